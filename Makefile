@@ -1,0 +1,41 @@
+# The two commands of the README, and the steps behind them.
+#   make        build everything (native, sanitizer and Windows builds), run nothing
+#   make run    the main job
+#   make test   build everything and run every test
+JOBS ?= $(shell nproc)
+CMAKE_BUILD = cmake --build --preset
+
+.PHONY: all deps linux linux-asan windows run test preview install clean format
+
+all: deps linux linux-asan windows
+
+deps:
+	@bash scripts/setup-deps.sh
+
+linux: deps
+	@cmake --preset linux >/dev/null
+	@cmake --build build/linux -j $(JOBS)
+
+linux-asan: deps
+	@cmake --preset linux-asan >/dev/null
+	@cmake --build build/linux-asan -j $(JOBS)
+
+# The Windows build takes its build-time tools from the native build.
+windows: linux
+	@cmake --preset windows >/dev/null
+	@cmake --build build/windows -j $(JOBS)
+
+run: linux
+	@bash scripts/run.sh
+
+preview: linux
+	@bash scripts/preview.sh
+
+test: all
+	@bash scripts/test.sh
+
+clean:
+	rm -rf build
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

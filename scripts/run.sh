@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# The main job: the clock at the current local time, rendered to an animated GIF.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=build/poromeki-now.gif
+build/linux/bin/poromeki-render --ticks 32 --out "$out"
+echo "$(pwd)/$out"
