@@ -9,7 +9,8 @@ namespace poromeki {
 namespace {
 
 void Wrap(AnimationState& s) {
-  if (s.frameIndex < s.sequenceLength) return;
+  if (s.frameIndex < s.sequenceLength)
+    return;
   s.frameIndex = 0;
   if (s.fireRequested == 1) {
     s.activeSequence = Sequence::Fire;
@@ -22,7 +23,8 @@ void Wrap(AnimationState& s) {
 
 FrameHandle CurrentFrame(const AnimationState& s, const SpriteFrames& frames) {
   const auto i = static_cast<size_t>(s.frameIndex);
-  if (s.activeSequence == Sequence::Fire) return i < kFireLength ? frames.fireFrames[i] : nullptr;
+  if (s.activeSequence == Sequence::Fire)
+    return i < kFireLength ? frames.fireFrames[i] : nullptr;
   return i < kDanceLength ? frames.danceFrames[i] : nullptr;
 }
 
@@ -39,9 +41,11 @@ void ReEnter(AnimationState& s, const ClientRect& rc, int32_t h, TickPlatform& p
 void Jitter(AnimationState& s, const ClientRect& rc, int32_t h, TickPlatform& platform) {
   const int32_t r = Rem32(platform.NextRandom(), 3);
   s.y = Add32(s.y, Mul32(Sub32(r, 1), h));
-  if (s.y < rc.top) s.y = rc.top;
+  if (s.y < rc.top)
+    s.y = rc.top;
   const int32_t lowest = Sub32(rc.bottom, Mul32(kClockRows, h));
-  if (s.y > lowest) s.y = lowest;
+  if (s.y > lowest)
+    s.y = lowest;
 }
 
 void Move(AnimationState& s, const ClockSettings& settings, const ClientRect& rc, int32_t w,
@@ -53,10 +57,12 @@ void Move(AnimationState& s, const ClockSettings& settings, const ClientRect& rc
 
   switch (settings.displayMode) {
     case Mode12Hour:
-      if (s.x < Mul32(-kClockCells12Hour, w)) ReEnter(s, rc, h, platform);
+      if (s.x < Mul32(-kClockCells12Hour, w))
+        ReEnter(s, rc, h, platform);
       break;
     case Mode24Hour:
-      if (s.x < Mul32(-kClockCells24Hour, w)) ReEnter(s, rc, h, platform);
+      if (s.x < Mul32(-kClockCells24Hour, w))
+        ReEnter(s, rc, h, platform);
       break;
     default: {
       const int32_t rightLimit = Sub32(rc.right, Mul32(kClockCellsHM, w));
@@ -75,12 +81,13 @@ void Move(AnimationState& s, const ClockSettings& settings, const ClientRect& rc
 }
 
 // Digits come from the local time; a value the table cannot show is drawn blank.
-int32_t Digit(int32_t value) { return value >= 0 && value <= 9 ? value : kBlankDigit; }
+int32_t Digit(int32_t value) {
+  return value >= 0 && value <= 9 ? value : kBlankDigit;
+}
 
 void DrawClockLine(const AnimationState& s, const ClockSettings& settings, LocalTime t, int32_t w,
                    int32_t h, Surface& surface) {
-  const bool withSeconds =
-      settings.displayMode == Mode12Hour || settings.displayMode == Mode24Hour;
+  const bool withSeconds = settings.displayMode == Mode12Hour || settings.displayMode == Mode24Hour;
   uint8_t am = 0;
   int32_t hour = t.hour;
   if (settings.displayMode == Mode12Hour) {
@@ -89,7 +96,8 @@ void DrawClockLine(const AnimationState& s, const ClockSettings& settings, Local
     } else {
       hour -= 12;
     }
-    if (hour == 0) hour = 12;
+    if (hour == 0)
+      hour = 12;
   }
 
   auto at = [&](int32_t k) { return Point{Add32(s.x, Mul32(k, w)), s.y}; };
@@ -101,7 +109,8 @@ void DrawClockLine(const AnimationState& s, const ClockSettings& settings, Local
   DrawColonGlyph(w, h, at(12), was(12), surface, 1);
   DrawDigitGlyph(Digit(t.minute / 10), w, h, at(14), was(14), surface);
   DrawDigitGlyph(Digit(t.minute % 10), w, h, at(20), was(20), surface);
-  if (!withSeconds) return;
+  if (!withSeconds)
+    return;
   DrawColonGlyph(w, h, at(26), was(26), surface, 1);
   DrawDigitGlyph(Digit(t.second / 10), w, h, at(28), was(28), surface);
   DrawDigitGlyph(Digit(t.second % 10), w, h, at(34), was(34), surface);
@@ -126,11 +135,13 @@ void ClockTick(AnimationState& state, const ClockSettings& settings, const Sprit
 
   // An empty frame has no cell size to step by: the clock holds still on that tick (no step, no
   // re-entry, no bounce), so the next drawn tick erases exactly what the last one drew.
-  if (w > 0 && h > 0) Move(state, settings, rc, w, h, platform);
+  if (w > 0 && h > 0)
+    Move(state, settings, rc, w, h, platform);
 
   if (selected) {
     const LocalTime t = platform.ReadLocalTime();
-    if (settings.fireOnTheHour == 1) state.fireRequested = t.minute == 0 ? 1 : 0;
+    if (settings.fireOnTheHour == 1)
+      state.fireRequested = t.minute == 0 ? 1 : 0;
     DrawClockLine(state, settings, t, w, h, platform);
   }
 

@@ -18,12 +18,14 @@ constexpr std::array<Cell, N> CellsFromPicture(const std::array<std::string_view
   for (size_t column = 1; column <= 11; ++column) {
     for (size_t r = 0; r < R; ++r) {
       if (column <= rows[r].size() && rows[r][column - 1] == 'X') {
-        if (n == N) throw "too many cells in picture";
+        if (n == N)
+          throw "too many cells in picture";
         cells[n++] = {static_cast<int32_t>(column), firstRow + static_cast<int32_t>(r)};
       }
     }
   }
-  if (n != N) throw "too few cells in picture";
+  if (n != N)
+    throw "too few cells in picture";
   return cells;
 }
 
@@ -130,7 +132,8 @@ void DrawCells(const std::array<Cell, N>& cells, Point origin, uint8_t draw, Sur
 }  // namespace
 
 void DrawCell(int32_t x, int32_t y, uint8_t draw, Surface& surface, int32_t w, int32_t h) {
-  if (x >= 0 && draw != 0) surface.CopyFrame(x, y, w, h);
+  if (x >= 0 && draw != 0)
+    surface.CopyFrame(x, y, w, h);
 }
 
 void EraseCell(int32_t x, int32_t y, Surface& surface, int32_t w, int32_t h) {
@@ -141,7 +144,8 @@ void DrawDigitGlyph(int32_t digit, int32_t w, int32_t h, Point newOrigin, Point 
                     Surface& surface) {
   const uint32_t code = SegmentCodes[static_cast<size_t>(digit)];
   EraseCells(DigitEraseCells, prevOrigin, surface, w, h);
-  if (digit == kBlankDigit) return;
+  if (digit == kBlankDigit)
+    return;
   for (size_t k = 0; k < SegmentCells.size(); ++k) {
     const auto lit = static_cast<uint8_t>((code >> k) & 1u);
     DrawCells(SegmentCells[k], newOrigin, lit, surface, w, h);
@@ -151,7 +155,8 @@ void DrawDigitGlyph(int32_t digit, int32_t w, int32_t h, Point newOrigin, Point 
 void DrawColonGlyph(int32_t w, int32_t h, Point newOrigin, Point prevOrigin, Surface& surface,
                     uint8_t show) {
   EraseCells(ColonCells, prevOrigin, surface, w, h);
-  if (show == 0) return;
+  if (show == 0)
+    return;
   DrawCells(ColonCells, newOrigin, show, surface, w, h);
 }
 

@@ -25,7 +25,8 @@ constexpr int32_t Mul32(int32_t a, int32_t b) {
 // Remainder of truncating division, as C's %, except that a divisor of 0 is taken as 1 (giving 0)
 // and INT32_MIN % -1 gives 0 instead of trapping.
 constexpr int32_t Rem32(int32_t a, int32_t b) {
-  if (b == 0 || b == -1) return 0;
+  if (b == 0 || b == -1)
+    return 0;
   return a % b;
 }
 

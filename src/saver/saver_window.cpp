@@ -9,14 +9,16 @@ void LoadEntries(std::array<FrameHandle, N>& entries, const std::array<const cha
                  FrameLoader& loader) {
   for (size_t i = 0; i < N; ++i) {
     entries[i] = loader.LoadFrame(names[i]);
-    if (entries[i] == nullptr) loader.ReportLoadFailure(names[i]);
+    if (entries[i] == nullptr)
+      loader.ReportLoadFailure(names[i]);
   }
 }
 
 template <size_t N>
 void FreeEntries(std::array<FrameHandle, N>& entries, FrameLoader& loader) {
   for (FrameHandle& entry : entries) {
-    if (entry != nullptr) loader.FreeFrame(entry);
+    if (entry != nullptr)
+      loader.FreeFrame(entry);
     entry = nullptr;
   }
 }

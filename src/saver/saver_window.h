@@ -33,7 +33,9 @@ void FreeFrames(SpriteFrames& frames, FrameLoader& loader);
 constexpr uint32_t kClockTimerId = 100;
 
 // interval x 100 milliseconds, computed exactly (a hand-edited interval may be anything).
-constexpr int64_t TimerPeriodMs(int32_t interval) { return static_cast<int64_t>(interval) * 100; }
+constexpr int64_t TimerPeriodMs(int32_t interval) {
+  return static_cast<int64_t>(interval) * 100;
+}
 
 // Music plays, and its notices are handled, only when it is enabled and this is not the preview.
 constexpr bool MusicWanted(const ClockSettings& settings, bool isPreview) {

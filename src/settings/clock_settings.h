@@ -15,10 +15,10 @@ enum DisplayMode : int32_t {
 constexpr size_t kBgmFileSize = 260;  // bytes, code page 932, NUL-terminated
 
 struct ClockSettings {
-  int32_t interval = 0;        // timer period, in units of 100 ms
-  int32_t horizontalStep = 0;  // cells moved sideways per tick
-  int32_t displayMode = 0;     // a DisplayMode, or whatever the file held
-  uint8_t bgmEnabled = 0;      // 0 or 1
+  int32_t interval = 0;                      // timer period, in units of 100 ms
+  int32_t horizontalStep = 0;                // cells moved sideways per tick
+  int32_t displayMode = 0;                   // a DisplayMode, or whatever the file held
+  uint8_t bgmEnabled = 0;                    // 0 or 1
   std::array<char, kBgmFileSize> bgmFile{};  // the MIDI file name
   uint8_t fireOnTheHour = 0;                 // 0 or 1
 };

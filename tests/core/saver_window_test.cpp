@@ -1,0 +1,57 @@
+// Tests of the saver window's shared steps: one load per entry, one report per failing entry,
+// everything freed once.
+#include "saver/saver_window.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace poromeki {
+namespace {
+
+class FakeLoader : public FrameLoader {
+ public:
+  FrameHandle LoadFrame(const char* name) override {
+    loads.push_back(name);
+    if (missing.count(name))
+      return nullptr;
+    return &handles.emplace_back(static_cast<char>(loads.size()));
+  }
+  void ReportLoadFailure(const char* name) override { reports.push_back(name); }
+  void FreeFrame(FrameHandle frame) override { freed.insert(frame); }
+
+  std::set<std::string> missing;
+  std::vector<std::string> loads, reports;
+  std::deque<char> handles;
+  std::multiset<FrameHandle> freed;
+};
+
+TEST(LoadFrames, LoadsEveryEntryAndReportsEachFailingOne) {
+  FakeLoader loader;
+  loader.missing = {"IDB_BITMAP_PIMO_L1"};
+  SpriteFrames frames;
+  LoadFrames(frames, loader);
+  ASSERT_EQ(loader.loads.size(), 24u);
+  EXPECT_EQ(loader.loads[16], "IDB_BITMAP_PIMO_F1") << "the fire sequence follows the dance";
+  EXPECT_EQ(loader.reports, (std::vector<std::string>(3, "IDB_BITMAP_PIMO_L1")));
+  for (size_t i : {0, 2, 4}) EXPECT_EQ(frames.danceFrames[i], nullptr);
+  EXPECT_NE(frames.danceFrames[1], nullptr);
+
+  FreeFrames(frames, loader);
+  EXPECT_EQ(loader.freed.size(), 21u) << "each loaded entry freed once, no null freed";
+  EXPECT_EQ(std::set<FrameHandle>(loader.freed.begin(), loader.freed.end()).size(), 21u);
+  for (FrameHandle h : frames.danceFrames) EXPECT_EQ(h, nullptr);
+}
+
+TEST(TimerPeriod, IsExactForEveryInterval) {
+  EXPECT_EQ(TimerPeriodMs(5), 500);
+  EXPECT_EQ(TimerPeriodMs(100), 10000);
+  EXPECT_EQ(TimerPeriodMs(INT32_MAX), 214748364700LL);
+  EXPECT_EQ(TimerPeriodMs(INT32_MIN), -214748364800LL);
+}
+
+}  // namespace
+}  // namespace poromeki

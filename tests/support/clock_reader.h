@@ -1,0 +1,26 @@
+// Reads the clock back from what is on screen, cell by cell, the way a person would: which cells
+// show a sprite and which are black. Used by the tests of every front-end.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace poromeki::testing {
+
+// lit(column, row): whether the cell at that many cells right of and below the clock origin shows
+// a sprite. Returns the clock as shown: "HH:MM:SS AM", "HH:MM:SS" or "HH:MM", a blank tens digit
+// as a space, an unreadable character as '?'. The layout is told by what is lit: the second
+// colon at cell 26 means seconds, a mark at cell 42 means 12-hour.
+std::string ReadClock(const std::function<bool(int32_t column, int32_t row)>& lit);
+
+// The same for a 0x00RRGGBB image (row-major, width x height), with the clock origin at pixel
+// (x, y) and cells of cellW x cellH pixels. A cell counts as lit when any of its pixels inside the
+// image is not black.
+std::string ReadClockFromImage(const uint32_t* pixels, int32_t width, int32_t height, int32_t x,
+                               int32_t y, int32_t cellW = 32, int32_t cellH = 32);
+
+// The text ReadClock gives for a time in a layout (1, 2 or 3; other values as 3).
+std::string ExpectedClockText(int32_t mode, int32_t hour, int32_t minute, int32_t second);
+
+}  // namespace poromeki::testing
