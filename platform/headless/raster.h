@@ -1,0 +1,46 @@
+// An in-memory screen for the clock: 0x00RRGGBB pixels that keep what earlier ticks left, as a
+// real window does, and the tick platform that draws on it with a simulated clock.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "animation/animation.h"
+
+namespace poromeki {
+
+struct RasterImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;  // row-major, top-down, 0x00RRGGBB
+
+  bool empty() const { return pixels.empty(); }
+};
+
+class RasterTickPlatform : public TickPlatform {
+ public:
+  // A black screen of the given size; frames are RasterImage pointers given as FrameHandle.
+  RasterTickPlatform(int32_t width, int32_t height, uint32_t seed);
+
+  const RasterImage& screen() const { return screen_; }
+  // The local time the next tick reads.
+  void SetLocalTime(LocalTime t) { time_ = t; }
+
+  void CopyFrame(int32_t x, int32_t y, int32_t w, int32_t h) override;
+  void FillBlack(int32_t x, int32_t y, int32_t w, int32_t h) override;
+  FrameSize DescribeFrame(FrameHandle frame) override;
+  ClientRect BeginDrawing() override;
+  bool SelectFrame(FrameHandle frame) override;
+  LocalTime ReadLocalTime() override { return time_; }
+  int32_t NextRandom() override;
+  void EndDrawing(bool selected) override;
+
+ private:
+  RasterImage screen_;
+  const RasterImage* selected_ = nullptr;
+  LocalTime time_{0, 0, 0};
+  std::mt19937 random_;
+};
+
+}  // namespace poromeki
