@@ -1,0 +1,27 @@
+// poromeki-read-clock FILE.png [X Y]: prints the clock a screenshot shows with its origin at
+// pixel (X, Y) (default 0 0), read cell by cell, e.g. "12:34:56 PM". For the end-to-end tests.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "clock_reader.h"
+#include "image_files.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 4) {
+    std::fprintf(stderr, "usage: poromeki-read-clock FILE.png [X Y]\n");
+    return 2;
+  }
+  poromeki::RasterImage image;
+  std::string error;
+  if (!poromeki::ReadPng(argv[1], &image, &error)) {
+    std::fprintf(stderr, "poromeki-read-clock: %s: %s\n", argv[1], error.c_str());
+    return 1;
+  }
+  const int x = argc == 4 ? std::atoi(argv[2]) : 0;
+  const int y = argc == 4 ? std::atoi(argv[3]) : 0;
+  std::puts(
+      poromeki::testing::ReadClockFromImage(image.pixels.data(), image.width, image.height, x, y)
+          .c_str());
+  return 0;
+}
