@@ -11,28 +11,64 @@
 
 namespace poromeki {
 
+// The multimedia control names with their Windows values. Where the platform's own headers came
+// first, their macros (with the same values) stand in for these.
 // Commands.
+#ifndef MCI_OPEN
 constexpr uint32_t MCI_OPEN = 0x0803;
+#endif
+#ifndef MCI_CLOSE
 constexpr uint32_t MCI_CLOSE = 0x0804;
+#endif
+#ifndef MCI_PLAY
 constexpr uint32_t MCI_PLAY = 0x0806;
+#endif
+#ifndef MCI_SEEK
 constexpr uint32_t MCI_SEEK = 0x0807;
+#endif
+#ifndef MCI_STOP
 constexpr uint32_t MCI_STOP = 0x0808;
+#endif
 // Flags.
+#ifndef MCI_NOTIFY
 constexpr uint32_t MCI_NOTIFY = 0x0001;
+#endif
+#ifndef MCI_WAIT
 constexpr uint32_t MCI_WAIT = 0x0002;
+#endif
+#ifndef MCI_SEEK_TO_START
 constexpr uint32_t MCI_SEEK_TO_START = 0x0100;
+#endif
+#ifndef MCI_OPEN_ELEMENT
 constexpr uint32_t MCI_OPEN_ELEMENT = 0x0200;
+#endif
+#ifndef MCI_OPEN_TYPE_ID
 constexpr uint32_t MCI_OPEN_TYPE_ID = 0x1000;
+#endif
+#ifndef MCI_OPEN_TYPE
 constexpr uint32_t MCI_OPEN_TYPE = 0x2000;
+#endif
 // Device type number of the MIDI sequencer.
+#ifndef MCI_DEVTYPE_SEQUENCER
 constexpr uint32_t MCI_DEVTYPE_SEQUENCER = 523;
+#endif
 // Window message of a completion notice (code in wParam, device identifier in lParam).
+#ifndef MM_MCINOTIFY
 constexpr uint32_t MM_MCINOTIFY = 0x03B9;
+#endif
 // Notice codes.
+#ifndef MCI_NOTIFY_SUCCESSFUL
 constexpr uint32_t MCI_NOTIFY_SUCCESSFUL = 1;
+#endif
+#ifndef MCI_NOTIFY_SUPERSEDED
 constexpr uint32_t MCI_NOTIFY_SUPERSEDED = 2;
+#endif
+#ifndef MCI_NOTIFY_ABORTED
 constexpr uint32_t MCI_NOTIFY_ABORTED = 4;
+#endif
+#ifndef MCI_NOTIFY_FAILURE
 constexpr uint32_t MCI_NOTIFY_FAILURE = 8;
+#endif
 
 // The flags of the player's open: type given by number, a file element, wait (0x3202).
 constexpr uint32_t kOpenFlags = MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID | MCI_OPEN_ELEMENT | MCI_WAIT;

@@ -1,0 +1,70 @@
+// The Linux sequencer device: MIDI files played by FluidSynth behind the same small command
+// interface as the Windows MCI sequencer, so the background music player runs unchanged.
+//
+// Commands come from the owner's thread. Playback runs on the audio driver's thread (or on the
+// owner's, offline); completion notices are queued and signalled on an eventfd, which the owner's
+// event loop polls and then empties with DispatchNotices on its own thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "music/bgm_player.h"
+
+namespace poromeki {
+
+// The SoundFont the product uses unless told otherwise.
+constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+
+class FluidSequencer : public Sequencer {
+ public:
+  enum class Output {
+    kAudioDriver,  // a real sound device (PulseAudio, then ALSA); opens are refused without one
+    kOffline,      // nothing plays by itself: the owner pulls audio with Render
+  };
+  struct Options {
+    std::string soundFont = kDefaultSoundFont;
+    Output output = Output::kAudioDriver;
+    // Where the file search looks, in this order; an empty entry is passed over. By default: the
+    // program's own directory, the current directory, the installed data directory.
+    std::vector<std::string> searchDirs;
+    int sampleRate = 44100;
+  };
+
+  FluidSequencer();
+  explicit FluidSequencer(Options options);
+  ~FluidSequencer() override;
+  FluidSequencer(const FluidSequencer&) = delete;
+  FluidSequencer& operator=(const FluidSequencer&) = delete;
+
+  uint32_t SendCommand(uint32_t deviceId, uint32_t command, uint32_t flags,
+                       MciParams& params) override;
+  uint32_t SearchFile(const char* fileName, uint32_t bufferLength, char* buffer) override;
+
+  // Readable (poll POLLIN) while notices wait; -1 if none could be made.
+  int NotifyFd() const { return notifyFd_; }
+  // Hands every waiting notice, oldest first, to `handler` (code, device identifier) on the
+  // caller's thread. The handler may send commands.
+  void DispatchNotices(const std::function<void(uint32_t code, uint32_t device)>& handler);
+
+  // Offline output: renders `frames` stereo frames (interleaved left/right) and advances
+  // playback by as much. Silence while nothing is open.
+  void Render(float* interleaved, int frames);
+
+  // The standard search directories (see Options::searchDirs).
+  static std::vector<std::string> DefaultSearchDirs();
+
+ private:
+  struct Engine;  // the synthesizer, its devices and the waiting notices
+
+  uint32_t Open(uint32_t flags, MciParams& params);
+
+  Options options_;
+  std::unique_ptr<Engine> engine_;
+  int notifyFd_ = -1;
+};
+
+}  // namespace poromeki
