@@ -196,6 +196,8 @@ struct FluidSequencer::Engine {
     }
     if (options.output == Output::kAudioDriver) {
       for (const char* name : {"pulseaudio", "alsa"}) {
+        // Without a sound card ALSA complains on standard error; it is not even asked then.
+        if (std::strcmp(name, "alsa") == 0 && access("/dev/snd", F_OK) != 0) continue;
         fluid_settings_setstr(settings, "audio.driver", name);
         driver = new_fluid_audio_driver2(settings, &Engine::AudioCallback, this);
         if (driver != nullptr)
