@@ -1,0 +1,53 @@
+// Each command becomes one mciSendCommandA call with the parameter record Windows expects for
+// it; the search is SearchPathA with no search path and no default extension.
+#include "mci_sequencer.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+namespace poromeki {
+
+static_assert(MCI_OPEN == 0x0803 && MCI_CLOSE == 0x0804 && MCI_PLAY == 0x0806 &&
+              MCI_SEEK == 0x0807 && MCI_STOP == 0x0808);
+static_assert(MCI_NOTIFY == 1 && MCI_WAIT == 2 && MCI_SEEK_TO_START == 0x0100 &&
+              MCI_OPEN_ELEMENT == 0x0200 && MCI_OPEN_TYPE_ID == 0x1000 && MCI_OPEN_TYPE == 0x2000);
+static_assert(MCI_DEVTYPE_SEQUENCER == 523 && MM_MCINOTIFY == 0x03B9);
+static_assert(MCI_NOTIFY_SUCCESSFUL == 1 && MCI_NOTIFY_SUPERSEDED == 2 && MCI_NOTIFY_ABORTED == 4 &&
+              MCI_NOTIFY_FAILURE == 8);
+
+uint32_t MciSequencer::SendCommand(uint32_t deviceId, uint32_t command, uint32_t flags,
+                                   MciParams& params) {
+  MCIDEVICEID device = static_cast<MCIDEVICEID>(deviceId);
+  switch (command) {
+    case MCI_OPEN: {
+      MCI_OPEN_PARMSA open = {};
+      // With MCI_OPEN_TYPE_ID the type field carries the device type number, not a name.
+      open.lpstrDeviceType = reinterpret_cast<LPCSTR>(static_cast<DWORD_PTR>(params.deviceType));
+      open.lpstrElementName = params.elementName;
+      MCIERROR result = mciSendCommandA(0, MCI_OPEN, flags, reinterpret_cast<DWORD_PTR>(&open));
+      if (result == 0)
+        params.openedDeviceId = open.wDeviceID;
+      return result;
+    }
+    case MCI_PLAY: {
+      MCI_PLAY_PARMS play = {};
+      play.dwCallback = params.callback;
+      return mciSendCommandA(device, MCI_PLAY, flags, reinterpret_cast<DWORD_PTR>(&play));
+    }
+    case MCI_SEEK: {
+      MCI_SEEK_PARMS seek = {};
+      return mciSendCommandA(device, MCI_SEEK, flags, reinterpret_cast<DWORD_PTR>(&seek));
+    }
+    default: {
+      MCI_GENERIC_PARMS generic = {};
+      generic.dwCallback = params.callback;
+      return mciSendCommandA(device, command, flags, reinterpret_cast<DWORD_PTR>(&generic));
+    }
+  }
+}
+
+uint32_t MciSequencer::SearchFile(const char* fileName, uint32_t bufferLength, char* buffer) {
+  return SearchPathA(nullptr, fileName, nullptr, bufferLength, buffer, nullptr);
+}
+
+}  // namespace poromeki

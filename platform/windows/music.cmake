@@ -1,0 +1,13 @@
+# The Windows sequencer device for the background music (winmm's MCI), and the default tune,
+# compiled by the native build's poromeki-tune into ${POROMEKI_GEN_DIR}/tune/poromeki.mid (the
+# installation step gives it its code page 932 name beside the .scr).
+add_library(poromeki_music_win STATIC ${CMAKE_CURRENT_LIST_DIR}/mci_sequencer.cpp)
+target_include_directories(poromeki_music_win PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(poromeki_music_win PUBLIC poromeki_core winmm)
+
+include(${PROJECT_SOURCE_DIR}/cmake/tune.cmake)
+if(POROMEKI_HOST_TOOLS_DIR)
+  set(POROMEKI_TUNE_MIDI ${POROMEKI_GEN_DIR}/tune/poromeki.mid)
+  poromeki_add_tune(TARGET poromeki_tune_midi OUTPUT ${POROMEKI_TUNE_MIDI}
+                    TOOL ${POROMEKI_HOST_TOOLS_DIR}/poromeki-tune)
+endif()
