@@ -3,7 +3,7 @@
 # when every package is already there. Needs root (or sudo).
 set -euo pipefail
 
-native=(build-essential cmake ninja-build pkg-config libpng-dev libgif-dev libx11-dev
+native=(build-essential cmake ninja-build pkg-config libpng-dev libgif-dev libstb-dev libx11-dev
         libfluidsynth-dev fluidsynth timgm6mb-soundfont fluid-soundfont-gm sox
         libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
         xvfb xdotool x11-utils x11-xserver-utils imagemagick valgrind

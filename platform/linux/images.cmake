@@ -1,0 +1,8 @@
+# poromeki_dib: the sprite bitmap files decoded to pixels (stb_image from libstb-dev), for the
+# headless renderer and the X11 saver.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(POROMEKI_STB REQUIRED IMPORTED_TARGET stb)
+
+add_library(poromeki_dib STATIC ${CMAKE_CURRENT_LIST_DIR}/dib_image.cpp)
+target_include_directories(poromeki_dib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(poromeki_dib PRIVATE PkgConfig::POROMEKI_STB)
