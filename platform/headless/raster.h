@@ -7,16 +7,12 @@
 #include <vector>
 
 #include "animation/animation.h"
+#include "dib_image.h"
 
 namespace poromeki {
 
-struct RasterImage {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint32_t> pixels;  // row-major, top-down, 0x00RRGGBB
-
-  bool empty() const { return pixels.empty(); }
-};
+// Row-major, top-down 0x00RRGGBB pixels: the screen, and the frames decoded from the sprites.
+using RasterImage = DibImage;
 
 class RasterTickPlatform : public TickPlatform {
  public:

@@ -37,8 +37,7 @@ LocalTime TimeAtTick(LocalTime start, int64_t periodMs, int64_t tickIndex) {
 
 int Run(const RenderOptions& o) {
   ClockSettings settings;
-  if (!LoadRenderSettings(o.settingsFile, &settings))
-    return 2;
+  LoadRenderSettings(o.settingsFile, &settings);
   if (o.mode)
     settings.displayMode = *o.mode;
   if (o.step)

@@ -1,0 +1,23 @@
+// Frames for the in-memory screen: the embedded sprite bitmaps, decoded.
+#pragma once
+
+#include <deque>
+
+#include "raster.h"
+#include "saver/saver_window.h"
+
+namespace poromeki {
+
+// Loads each entry from the sprite bitmaps built into the program; an entry whose bitmap is
+// missing or unreadable is reported with one line on standard error.
+class EmbeddedFrameLoader : public FrameLoader {
+ public:
+  FrameHandle LoadFrame(const char* name) override;
+  void ReportLoadFailure(const char* name) override;
+  void FreeFrame(FrameHandle frame) override;
+
+ private:
+  std::deque<RasterImage> images_;  // stable addresses; freed with the loader
+};
+
+}  // namespace poromeki
