@@ -11,3 +11,7 @@ if(POROMEKI_HOST_TOOLS_DIR)
   poromeki_add_tune(TARGET poromeki_tune_midi OUTPUT ${POROMEKI_TUNE_MIDI}
                     TOOL ${POROMEKI_HOST_TOOLS_DIR}/poromeki-tune)
 endif()
+
+# A console probe of the player and the MCI sequencer, run under Wine by the tests.
+add_executable(poromeki-music-probe ${CMAKE_CURRENT_LIST_DIR}/music_probe.cpp)
+target_link_libraries(poromeki-music-probe PRIVATE poromeki_music_win)
