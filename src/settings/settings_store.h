@@ -22,14 +22,23 @@ class ProfileStore {
                          char* buffer, size_t size) = 0;
   // Creates the file, section or key as needed and sets the key's text. Failures are not reported.
   virtual void WriteString(const char* section, const char* key, const char* value) = 0;
+  // Bracket writes that belong together (a whole save). A store may keep them back and apply them
+  // in one step at EndWrites, so that an interruption leaves all of them or none; the file's
+  // final contents are the same either way.
+  virtual void BeginWrites() {}
+  virtual void EndWrites() {}
 };
 
 // The settings file's name, with no directory (code page 932).
 inline constexpr const char* kSettingsFileName = "ポロメキ.ini";
 
+// The record as a missing file gives it: layout 1, interval 5, step 1, music on with
+// "ポロメキ.mid", fire on the hour on.
+ClockSettings DefaultClockSettings();
+
 // Fills the record from the store, key by key, with the defaults for what is missing.
 void LoadSettings(ClockSettings& settings, ProfileStore& store);
-// Writes all six keys of the record to the store.
+// Writes all six keys of the record to the store, as one group of writes.
 void SaveSettings(const ClockSettings& settings, ProfileStore& store);
 
 }  // namespace poromeki

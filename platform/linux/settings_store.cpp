@@ -1,0 +1,213 @@
+// The settings file on Linux: where it lives, reading it, and replacing it safely.
+#include "settings_store.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+namespace poromeki {
+
+namespace {
+
+struct ByteOrderMark {
+  std::string_view bytes;
+  const char* encoding;  // as iconv names it
+};
+constexpr ByteOrderMark kByteOrderMarks[] = {
+    {"\xef\xbb\xbf", "UTF-8"},
+    {"\xff\xfe", "UTF-16LE"},
+    {"\xfe\xff", "UTF-16BE"},
+};
+
+std::string Utf8(const char8_t* text) {
+  return reinterpret_cast<const char*>(text);
+}
+
+// Converts between code page 932 and UTF-8; a sequence that cannot be converted becomes '?'.
+std::string Convert(const std::string& text, const char* to, const char* from) {
+  iconv_t converter = iconv_open(to, from);
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    return text;
+  }
+  std::string out;
+  out.reserve(text.size() * 3 / 2 + 16);
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
+  char chunk[4096];
+  while (inLeft > 0) {
+    char* outPtr = chunk;
+    size_t outLeft = sizeof chunk;
+    const size_t result = iconv(converter, &in, &inLeft, &outPtr, &outLeft);
+    out.append(chunk, static_cast<size_t>(outPtr - chunk));
+    if (result == static_cast<size_t>(-1) && errno != E2BIG) {
+      // EILSEQ or EINVAL: skip one unit of the input
+      const size_t skip = std::string_view(from).substr(0, 6) == "UTF-16" ? 2 : 1;
+      out += '?';
+      in += std::min(skip, inLeft);
+      inLeft -= std::min(skip, inLeft);
+    }
+  }
+  iconv_close(converter);
+  return out;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void MakeDirectories(const std::string& directory) {
+  for (size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
+    const std::string part = directory.substr(0, slash);
+    mkdir(part.c_str(), 0700);  // an existing directory is fine
+    if (slash == std::string::npos) {
+      break;
+    }
+  }
+}
+
+std::string Directory(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string SettingsPathFor(const char* xdgConfigHome, const char* home) {
+  const std::string name = Utf8(u8"poromeki/ポロメキ.ini");
+  if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
+    return std::string(xdgConfigHome) + "/" + name;
+  }
+  std::string base = home != nullptr && home[0] != '\0' ? home : "";
+  if (base.empty()) {
+    const passwd* user = getpwuid(getuid());
+    base = user != nullptr && user->pw_dir != nullptr ? user->pw_dir : ".";
+  }
+  return base + "/.config/" + name;
+}
+
+std::string DefaultSettingsPath() {
+  return SettingsPathFor(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+}
+
+SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
+
+std::optional<std::string> SettingsFile::Read() {
+  encoding_ = nullptr;
+  const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return std::nullopt;
+  }
+  std::string bytes;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      break;
+    }
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  for (const ByteOrderMark& mark : kByteOrderMarks) {
+    if (std::string_view(bytes).substr(0, mark.bytes.size()) == mark.bytes) {
+      encoding_ = mark.encoding;
+      return Convert(bytes.substr(mark.bytes.size()), "CP932", mark.encoding);
+    }
+  }
+  return bytes;
+}
+
+void SettingsFile::Replace(const std::string& bytes) {
+  // Through a symbolic link, the file it points to is replaced, not the link.
+  std::string target = path_;
+  char resolved[PATH_MAX];
+  struct stat info {};
+  if (lstat(path_.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+      realpath(path_.c_str(), resolved) != nullptr) {
+    target = resolved;
+  }
+  const std::string directory = Directory(target);
+  MakeDirectories(directory);
+
+  mode_t mode = 0644;
+  if (stat(target.c_str(), &info) == 0) {
+    mode = info.st_mode & 07777;
+  }
+  std::string temporary = target + ".XXXXXX";
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    return;
+  }
+  std::string content = bytes;
+  for (const ByteOrderMark& mark : kByteOrderMarks) {
+    if (encoding_ == mark.encoding) {
+      content = std::string(mark.bytes) + Convert(bytes, mark.encoding, "CP932");
+    }
+  }
+  const bool written = WriteAll(fd, content) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+  if (close(fd) != 0 || !written || rename(temporary.c_str(), target.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return;
+  }
+  // The rename itself reaches the disk with the directory.
+  const int directoryFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directoryFd >= 0) {
+    fsync(directoryFd);
+    close(directoryFd);
+  }
+}
+
+FileProfileStore::FileProfileStore(std::string path) : file_(std::move(path)), store_(file_) {}
+
+int32_t FileProfileStore::GetInt(const char* section, const char* key, int32_t defaultValue) {
+  return store_.GetInt(section, key, defaultValue);
+}
+
+void FileProfileStore::GetString(const char* section, const char* key, const char* defaultValue,
+                                 char* buffer, size_t size) {
+  store_.GetString(section, key, defaultValue, buffer, size);
+}
+
+void FileProfileStore::WriteString(const char* section, const char* key, const char* value) {
+  store_.WriteString(section, key, value);
+}
+
+void FileProfileStore::BeginWrites() {
+  store_.BeginWrites();
+}
+
+void FileProfileStore::EndWrites() {
+  store_.EndWrites();
+}
+
+}  // namespace poromeki

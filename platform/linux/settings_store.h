@@ -1,0 +1,55 @@
+// The settings store on Linux: our own profile functions on the settings file.
+//
+// The file is the same as on Windows: code page 932 text with CRLF line ends (or UTF-8 or UTF-16
+// after a byte-order mark, read and written back as such). A save replaces the whole file at once,
+// so an interruption leaves either the old file or the new one.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "settings/ini_document.h"
+#include "settings/settings_store.h"
+
+namespace poromeki {
+
+// $XDG_CONFIG_HOME/poromeki/ポロメキ.ini, or ~/.config/poromeki/ポロメキ.ini when XDG_CONFIG_HOME
+// is unset, empty or not an absolute path (the Linux file name is UTF-8).
+std::string DefaultSettingsPath();
+// The same rule on given values (either may be null).
+std::string SettingsPathFor(const char* xdgConfigHome, const char* home);
+
+// The settings file at a path. Reading never creates anything; replacing creates the directory,
+// writes a temporary file beside the target, flushes it to disk and renames it over the target.
+class SettingsFile : public ProfileFile {
+ public:
+  explicit SettingsFile(std::string path);
+  std::optional<std::string> Read() override;
+  void Replace(const std::string& bytes) override;
+
+ private:
+  std::string path_;
+  // The encoding of the file last read: code page 932, or the one its byte-order mark names.
+  const char* encoding_ = nullptr;
+};
+
+// ProfileStore on the settings file at a path.
+class FileProfileStore : public ProfileStore {
+ public:
+  explicit FileProfileStore(std::string path = DefaultSettingsPath());
+  FileProfileStore(const FileProfileStore&) = delete;
+  FileProfileStore& operator=(const FileProfileStore&) = delete;
+
+  int32_t GetInt(const char* section, const char* key, int32_t defaultValue) override;
+  void GetString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                 size_t size) override;
+  void WriteString(const char* section, const char* key, const char* value) override;
+  void BeginWrites() override;
+  void EndWrites() override;
+
+ private:
+  SettingsFile file_;
+  IniProfileStore store_;
+};
+
+}  // namespace poromeki

@@ -1,0 +1,365 @@
+// The INI document model and the profile functions' reading of values (see ini_document.h).
+#include "settings/ini_document.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace poromeki {
+
+namespace {
+
+// "・", the platform's stand-in for a byte sequence that is no code page 932 text.
+constexpr char kStandIn[] = "\x81\x45";
+
+constexpr bool IsBlank(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+// The blanks skipped before a number, a wider set than those trimmed from values.
+constexpr bool IsNumberSpace(unsigned char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f);
+}
+
+constexpr unsigned char FoldAscii(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+std::string_view Trim(std::string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && IsBlank(static_cast<unsigned char>(text[begin]))) {
+    ++begin;
+  }
+  // Second bytes are never blanks, so trimming from the end cannot split a character.
+  while (end > begin && IsBlank(static_cast<unsigned char>(text[end - 1]))) {
+    --end;
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::string_view TrimEnd(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && IsBlank(static_cast<unsigned char>(text[end - 1]))) {
+    --end;
+  }
+  return text.substr(0, end);
+}
+
+std::string_view StripQuotes(std::string_view text) {
+  if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
+      text.back() == text.front()) {
+    return text.substr(1, text.size() - 2);
+  }
+  return text;
+}
+
+// The position of the last ']' that is a character of its own, or npos.
+size_t LastClosingBracket(std::string_view line) {
+  size_t found = std::string_view::npos;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (IsCp932LeadByte(c) && i + 1 < line.size()) {
+      ++i;
+    } else if (c == ']') {
+      found = i;
+    }
+  }
+  return found;
+}
+
+// The longest prefix of text that fits in `room` bytes without splitting a character.
+size_t WholeCharacters(std::string_view text, size_t room) {
+  size_t length = 0;
+  while (length < text.size()) {
+    const size_t width =
+        IsCp932LeadByte(static_cast<unsigned char>(text[length])) && length + 1 < text.size() ? 2
+                                                                                              : 1;
+    if (length + width > room) {
+      break;
+    }
+    length += width;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::string RepairCp932(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!IsCp932LeadByte(c)) {
+      out += static_cast<char>(c);
+    } else if (i + 1 < text.size() && IsCp932TrailByte(static_cast<unsigned char>(text[i + 1]))) {
+      out += static_cast<char>(c);
+      out += text[++i];
+    } else {
+      out += kStandIn;
+      ++i;  // the byte after a lone first byte goes with it
+    }
+  }
+  return out;
+}
+
+bool ProfileNamesEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]);
+    const unsigned char y = static_cast<unsigned char>(b[i]);
+    if (IsCp932LeadByte(x) && i + 1 < a.size()) {
+      // A double-byte character matches only itself, byte for byte.
+      if (x != y || a[i + 1] != b[i + 1]) {
+        return false;
+      }
+      ++i;
+    } else if (FoldAscii(x) != FoldAscii(y)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+IniDocument::IniDocument() : sections_(1) {}
+
+IniDocument IniDocument::Parse(std::string_view bytes) {
+  IniDocument document;
+  const std::string text = RepairCp932(bytes);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) {
+      end = text.size();
+    }
+    std::string_view line(text.data() + pos, end - pos);
+    // A line end is CR LF, LF or CR alone.
+    pos = end + 1;
+    if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') {
+      ++pos;
+    }
+    // A NUL ends the line's text; the rest of the line is dropped.
+    line = line.substr(0, std::min(line.size(), line.find('\0')));
+    line = Trim(line);
+    if (line.empty()) {
+      continue;
+    }
+    const size_t close = line.front() == '[' ? LastClosingBracket(line) : std::string_view::npos;
+    if (close != std::string_view::npos) {
+      document.sections_.push_back({std::string(Trim(line.substr(1, close - 1))), {}});
+      continue;
+    }
+    const size_t equals = line.find('=');  // '=' is never a second byte
+    Entry entry;
+    if (equals == std::string_view::npos) {
+      entry.key = line;
+    } else {
+      entry.key = Trim(line.substr(0, equals));
+      entry.value = std::string(Trim(line.substr(equals + 1)));
+    }
+    document.sections_.back().entries.push_back(std::move(entry));
+  }
+  return document;
+}
+
+const IniDocument::Section* IniDocument::FindSection(std::string_view name) const {
+  for (const Section& section : sections_) {
+    if (ProfileNamesEqual(section.name, name)) {
+      return &section;
+    }
+  }
+  return nullptr;
+}
+
+IniDocument::Section* IniDocument::FindSection(std::string_view name) {
+  return const_cast<Section*>(static_cast<const IniDocument*>(this)->FindSection(name));
+}
+
+std::optional<std::string_view> IniDocument::Find(std::string_view section,
+                                                  std::string_view key) const {
+  const Section* found = FindSection(section);
+  if (found == nullptr) {
+    return std::nullopt;
+  }
+  for (const Entry& entry : found->entries) {
+    if (ProfileNamesEqual(entry.key, key)) {
+      if (!entry.value) {
+        return std::nullopt;
+      }
+      return std::string_view(*entry.value);
+    }
+  }
+  return std::nullopt;
+}
+
+bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+  // A written value loses its leading blanks but keeps its trailing ones.
+  while (!value.empty() && IsBlank(static_cast<unsigned char>(value.front()))) {
+    value.remove_prefix(1);
+  }
+  Section* found = FindSection(section);
+  if (found == nullptr) {
+    sections_.push_back({std::string(section), {}});
+    found = &sections_.back();
+  }
+  for (Entry& entry : found->entries) {
+    if (ProfileNamesEqual(entry.key, key)) {
+      if (entry.value && *entry.value == value) {
+        return false;
+      }
+      entry.value = std::string(value);
+      return true;
+    }
+  }
+  found->entries.push_back({std::string(key), std::string(value)});
+  return true;
+}
+
+std::string IniDocument::Serialize() const {
+  std::string out;
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    // The nameless section has no header, and neither has a section named "[]".
+    if (!sections_[i].name.empty()) {
+      out += '[';
+      out += sections_[i].name;
+      out += "]\r\n";
+    }
+    for (const Entry& entry : sections_[i].entries) {
+      out += entry.key;
+      if (entry.value) {
+        out += '=';
+        out += *entry.value;
+      }
+      out += "\r\n";
+    }
+  }
+  return out;
+}
+
+int32_t ProfileIntValue(std::optional<std::string_view> value, int32_t defaultValue) {
+  if (!value) {
+    return defaultValue;
+  }
+  std::string_view text = StripQuotes(*value);
+  if (text.empty()) {
+    return defaultValue;
+  }
+  size_t i = 0;
+  while (i < text.size() && IsNumberSpace(static_cast<unsigned char>(text[i]))) {
+    ++i;
+  }
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Unsigned arithmetic: numbers beyond 32 bits wrap around.
+  uint32_t number = 0;
+  if (i + 1 < text.size() && text[i] == '0' && text[i + 1] == 'x') {
+    for (i += 2; i < text.size(); ++i) {
+      const char c = text[i];
+      uint32_t digit;
+      if (c >= '0' && c <= '9') {
+        digit = static_cast<uint32_t>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        digit = static_cast<uint32_t>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        digit = static_cast<uint32_t>(c - 'A' + 10);
+      } else {
+        break;
+      }
+      number = number * 16u + digit;
+    }
+  } else {
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      number = number * 10u + static_cast<uint32_t>(text[i] - '0');
+    }
+  }
+  if (negative) {
+    number = 0u - number;
+  }
+  return static_cast<int32_t>(number);
+}
+
+void ProfileStringValue(std::optional<std::string_view> value, const char* defaultValue,
+                        char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) {
+    return;
+  }
+  std::string_view text;
+  if (value) {
+    text = StripQuotes(*value);
+  } else if (defaultValue != nullptr) {
+    text = StripQuotes(TrimEnd(defaultValue));
+  }
+  const size_t length = WholeCharacters(text, size - 1);
+  std::memcpy(buffer, text.data(), length);
+  buffer[length] = '\0';
+}
+
+std::optional<IniDocument> IniProfileStore::Current(bool& hadFile) {
+  if (pending_) {
+    hadFile = true;
+    return pending_;
+  }
+  const std::optional<std::string> bytes = file_.Read();
+  hadFile = bytes.has_value();
+  if (!bytes) {
+    return std::nullopt;
+  }
+  return IniDocument::Parse(*bytes);
+}
+
+int32_t IniProfileStore::GetInt(const char* section, const char* key, int32_t defaultValue) {
+  if (section == nullptr || key == nullptr) {
+    return defaultValue;
+  }
+  bool hadFile = false;
+  const std::optional<IniDocument> document = Current(hadFile);
+  if (!document) {
+    return defaultValue;
+  }
+  return ProfileIntValue(document->Find(section, key), defaultValue);
+}
+
+void IniProfileStore::GetString(const char* section, const char* key, const char* defaultValue,
+                                char* buffer, size_t size) {
+  bool hadFile = false;
+  const std::optional<IniDocument> document =
+      section != nullptr && key != nullptr ? Current(hadFile) : std::nullopt;
+  ProfileStringValue(document ? document->Find(section, key) : std::nullopt, defaultValue, buffer,
+                     size);
+}
+
+void IniProfileStore::WriteString(const char* section, const char* key, const char* value) {
+  if (section == nullptr || key == nullptr || value == nullptr) {
+    return;
+  }
+  bool hadFile = false;
+  IniDocument document = Current(hadFile).value_or(IniDocument());
+  const bool changed = document.Set(section, key, value) || !hadFile;
+  if (grouping_) {
+    pending_ = std::move(document);
+    pendingChanged_ = pendingChanged_ || changed;
+  } else if (changed) {
+    file_.Replace(document.Serialize());
+  }
+}
+
+void IniProfileStore::BeginWrites() {
+  grouping_ = true;
+  pending_.reset();
+  pendingChanged_ = false;
+}
+
+void IniProfileStore::EndWrites() {
+  if (pending_ && pendingChanged_) {
+    file_.Replace(pending_->Serialize());
+  }
+  grouping_ = false;
+  pending_.reset();
+  pendingChanged_ = false;
+}
+
+}  // namespace poromeki
