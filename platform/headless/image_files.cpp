@@ -1,9 +1,12 @@
 // PNG through libpng, animated GIF through giflib.
 #include "image_files.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
