@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the settings reader's libFuzzer target with clang++ (the main build uses g++) and runs it
+# for a bounded time: run-settings-fuzzer.sh [SECONDS] (default 30). Exits non-zero on a finding.
+set -euo pipefail
+seconds=${1:-30}
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/poromeki-fuzz.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+clang++ -std=c++20 -g -O1 -Wall -Wextra -fsanitize=fuzzer,address,undefined \
+  -fno-sanitize-recover=undefined -I"$root/src" \
+  "$root/fuzz/settings_reader_fuzzer.cpp" "$root/src/settings/ini_document.cpp" \
+  -o "$work/settings_reader_fuzzer"
+
+mkdir "$work/corpus"
+cp "$root"/fuzz/seeds/* "$work/corpus/"
+# Long inputs matter (a 10 MB line is read like any other), so allow them.
+"$work/settings_reader_fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+  -rss_limit_mb=2048 -print_final_stats=1 "$work/corpus" 2>"$work/log" || {
+  tail -60 "$work/log" >&2
+  exit 1
+}
+grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$work/log" || true
