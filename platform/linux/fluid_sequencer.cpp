@@ -195,10 +195,11 @@ struct FluidSequencer::Engine {
       return false;
     }
     if (options.output == Output::kAudioDriver) {
-      for (const char* name : {"pulseaudio", "alsa"}) {
+      for (const std::string& name : options.audioDrivers) {
         // Without a sound card ALSA complains on standard error; it is not even asked then.
-        if (std::strcmp(name, "alsa") == 0 && access("/dev/snd", F_OK) != 0) continue;
-        fluid_settings_setstr(settings, "audio.driver", name);
+        if (name == "alsa" && access("/dev/snd", F_OK) != 0)
+          continue;
+        fluid_settings_setstr(settings, "audio.driver", name.c_str());
         driver = new_fluid_audio_driver2(settings, &Engine::AudioCallback, this);
         if (driver != nullptr)
           break;

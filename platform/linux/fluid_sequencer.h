@@ -22,7 +22,7 @@ constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2"
 class FluidSequencer : public Sequencer {
  public:
   enum class Output {
-    kAudioDriver,  // a real sound device (PulseAudio, then ALSA); opens are refused without one
+    kAudioDriver,  // a real-time driver (a sound device); opens are refused without one
     kOffline,      // nothing plays by itself: the owner pulls audio with Render
   };
   struct Options {
@@ -32,6 +32,8 @@ class FluidSequencer : public Sequencer {
     // program's own directory, the current directory, the installed data directory.
     std::vector<std::string> searchDirs;
     int sampleRate = 44100;
+    // The real-time drivers tried in turn (FluidSynth's names; each must take a callback).
+    std::vector<std::string> audioDrivers = {"pulseaudio", "alsa"};
   };
 
   FluidSequencer();

@@ -28,8 +28,12 @@ int CountEntries(const char* dir) {
   for (auto it = fs::directory_iterator(dir); it != fs::directory_iterator(); ++it) ++n;
   return n;
 }
-int OpenDescriptors() { return CountEntries("/proc/self/fd"); }
-int Threads() { return CountEntries("/proc/self/task"); }
+int OpenDescriptors() {
+  return CountEntries("/proc/self/fd");
+}
+int Threads() {
+  return CountEntries("/proc/self/task");
+}
 
 bool Readable(int fd) {
   pollfd p = {fd, POLLIN, 0};
@@ -39,7 +43,8 @@ bool Readable(int fd) {
 double Rms(const std::vector<float>& audio, size_t from, size_t to) {
   double sum = 0;
   to = std::min(to, audio.size());
-  if (from >= to) return 0;
+  if (from >= to)
+    return 0;
   for (size_t i = from; i < to; ++i) sum += double(audio[i]) * audio[i];
   return std::sqrt(sum / double(to - from));
 }
@@ -59,8 +64,7 @@ class FluidSequencerTest : public ::testing::Test {
     FluidSequencer::Options options;
     options.soundFont = POROMEKI_TEST_SOUNDFONT;
     options.output = FluidSequencer::Output::kOffline;
-    options.searchDirs = {fs::read_symlink("/proc/self/exe").parent_path().string(),
-                          dir_.string()};
+    options.searchDirs = {fs::read_symlink("/proc/self/exe").parent_path().string(), dir_.string()};
     return options;
   }
 
@@ -87,7 +91,8 @@ class FluidSequencerTest : public ::testing::Test {
       if (Readable(seq.NotifyFd())) {
         seq.DispatchNotices([&](uint32_t code, uint32_t device) {
           notices.push_back({code, device, audio.size() / 2});
-          if (player != nullptr) player->OnNotify(code, device);
+          if (player != nullptr)
+            player->OnNotify(code, device);
         });
       }
     }
@@ -200,8 +205,7 @@ TEST_F(FluidSequencerTest, NoticesEndInterruptedPlays) {
 
 TEST_F(FluidSequencerTest, StopThenPlayGoesOnFromWhereItStopped) {
   // Four one-beat notes, then a silent bar: the file lasts two seconds.
-  WriteTune("four.mid",
-            "tempo 240\ntrack a channel 1 program 0\nv120 c5/4 e5 g5 c6 | r/1 |\n");
+  WriteTune("four.mid", "tempo 240\ntrack a channel 1 program 0\nv120 c5/4 e5 g5 c6 | r/1 |\n");
   FluidSequencer seq(Offline());
   BgmPlayer player(seq);
   player.Play("four.mid", 0);
@@ -243,9 +247,9 @@ TEST_F(FluidSequencerTest, BrokenFilesAreRefusedWithoutLeaks) {
     std::string name;
     bool plays;
   } cases[] = {
-      {"blip.mid", true},   {"noext", true},       {fits, true},     {"", false},
-      {"empty.mid", false}, {"half.mid", false},   {"text.mid", false},
-      {"folder.mid", false}, {"missing.mid", false}, {"noext.mid", false}, {tooLong, false},
+      {"blip.mid", true},     {"noext", true},      {fits, true},        {"", false},
+      {"empty.mid", false},   {"half.mid", false},  {"text.mid", false}, {"folder.mid", false},
+      {"missing.mid", false}, {"noext.mid", false}, {tooLong, false},
   };
   int fds = OpenDescriptors();
   int threads = Threads();
@@ -278,8 +282,8 @@ TEST_F(FluidSequencerTest, CommandsForUnknownDevicesAndUnsupportedFlagsAreRefuse
     uint32_t command;
     uint32_t flags;
   } cases[] = {
-      {id + 1, MCI_PLAY, MCI_NOTIFY}, {0, MCI_STOP, 0},          {id | 0x10000, MCI_STOP, 0},
-      {id, MCI_PLAY, MCI_WAIT},       {id, MCI_SEEK, 0},         {id, 0x0809, 0},
+      {id + 1, MCI_PLAY, MCI_NOTIFY}, {0, MCI_STOP, 0},  {id | 0x10000, MCI_STOP, 0},
+      {id, MCI_PLAY, MCI_WAIT},       {id, MCI_SEEK, 0}, {id, 0x0809, 0},
   };
   for (const Case& c : cases) {
     MciParams params;
