@@ -41,7 +41,8 @@ class RecordingSequencer : public Sequencer {
                        MciParams& params) override {
     calls.push_back({device, command, flags, params.callback, params.deviceType,
                      params.elementName ? params.elementName : ""});
-    if (command == MCI_OPEN && results[MCI_OPEN] == 0) params.openedDeviceId = nextId;
+    if (command == MCI_OPEN && results[MCI_OPEN] == 0)
+      params.openedDeviceId = nextId;
     return results[command];
   }
   uint32_t SearchFile(const char* fileName, uint32_t bufferLength, char* buffer) override {
@@ -67,10 +68,18 @@ constexpr uintptr_t kWindow = 0x5150;
 Call Open(const std::string& path) {
   return {0, MCI_OPEN, 0x3202, 0, MCI_DEVTYPE_SEQUENCER, path};
 }
-Call PlayCmd(uint32_t device) { return {device, MCI_PLAY, MCI_NOTIFY, kWindow, 0, ""}; }
-Call Stop(uint32_t device) { return {device, MCI_STOP, 0, 0, 0, ""}; }
-Call Seek(uint32_t device) { return {device, MCI_SEEK, MCI_SEEK_TO_START, 0, 0, ""}; }
-Call Close(uint32_t device) { return {device, MCI_CLOSE, MCI_WAIT, 0, 0, ""}; }
+Call PlayCmd(uint32_t device) {
+  return {device, MCI_PLAY, MCI_NOTIFY, kWindow, 0, ""};
+}
+Call Stop(uint32_t device) {
+  return {device, MCI_STOP, 0, 0, 0, ""};
+}
+Call Seek(uint32_t device) {
+  return {device, MCI_SEEK, MCI_SEEK_TO_START, 0, 0, ""};
+}
+Call Close(uint32_t device) {
+  return {device, MCI_CLOSE, MCI_WAIT, 0, 0, ""};
+}
 
 class BgmPlayerTest : public ::testing::Test {
  protected:
@@ -133,8 +142,7 @@ TEST_F(BgmPlayerTest, RefusedPlayClosesTheDeviceAgain) {
   seq.results[MCI_PLAY] = 339;
   player.notifyWindow = kWindow;
   player.Play("tune.mid", 1);
-  EXPECT_THAT(seq.calls, ::testing::ElementsAre(Open(Found("tune.mid", 20)), PlayCmd(7),
-                                                Close(7)));
+  EXPECT_THAT(seq.calls, ::testing::ElementsAre(Open(Found("tune.mid", 20)), PlayCmd(7), Close(7)));
   EXPECT_EQ(player.deviceId, 0);
 }
 
@@ -142,8 +150,8 @@ TEST_F(BgmPlayerTest, PlayOverAnOpenDeviceStopsAndClosesItFirst) {
   StartPlaying(1);
   seq.nextId = 8;
   player.Play("next.mid", 0);
-  EXPECT_THAT(seq.calls, ::testing::ElementsAre(Stop(7), Close(7), Open(Found("next.mid", 20)),
-                                                PlayCmd(8)));
+  EXPECT_THAT(seq.calls,
+              ::testing::ElementsAre(Stop(7), Close(7), Open(Found("next.mid", 20)), PlayCmd(8)));
   EXPECT_EQ(player.deviceId, 8);
   seq.calls.clear();
   player.OnNotify(MCI_NOTIFY_ABORTED, 7);  // the old play's notice, late
@@ -168,7 +176,7 @@ TEST_F(BgmPlayerTest, NoticeTable) {
       {MCI_NOTIFY_FAILURE, 1, {Close(7)}, 0},
       {0, 1, {Close(7)}, 0},
       {3, 1, {Close(7)}, 0},
-      {5, 1, {Close(7)}, 0},  // aborted and successful together is not "aborted"
+      {5, 1, {Close(7)}, 0},        // aborted and successful together is not "aborted"
       {0x10001, 1, {Close(7)}, 0},  // compared as a whole 32-bit value
       {0xFFFFFFFF, 0, {Close(7)}, 0},
   };

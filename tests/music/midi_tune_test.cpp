@@ -17,9 +17,20 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes Header(uint16_t format, uint16_t tracks, uint16_t division) {
-  return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<uint8_t>(format),
-          static_cast<uint8_t>(tracks >> 8), static_cast<uint8_t>(tracks),
-          static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)};
+  return {'M',
+          'T',
+          'h',
+          'd',
+          0,
+          0,
+          0,
+          6,
+          0,
+          static_cast<uint8_t>(format),
+          static_cast<uint8_t>(tracks >> 8),
+          static_cast<uint8_t>(tracks),
+          static_cast<uint8_t>(division >> 8),
+          static_cast<uint8_t>(division)};
 }
 
 Bytes Chunk(const char* tag, const Bytes& body) {
@@ -48,14 +59,13 @@ TEST(MidiFileTest, WellFormedFilesPass) {
     uint32_t ticks;
   } cases[] = {
       {"format 0", Cat({Header(0, 1, 480), Chunk("MTrk", kTrack)}), 1, 480},
-      {"format 1, two tracks", Cat({Header(1, 2, 96), Chunk("MTrk", kTrack), Chunk("MTrk", kTrack)}),
-       2, 480},
+      {"format 1, two tracks",
+       Cat({Header(1, 2, 96), Chunk("MTrk", kTrack), Chunk("MTrk", kTrack)}), 2, 480},
       {"unknown chunk passed over",
        Cat({Header(1, 1, 96), Chunk("XFIH", {1, 2, 3}), Chunk("MTrk", kTrack)}), 1, 480},
       {"sysex, meta text, program change",
-       Cat({Header(0, 1, 96),
-            Chunk("MTrk", {0, 0xF0, 2, 0x7E, 0xF7, 0, 0xFF, 0x03, 2, 'h', 'i', 0, 0xC0, 5, 0, 0xFF,
-                           0x2F, 0})}),
+       Cat({Header(0, 1, 96), Chunk("MTrk", {0, 0xF0, 2, 0x7E, 0xF7, 0, 0xFF, 0x03, 2, 'h', 'i', 0,
+                                             0xC0, 5, 0, 0xFF, 0x2F, 0})}),
        0, 0},
   };
   for (const Case& c : cases) {
@@ -88,11 +98,11 @@ TEST(MidiFileTest, BrokenFilesFail) {
       {"division 0", Cat({Header(0, 1, 0), Chunk("MTrk", kTrack)})},
       {"data before any status", Cat({Header(0, 1, 96), Chunk("MTrk", {0, 60, 100})})},
       {"data byte with the top bit", Cat({Header(0, 1, 96), Chunk("MTrk", {0, 0x90, 60, 0x80})})},
-      {"five-byte delta", Cat({Header(0, 1, 96), Chunk("MTrk", {0x81, 0x81, 0x81, 0x81, 0x01,
-                                                                0xFF, 0x2F, 0})})},
+      {"five-byte delta",
+       Cat({Header(0, 1, 96), Chunk("MTrk", {0x81, 0x81, 0x81, 0x81, 0x01, 0xFF, 0x2F, 0})})},
       {"meta longer than the track", Cat({Header(0, 1, 96), Chunk("MTrk", {0, 0xFF, 1, 9, 'a'})})},
-      {"events after the end", Cat({Header(0, 1, 96),
-                                    Chunk("MTrk", {0, 0xFF, 0x2F, 0, 0, 0x90, 60, 100})})},
+      {"events after the end",
+       Cat({Header(0, 1, 96), Chunk("MTrk", {0, 0xFF, 0x2F, 0, 0, 0x90, 60, 100})})},
       {"system common message", Cat({Header(0, 1, 96), Chunk("MTrk", {0, 0xF2, 0, 0})})},
       {"chunk length beyond the file",
        Cat({Header(0, 1, 96), Bytes{'M', 'T', 'r', 'k', 0xFF, 0xFF, 0xFF, 0xFF, 0}})},
