@@ -126,6 +126,26 @@ TEST_F(FluidSequencerTest, TheDefaultTuneIsFoundByItsBareNameAndSounds) {
   EXPECT_TRUE(notices.empty());
 }
 
+TEST_F(FluidSequencerTest, TheStandardSearchLooksBesideTheProgramThenInTheCurrentDirectory) {
+  WriteTune("here.mid", kBlip);
+  fs::path self = fs::read_symlink("/proc/self/exe").parent_path();
+  fs::path before = fs::current_path();
+  fs::current_path(dir_);
+  FluidSequencer::Options options = Offline();
+  options.searchDirs.clear();  // the standard order
+  FluidSequencer seq(options);
+  char path[256];
+  uint32_t length = seq.SearchFile("ポロメキ.mid", 255, path);
+  std::string besideProgram = (self / "ポロメキ.mid").string();  // code page 932 literal
+  EXPECT_EQ(length, besideProgram.size());
+  EXPECT_EQ(std::string(path), besideProgram);
+  length = seq.SearchFile("here.mid", 255, path);
+  EXPECT_EQ(std::string(path), (dir_ / "here.mid").string());
+  EXPECT_EQ(length, (dir_ / "here.mid").string().size());
+  EXPECT_EQ(seq.SearchFile("here.mid", 5, path), (dir_ / "here.mid").string().size() + 1);
+  fs::current_path(before);
+}
+
 TEST_F(FluidSequencerTest, APlayToTheEndGivesExactlyOneSuccessfulNotice) {
   WriteTune("blip.mid", kBlip);
   FluidSequencer seq(Offline());
