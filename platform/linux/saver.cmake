@@ -1,0 +1,54 @@
+# poromeki: the X11 saver (an XScreenSaver hack, also in a window of its own), its testable pieces
+# in poromeki_x11, and its installation beside XScreenSaver's other hacks.
+find_package(X11 REQUIRED)
+
+# The pieces that need no display: command line, pixel formats, the loop's rules.
+add_library(poromeki_x11_logic STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/x11_options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_pixel_format.cpp)
+target_include_directories(poromeki_x11_logic PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(poromeki_x11_logic PUBLIC poromeki_core)
+
+add_executable(poromeki
+  ${CMAKE_CURRENT_LIST_DIR}/main_x11.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_saver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_drawing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_sprite_source.cpp)
+target_compile_definitions(poromeki PRIVATE "POROMEKI_VERSION=\"${PROJECT_VERSION}\"")
+target_link_libraries(poromeki PRIVATE poromeki_x11_logic X11::X11)
+
+# The settings file, the built-in bitmaps and the music come from their own libraries, which other
+# fragments of this folder may define after this one: linked once the whole folder is read.
+function(poromeki_link_saver_parts)
+  if(TARGET poromeki_settings_linux)
+    target_link_libraries(poromeki PRIVATE poromeki_settings_linux)
+    target_compile_definitions(poromeki PRIVATE POROMEKI_HAVE_SETTINGS_STORE=1)
+  endif()
+  if(TARGET poromeki_sprites AND TARGET poromeki_dib)
+    target_link_libraries(poromeki PRIVATE poromeki_sprites poromeki_dib)
+    target_compile_definitions(poromeki PRIVATE POROMEKI_HAVE_SPRITES=1)
+  endif()
+  if(TARGET poromeki_music_linux)
+    target_link_libraries(poromeki PRIVATE poromeki_music_linux)
+    target_compile_definitions(poromeki PRIVATE POROMEKI_HAVE_MUSIC=1)
+  endif()
+endfunction()
+cmake_language(DEFER CALL poromeki_link_saver_parts)
+
+# make install: the hack where XScreenSaver looks for hacks, a link to it on the path, the
+# options file of XScreenSaver's settings dialog and a desktop entry for a window of its own.
+include(GNUInstallDirs)
+install(TARGETS poromeki RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+install(CODE "
+  set(bin \"\$ENV{DESTDIR}${CMAKE_INSTALL_FULL_BINDIR}\")
+  file(MAKE_DIRECTORY \"\${bin}\")
+  file(RELATIVE_PATH target \"${CMAKE_INSTALL_FULL_BINDIR}\"
+       \"${CMAKE_INSTALL_FULL_LIBEXECDIR}/xscreensaver/poromeki\")
+  message(STATUS \"Installing: \${bin}/poromeki -> \${target}\")
+  file(CREATE_LINK \"\${target}\" \"\${bin}/poromeki\" SYMBOLIC)
+")
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/install/poromeki.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/install/poromeki.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

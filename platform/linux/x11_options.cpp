@@ -1,0 +1,187 @@
+// Parsing the X11 saver's command line.
+#include "x11_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace poromeki {
+
+const char kSaverUsage[] =
+    "usage: poromeki [-root | -window-id ID | -window | -fullscreen] [-display NAME]\n"
+    "                [--settings FILE] [--soundfont FILE] [--no-music] [--verbose]\n"
+    "                [--mode 1|2|3] [--interval N] [--step N] [--fire 0|1] [--music 0|1]\n"
+    "                [--bgm-file FILE] [--sprites DIR] [--ticks N] [--help] [--version]\n"
+    "  -root          draw on the root window (or on $XSCREENSAVER_WINDOW)\n"
+    "  -window-id ID  draw on the window ID (decimal or 0x hex)\n"
+    "  -window        an own window, 1024 x 768, closed with q, Esc or the close button\n"
+    "  -fullscreen    an own full-screen window that closes on a key, click or mouse move\n"
+    "  --settings     the settings file (default: the user's own)\n"
+    "  --soundfont    the SoundFont for the music\n"
+    "  --mode ... --bgm-file  override the settings file: layout (1 12-hour, 2 24-hour,\n"
+    "                 3 hours and minutes), interval (x 100 ms), step (cells per tick),\n"
+    "                 fire on the hour, music on, the MIDI file\n"
+    "  --sprites DIR  the 14 bitmaps from DIR/IDB_BITMAP_PIMO_*.bmp\n"
+    "  --ticks N      end after N ticks\n";
+
+namespace {
+
+template <typename T>
+bool ParseNumber(const std::string& text, T* value, int base = 10) {
+  if (text.empty())
+    return false;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, *value, base);
+  return ec == std::errc() && ptr == end;
+}
+
+// "--name" and "-name" are the same option; "--name=value" carries its value.
+std::string Normalize(const std::string& arg, std::optional<std::string>* inlineValue) {
+  std::string name = arg;
+  if (name.rfind("--", 0) == 0)
+    name.erase(0, 1);
+  const auto eq = name.find('=');
+  if (eq != std::string::npos && name.size() > 1 && name[0] == '-') {
+    *inlineValue = name.substr(eq + 1);
+    name.erase(eq);
+  }
+  return name;
+}
+
+}  // namespace
+
+bool ParseWindowId(const std::string& text, unsigned long* id) {
+  uint64_t value = 0;
+  bool ok = false;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    ok = ParseNumber(text.substr(2), &value, 16);
+  else
+    ok = ParseNumber(text, &value, 10);
+  if (!ok || value == 0 || value > UINT32_MAX)
+    return false;
+  *id = static_cast<unsigned long>(value);
+  return true;
+}
+
+ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
+                                     const char* xscreensaverWindow) {
+  ParsedSaverOptions r;
+  SaverOptions& o = r.options;
+  auto fail = [&](const std::string& message) {
+    r.error = message;
+    return r;
+  };
+  bool explicitTarget = false, rootAsked = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::optional<std::string> inlineValue;
+    const std::string name = Normalize(args[i], &inlineValue);
+    // Options without a value.
+    if (!inlineValue) {
+      if (name == "-help" || name == "-h") {
+        o.help = true;
+        return r;
+      }
+      if (name == "-version") {
+        o.version = true;
+        return r;
+      }
+      if (name == "-root") {
+        rootAsked = true;
+        continue;
+      }
+      if (name == "-window" || name == "-fullscreen") {
+        o.target = name == "-window" ? SaverTarget::kOwnWindow : SaverTarget::kFullscreen;
+        explicitTarget = true;
+        continue;
+      }
+      if (name == "-no-music") {
+        o.noMusic = true;
+        continue;
+      }
+      if (name == "-verbose") {
+        o.verbose = true;
+        continue;
+      }
+    }
+    // Options with a value.
+    static constexpr const char* kWithValue[] = {
+        "-window-id", "-display",  "-settings", "-soundfont", "-sprites", "-ticks",
+        "-mode",      "-interval", "-step",     "-fire",      "-music",   "-bgm-file"};
+    bool known = false;
+    for (const char* n : kWithValue) known = known || name == n;
+    if (!known)
+      return fail("unknown option " + args[i]);
+    if (!inlineValue) {
+      if (i + 1 >= args.size())
+        return fail("option " + args[i] + " needs a value");
+      inlineValue = args[++i];
+    }
+    const std::string& v = *inlineValue;
+    int32_t n = 0;
+    if (name == "-window-id") {
+      if (!ParseWindowId(v, &o.windowId))
+        return fail("-window-id takes a window identifier (decimal or 0x hex), not " + v);
+      o.target = SaverTarget::kWindowId;
+      explicitTarget = true;
+    } else if (name == "-display") {
+      o.display = v;
+    } else if (name == "-settings") {
+      o.settingsFile = v;
+    } else if (name == "-soundfont") {
+      o.soundFont = v;
+    } else if (name == "-sprites") {
+      o.spritesDir = v;
+    } else if (name == "-bgm-file") {
+      o.bgmFile = v;
+    } else if (name == "-ticks") {
+      if (!ParseNumber(v, &o.ticks) || o.ticks < 0)
+        return fail("--ticks takes a count of ticks, not " + v);
+    } else {
+      if (!ParseNumber(v, &n))
+        return fail(args[i] + " takes a whole number, not " + v);
+      if (name == "-mode")
+        o.mode = n;
+      else if (name == "-interval")
+        o.interval = n;
+      else if (name == "-step")
+        o.step = n;
+      else if (name == "-fire")
+        o.fire = n;
+      else
+        o.music = n;
+    }
+  }
+  if (!explicitTarget) {
+    unsigned long envId = 0;
+    if (xscreensaverWindow != nullptr && *xscreensaverWindow != '\0' &&
+        ParseWindowId(xscreensaverWindow, &envId)) {
+      o.target = SaverTarget::kWindowId;
+      o.windowId = envId;
+    } else if (rootAsked) {
+      o.target = SaverTarget::kRoot;
+    }
+  }
+  return r;
+}
+
+void ApplySettingOverrides(const SaverOptions& options, ClockSettings& settings) {
+  if (options.mode)
+    settings.displayMode = *options.mode;
+  if (options.interval)
+    settings.interval = *options.interval;
+  if (options.step)
+    settings.horizontalStep = *options.step;
+  if (options.fire)
+    settings.fireOnTheHour = *options.fire != 0 ? 1 : 0;
+  if (options.music)
+    settings.bgmEnabled = *options.music != 0 ? 1 : 0;
+  if (options.noMusic)
+    settings.bgmEnabled = 0;
+  if (options.bgmFile) {
+    const size_t n = std::min(options.bgmFile->size(), settings.bgmFile.size() - 1);
+    std::memcpy(settings.bgmFile.data(), options.bgmFile->data(), n);
+    settings.bgmFile[n] = '\0';
+  }
+}
+
+}  // namespace poromeki

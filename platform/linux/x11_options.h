@@ -1,0 +1,61 @@
+// The command line of the X11 saver, in XScreenSaver's conventions: where to draw (-root,
+// -window-id, the XSCREENSAVER_WINDOW variable, an own window or full screen), the settings file,
+// the SoundFont, and options that override the six settings (for XScreenSaver's options file).
+// Every option is accepted with one dash or two.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/clock_settings.h"
+
+namespace poromeki {
+
+enum class SaverTarget {
+  kRoot,        // the root window (or XSCREENSAVER_WINDOW when set)
+  kWindowId,    // a window given by its identifier
+  kOwnWindow,   // an own resizable window
+  kFullscreen,  // an own window over the whole screen that closes on input
+};
+
+struct SaverOptions {
+  SaverTarget target = SaverTarget::kOwnWindow;
+  unsigned long windowId = 0;  // kWindowId
+  std::optional<std::string> display;
+  std::optional<std::string> settingsFile;
+  std::optional<std::string> soundFont;
+  std::optional<std::string> spritesDir;  // DIR/NAME.bmp instead of the built-in bitmaps
+  bool noMusic = false;
+  bool verbose = false;
+  bool help = false;
+  bool version = false;
+  int64_t ticks = 0;  // end after this many ticks; 0 = run until ended
+
+  // Overrides of the settings file, each taken as given (flags: non-zero is 1).
+  std::optional<int32_t> mode, interval, step, fire, music;
+  std::optional<std::string> bgmFile;
+};
+
+struct ParsedSaverOptions {
+  SaverOptions options;
+  std::string error;  // one line; empty on success
+};
+
+// Parses argv without the program name. `xscreensaverWindow` is the XSCREENSAVER_WINDOW
+// variable (null when unset): it names the window to draw on unless the command line asks for
+// a window of its own (-window, -fullscreen) or names one (-window-id).
+ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
+                                     const char* xscreensaverWindow);
+
+// A window identifier: decimal or 0x hexadecimal, non-zero, within 32 bits.
+bool ParseWindowId(const std::string& text, unsigned long* id);
+
+// Applies the command line's overrides to the loaded settings (flags become 0 or 1, the file
+// name is cut to fit the record).
+void ApplySettingOverrides(const SaverOptions& options, ClockSettings& settings);
+
+extern const char kSaverUsage[];
+
+}  // namespace poromeki

@@ -1,0 +1,153 @@
+// Finding, making and releasing the saver's window.
+#include "x11_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "saver_rules.h"
+
+namespace poromeki {
+namespace {
+
+constexpr int32_t kOwnWindowWidth = 1024;
+constexpr int32_t kOwnWindowHeight = 768;
+
+void SetTitles(Display* display, Window window) {
+  XStoreName(display, window, "poromeki");
+  const char8_t* title = u8"ポロメキ";
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                  XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title),
+                  static_cast<int>(std::strlen(reinterpret_cast<const char*>(title))));
+  XClassHint hint;
+  char name[] = "poromeki";
+  char klass[] = "Poromeki";
+  hint.res_name = name;
+  hint.res_class = klass;
+  XSetClassHint(display, window, &hint);
+}
+
+Cursor MakeBlankCursor(Display* display, Window window) {
+  static const char kNoBits[1] = {0};
+  const Pixmap empty = XCreateBitmapFromData(display, window, kNoBits, 1, 1);
+  XColor black{};
+  const Cursor cursor = XCreatePixmapCursor(display, empty, empty, &black, &black, 0, 0);
+  XFreePixmap(display, empty);
+  return cursor;
+}
+
+bool MakeOwnWindow(Display* display, bool fullscreen, SaverWindow* w) {
+  const int screen = DefaultScreen(display);
+  const Window root = RootWindow(display, screen);
+  w->own = true;
+  w->fullscreen = fullscreen;
+  w->visual = DefaultVisual(display, screen);
+  w->depth = DefaultDepth(display, screen);
+  w->colormap = DefaultColormap(display, screen);
+  w->width = fullscreen ? DisplayWidth(display, screen) : kOwnWindowWidth;
+  w->height = fullscreen ? DisplayHeight(display, screen) : kOwnWindowHeight;
+
+  XSetWindowAttributes a{};
+  a.background_pixel = BlackPixel(display, screen);
+  a.border_pixel = BlackPixel(display, screen);
+  unsigned long mask = CWBackPixel | CWBorderPixel | CWEventMask;
+  a.event_mask = StructureNotifyMask | KeyPressMask;
+  if (fullscreen) {
+    a.event_mask |= ButtonPressMask | PointerMotionMask;
+    a.override_redirect = True;
+    mask |= CWOverrideRedirect;
+  }
+  w->window = XCreateWindow(display, root, 0, 0, static_cast<unsigned>(w->width),
+                            static_cast<unsigned>(w->height), 0, CopyFromParent, InputOutput,
+                            CopyFromParent, mask, &a);
+  SetTitles(display, w->window);
+  w->wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(display, w->window, &w->wmDeleteWindow, 1);
+  if (fullscreen) {
+    // For a window manager that looks anyway; without one the window is simply on top.
+    Atom state = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(display, w->window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&state), 1);
+    w->blankCursor = MakeBlankCursor(display, w->window);
+    XDefineCursor(display, w->window, w->blankCursor);
+  }
+  XMapRaised(display, w->window);
+  return true;
+}
+
+bool UseForeignWindow(Display* display, Window window, bool isRoot, SaverWindow* w,
+                      std::string* error) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) == 0) {
+    *error = "there is no window 0x" + [&] {
+      char buffer[32];
+      std::snprintf(buffer, sizeof buffer, "%lx", window);
+      return std::string(buffer);
+    }();
+    return false;
+  }
+  w->window = window;
+  w->visual = attributes.visual;
+  w->depth = attributes.depth;
+  w->colormap =
+      attributes.colormap != 0 ? attributes.colormap : DefaultColormapOfScreen(attributes.screen);
+  w->width = attributes.width;
+  w->height = attributes.height;
+  w->preview = !isRoot && IsPreviewSize(w->width, w->height);
+  // Only the structure notices (resize, destruction), which any number of clients may take;
+  // its input stays with whoever owns the window.
+  XSelectInput(display, window, StructureNotifyMask);
+  return true;
+}
+
+}  // namespace
+
+bool OpenSaverWindow(Display* display, const SaverOptions& options, SaverWindow* w,
+                     std::string* error) {
+  bool ok = false;
+  switch (options.target) {
+    case SaverTarget::kRoot:
+      ok = UseForeignWindow(display, DefaultRootWindow(display), true, w, error);
+      break;
+    case SaverTarget::kWindowId:
+      ok = UseForeignWindow(display, options.windowId, false, w, error);
+      break;
+    case SaverTarget::kOwnWindow:
+    case SaverTarget::kFullscreen:
+      ok = MakeOwnWindow(display, options.target == SaverTarget::kFullscreen, w);
+      break;
+  }
+  if (!ok)
+    return false;
+  XFlush(display);
+  return true;
+}
+
+void GrabForFullscreen(Display* display, const SaverWindow& w, int* x, int* y) {
+  XGrabKeyboard(display, w.window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+  XGrabPointer(display, w.window, True, ButtonPressMask | PointerMotionMask, GrabModeAsync,
+               GrabModeAsync, None, w.blankCursor, CurrentTime);
+  Window root = 0, child = 0;
+  int winX = 0, winY = 0;
+  unsigned int buttons = 0;
+  XQueryPointer(display, w.window, &root, &child, x, y, &winX, &winY, &buttons);
+}
+
+void CloseSaverWindow(Display* display, SaverWindow& w) {
+  if (!w.own)
+    return;
+  if (w.fullscreen) {
+    XUngrabPointer(display, CurrentTime);
+    XUngrabKeyboard(display, CurrentTime);
+  }
+  XDestroyWindow(display, w.window);
+  if (w.blankCursor != 0)
+    XFreeCursor(display, w.blankCursor);
+  w.window = 0;
+  XFlush(display);
+}
+
+}  // namespace poromeki

@@ -1,0 +1,41 @@
+// The window the X11 saver draws on: one it is given (the root window, XScreenSaver's window,
+// any window by identifier), which it draws on without taking its input, or one of its own
+// (a resizable window, or a full-screen one that closes on input).
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <string>
+
+#include "x11_options.h"
+
+namespace poromeki {
+
+struct SaverWindow {
+  Window window = 0;
+  bool own = false;         // made by the saver, destroyed when it ends
+  bool fullscreen = false;  // closes on a key, a click or a mouse move
+  bool preview = false;     // a foreign window of preview size: no music
+  Visual* visual = nullptr;
+  int depth = 0;
+  Colormap colormap = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  Atom wmDeleteWindow = 0;
+  Cursor blankCursor = 0;
+};
+
+// Finds or makes the window the options ask for and selects the events the saver may take from
+// it. False, with a one-line reason, when that cannot be done.
+bool OpenSaverWindow(Display* display, const SaverOptions& options, SaverWindow* window,
+                     std::string* error);
+
+// Takes the keyboard and the pointer for a full-screen window once it is mapped; the pointer's
+// position then is returned in (x, y) as the place a mouse move is measured from.
+void GrabForFullscreen(Display* display, const SaverWindow& window, int* x, int* y);
+
+// Destroys what OpenSaverWindow made (a foreign window is left alone).
+void CloseSaverWindow(Display* display, SaverWindow& window);
+
+}  // namespace poromeki

@@ -1,0 +1,141 @@
+// Tests of the X11 saver's command line: where it draws (with XScreenSaver's conventions and
+// variable), window identifiers, the setting overrides and the refusals.
+#include "x11_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace poromeki {
+namespace {
+
+struct TargetCase {
+  std::vector<std::string> args;
+  const char* env;  // XSCREENSAVER_WINDOW
+  SaverTarget target;
+  unsigned long windowId;
+};
+
+TEST(SaverOptions, ChoosesTheWindowToDrawOn) {
+  const TargetCase cases[] = {
+      {{}, nullptr, SaverTarget::kOwnWindow, 0},
+      {{"-root"}, nullptr, SaverTarget::kRoot, 0},
+      {{"--root"}, "", SaverTarget::kRoot, 0},
+      {{"-root"}, "0x1200007", SaverTarget::kWindowId, 0x1200007},
+      {{}, "1234", SaverTarget::kWindowId, 1234},
+      {{"-root"}, "junk", SaverTarget::kRoot, 0},
+      {{"-window-id", "0x3a0000f"}, nullptr, SaverTarget::kWindowId, 0x3a0000f},
+      {{"--window-id", "61865999"}, "0x99", SaverTarget::kWindowId, 61865999},
+      {{"--window-id=0X10"}, nullptr, SaverTarget::kWindowId, 16},
+      {{"-window"}, "0x99", SaverTarget::kOwnWindow, 0},
+      {{"--fullscreen"}, "0x99", SaverTarget::kFullscreen, 0},
+      {{"-root", "-fullscreen"}, nullptr, SaverTarget::kFullscreen, 0},
+  };
+  for (const TargetCase& c : cases) {
+    std::string label;
+    for (const std::string& a : c.args) label += a + " ";
+    label += std::string("env=") + (c.env ? c.env : "unset");
+    const ParsedSaverOptions parsed = ParseSaverOptions(c.args, c.env);
+    ASSERT_EQ(parsed.error, "") << label;
+    EXPECT_EQ(parsed.options.target, c.target) << label;
+    if (c.target == SaverTarget::kWindowId)
+      EXPECT_EQ(parsed.options.windowId, c.windowId) << label;
+  }
+}
+
+TEST(SaverOptions, WindowIdentifiers) {
+  const struct {
+    const char* text;
+    bool ok;
+    unsigned long id;
+  } cases[] = {
+      {"42", true, 42},         {"0x2a", true, 42},  {"0XFFFFFFFF", true, 0xFFFFFFFF},
+      {"0", false, 0},          {"0x0", false, 0},   {"0x", false, 0},
+      {"-5", false, 0},         {"12abc", false, 0}, {"0x100000000", false, 0},
+      {"4294967296", false, 0}, {"", false, 0},      {" 42", false, 0},
+  };
+  for (const auto& c : cases) {
+    unsigned long id = 0;
+    EXPECT_EQ(ParseWindowId(c.text, &id), c.ok) << c.text;
+    if (c.ok)
+      EXPECT_EQ(id, c.id) << c.text;
+  }
+}
+
+TEST(SaverOptions, ReadsFilesFlagsAndSettingOverrides) {
+  const ParsedSaverOptions parsed = ParseSaverOptions(
+      {"--settings", "/tmp/a.ini", "-soundfont", "/sf.sf2",    "--no-music", "--verbose",
+       "--mode",     "7",          "-interval",  "-3",         "--step=0",   "--fire",
+       "2",          "--music",    "1",          "--bgm-file", "x.mid",      "--ticks",
+       "3000",       "-display",   ":5",         "--sprites",  "/art"},
+      nullptr);
+  ASSERT_EQ(parsed.error, "");
+  const SaverOptions& o = parsed.options;
+  EXPECT_EQ(o.settingsFile, "/tmp/a.ini");
+  EXPECT_EQ(o.soundFont, "/sf.sf2");
+  EXPECT_EQ(o.display, ":5");
+  EXPECT_EQ(o.spritesDir, "/art");
+  EXPECT_TRUE(o.noMusic);
+  EXPECT_TRUE(o.verbose);
+  EXPECT_EQ(o.ticks, 3000);
+
+  ClockSettings s;
+  s.bgmEnabled = 1;
+  ApplySettingOverrides(o, s);
+  EXPECT_EQ(s.displayMode, 7) << "taken as given; the tick lays out other values as HH:MM";
+  EXPECT_EQ(s.interval, -3);
+  EXPECT_EQ(s.horizontalStep, 0);
+  EXPECT_EQ(s.fireOnTheHour, 1) << "a non-zero flag is 1";
+  EXPECT_EQ(s.bgmEnabled, 0) << "--no-music wins over --music 1";
+  EXPECT_STREQ(s.bgmFile.data(), "x.mid");
+}
+
+TEST(SaverOptions, OverridesOnlyWhatIsGivenAndCutsTheFileName) {
+  ParsedSaverOptions parsed =
+      ParseSaverOptions({"--music", "0", "--bgm-file", std::string(400, 'm')}, nullptr);
+  ASSERT_EQ(parsed.error, "");
+  ClockSettings s;
+  s.displayMode = 2;
+  s.interval = 5;
+  s.horizontalStep = 1;
+  s.bgmEnabled = 1;
+  s.fireOnTheHour = 1;
+  ApplySettingOverrides(parsed.options, s);
+  EXPECT_EQ(s.displayMode, 2);
+  EXPECT_EQ(s.interval, 5);
+  EXPECT_EQ(s.horizontalStep, 1);
+  EXPECT_EQ(s.fireOnTheHour, 1);
+  EXPECT_EQ(s.bgmEnabled, 0);
+  EXPECT_EQ(std::strlen(s.bgmFile.data()), kBgmFileSize - 1);
+}
+
+TEST(SaverOptions, HelpAndVersion) {
+  EXPECT_TRUE(ParseSaverOptions({"--help"}, nullptr).options.help);
+  EXPECT_TRUE(ParseSaverOptions({"-h"}, nullptr).options.help);
+  EXPECT_TRUE(ParseSaverOptions({"-root", "--version"}, nullptr).options.version);
+}
+
+TEST(SaverOptions, RefusesWithOneLine) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},
+      {"-window-id"},
+      {"-window-id", "0"},
+      {"-window-id", "xyz"},
+      {"--interval", "fast"},
+      {"--interval", "99999999999"},
+      {"--step"},
+      {"--ticks", "-1"},
+      {"--mode", "1.5"},
+      {"-root=1"},
+  };
+  for (const auto& args : cases) {
+    const ParsedSaverOptions parsed = ParseSaverOptions(args, nullptr);
+    EXPECT_NE(parsed.error, "") << args[0];
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << args[0];
+  }
+}
+
+}  // namespace
+}  // namespace poromeki

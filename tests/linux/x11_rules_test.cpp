@@ -1,0 +1,115 @@
+// Tests of the X11 saver's display-free rules: the timer period the loop waits, preview sizes,
+// the pointer's slack, clipping to X's coordinates, and pixel values from visual masks.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+
+#include "saver_rules.h"
+#include "x11_pixel_format.h"
+
+namespace poromeki {
+namespace {
+
+TEST(SaverTimerPeriod, KeepsEveryIntervalWithinWhatTheLoopCanWait) {
+  const struct {
+    int32_t interval;
+    int64_t ms;
+  } cases[] = {
+      {5, 500},
+      {100, 10000},
+      {1, 100},
+      {0, 10},
+      {-1, 10},
+      {INT32_MIN, 10},
+      {21474836, 2147483600},
+      {21474837, INT_MAX},
+      {INT32_MAX, INT_MAX},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SaverTimerPeriodMs(c.interval), c.ms) << c.interval;
+}
+
+TEST(PreviewSize, SmallWindowsInEitherDirection) {
+  EXPECT_TRUE(IsPreviewSize(152, 112));
+  EXPECT_TRUE(IsPreviewSize(1024, 200));
+  EXPECT_TRUE(IsPreviewSize(319, 768));
+  EXPECT_FALSE(IsPreviewSize(320, 240));
+  EXPECT_FALSE(IsPreviewSize(1024, 768));
+}
+
+TEST(PointerSlack, AFewPixelsAreNotAMove) {
+  EXPECT_FALSE(PointerMovedFar(0, 0));
+  EXPECT_FALSE(PointerMovedFar(1, 0));
+  EXPECT_FALSE(PointerMovedFar(-4, 4));
+  EXPECT_TRUE(PointerMovedFar(5, 0));
+  EXPECT_TRUE(PointerMovedFar(0, -5));
+  EXPECT_TRUE(PointerMovedFar(INT64_MIN / 2, 0));
+}
+
+TEST(ClipBlock, SendsOnlyTheVisiblePartInSixteenBitCoordinates) {
+  const struct {
+    int32_t x, y, w, h;
+    bool empty;
+    int32_t cx, cy, cw, ch, sx, sy;
+  } cases[] = {
+      {0, 0, 32, 32, false, 0, 0, 32, 32, 0, 0},
+      {-10, 5, 32, 32, false, 0, 5, 22, 32, 10, 0},
+      {1000, 750, 32, 32, false, 1000, 750, 24, 18, 0, 0},
+      {1024, 0, 32, 32, true, 0, 0, 0, 0, 0, 0},
+      {-32, 0, 32, 32, true, 0, 0, 0, 0, 0, 0},
+      // Far away positions, as a hand-edited step makes them: nothing drawn, not wrapped into
+      // the window by the 16-bit protocol.
+      {65536, 0, 32, 32, true, 0, 0, 0, 0, 0, 0},
+      {-65536 + 10, 10, 32, 32, true, 0, 0, 0, 0, 0, 0},
+      {INT32_MAX, INT32_MAX, 32, 32, true, 0, 0, 0, 0, 0, 0},
+      {INT32_MIN, 0, 32, 32, true, 0, 0, 0, 0, 0, 0},
+      {INT32_MAX - 5, 0, 32, 32, true, 0, 0, 0, 0, 0, 0},
+      {0, 0, 0, 32, true, 0, 0, 0, 0, 0, 0},
+      {0, 0, -5, 32, true, 0, 0, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const ClippedBlock b = ClipBlock(c.x, c.y, c.w, c.h, 1024, 768);
+    EXPECT_EQ(b.empty, c.empty) << c.x << "," << c.y;
+    if (c.empty || b.empty)
+      continue;
+    EXPECT_EQ(b.x, c.cx);
+    EXPECT_EQ(b.y, c.cy);
+    EXPECT_EQ(b.width, c.cw);
+    EXPECT_EQ(b.height, c.ch);
+    EXPECT_EQ(b.srcX, c.sx);
+    EXPECT_EQ(b.srcY, c.sy);
+  }
+}
+
+TEST(PixelFormat, FollowsTheVisualMasks) {
+  const struct {
+    const char* name;
+    unsigned long r, g, b;
+    uint32_t rgb;
+    unsigned long pixel;
+  } cases[] = {
+      {"24-bit RGB", 0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0x123456},
+      {"24-bit BGR", 0x0000FF, 0x00FF00, 0xFF0000, 0x123456, 0x563412},
+      {"16-bit 565 white", 0xF800, 0x07E0, 0x001F, 0xFFFFFF, 0xFFFF},
+      {"16-bit 565 red", 0xF800, 0x07E0, 0x001F, 0xFF0000, 0xF800},
+      {"16-bit 565 mid grey", 0xF800, 0x07E0, 0x001F, 0x808080, (16u << 11) | (32u << 5) | 16u},
+      {"15-bit 555 green", 0x7C00, 0x03E0, 0x001F, 0x00FF00, 0x03E0},
+      {"30-bit white", 0x3FF00000, 0x000FFC00, 0x000003FF, 0xFFFFFF, 0x3FFFFFFF},
+      {"30-bit mid", 0x3FF00000, 0x000FFC00, 0x000003FF, 0x000080, 514},
+      {"8-bit 332 white", 0xE0, 0x1C, 0x03, 0xFFFFFF, 0xFF},
+      {"black is 0", 0xF800, 0x07E0, 0x001F, 0x000000, 0},
+      {"high bits ignored", 0xFF0000, 0x00FF00, 0x0000FF, 0xFF000001, 0x000001},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PixelFormat(c.r, c.g, c.b).Pack(c.rgb), c.pixel) << c.name;
+}
+
+TEST(PixelFormat, MaskLayouts) {
+  EXPECT_EQ(LayoutOfMask(0xF800).shift, 11u);
+  EXPECT_EQ(LayoutOfMask(0xF800).bits, 5u);
+  EXPECT_EQ(LayoutOfMask(0).bits, 0u);
+  EXPECT_EQ(LayoutOfMask(0xFF000000UL).shift, 24u);
+  EXPECT_EQ(LayoutOfMask(0xFF000000UL).bits, 8u);
+}
+
+}  // namespace
+}  // namespace poromeki
