@@ -1,0 +1,68 @@
+# The screen saver: poromeki.scr (i686, static, GUI subsystem, no manifest) from our own host, the
+# saver window and the resources, with the default tune placed beside it as ポロメキ.mid. Two test
+# builds share its code: poromeki-missing-l1.scr lacks the bitmap IDB_BITMAP_PIMO_L1, and
+# poromeki-gdi-count.scr writes the drawing contexts its ticks make and give back to a file.
+# Small Windows test programs for the end-to-end tests are built here too.
+include(${PROJECT_SOURCE_DIR}/cmake/sprites.cmake)
+poromeki_generate_sprites(TOOL ${POROMEKI_HOST_TOOLS_DIR}/poromeki-sprites
+                          OUTDIR ${POROMEKI_GEN_DIR}/sprites OUTPUTS poromeki_sprite_outputs)
+add_custom_target(poromeki_sprite_files DEPENDS ${poromeki_sprite_outputs})
+
+add_library(poromeki_saver_win OBJECT
+  ${CMAKE_CURRENT_LIST_DIR}/host.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gdi_tick_platform.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bitmap_frame_loader.cpp
+  ${PROJECT_SOURCE_DIR}/src/saver/host_command_line.cpp)
+target_include_directories(poromeki_saver_win PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(poromeki_saver_win PUBLIC poromeki_core)
+
+set(poromeki_saver_rc ${CMAKE_CURRENT_LIST_DIR}/poromeki.rc)
+set_source_files_properties(${poromeki_saver_rc} PROPERTIES
+  OBJECT_DEPENDS "${poromeki_sprite_outputs};${CMAKE_CURRENT_LIST_DIR}/dialog.rc")
+
+# poromeki_add_saver(TARGET name OUTPUT file.scr [RC_DEFINES defs...] [CXX_DEFINES defs...])
+function(poromeki_add_saver)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;OUTPUT" "RC_DEFINES;CXX_DEFINES")
+  add_executable(${arg_TARGET} WIN32 ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/saver_proc.cpp
+                                     ${poromeki_saver_rc})
+  set_target_properties(${arg_TARGET} PROPERTIES OUTPUT_NAME ${arg_OUTPUT} SUFFIX ".scr")
+  target_include_directories(${arg_TARGET} PRIVATE ${POROMEKI_GEN_DIR}/sprites
+                                                   ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  target_compile_definitions(${arg_TARGET} PRIVATE
+    $<$<COMPILE_LANGUAGE:RC>:${arg_RC_DEFINES}> $<$<COMPILE_LANGUAGE:CXX>:${arg_CXX_DEFINES}>)
+  target_link_libraries(${arg_TARGET} PRIVATE poromeki_saver_win gdi32 user32)
+  add_dependencies(${arg_TARGET} poromeki_sprite_files)
+  # The settings store, the music's sequencer and the configuration dialog come from their own
+  # fragments of this folder, which may be read after this one.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL poromeki_link_saver_parts ${arg_TARGET})")
+endfunction()
+
+function(poromeki_link_saver_parts target)
+  foreach(part poromeki_dialog_win poromeki_settings_win poromeki_music_win)
+    if(TARGET ${part})
+      target_link_libraries(${target} PRIVATE ${part})
+    else()
+      message(WARNING "${target}: ${part} is not part of the build yet")
+    endif()
+  endforeach()
+endfunction()
+
+poromeki_add_saver(TARGET poromeki_scr OUTPUT poromeki)
+poromeki_add_saver(TARGET poromeki_scr_missing_l1 OUTPUT poromeki-missing-l1
+                   RC_DEFINES POROMEKI_WITHOUT_L1)
+poromeki_add_saver(TARGET poromeki_scr_gdi_count OUTPUT poromeki-gdi-count
+                   CXX_DEFINES POROMEKI_GDI_COUNT)
+
+# The default tune beside the program, under the name the settings give by default.
+if(TARGET poromeki_tune_midi)
+  set(poromeki_bin_tune "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/ポロメキ.mid")
+  add_custom_command(OUTPUT ${poromeki_bin_tune}
+    COMMAND ${CMAKE_COMMAND} -E copy ${POROMEKI_TUNE_MIDI} ${poromeki_bin_tune}
+    DEPENDS ${POROMEKI_TUNE_MIDI} poromeki_tune_midi
+    VERBATIM)
+  add_custom_target(poromeki_bin_tune ALL DEPENDS ${poromeki_bin_tune})
+endif()
+
+# A 152 x 112 window standing in for the Display control panel's preview area.
+add_executable(preview-parent WIN32 ${PROJECT_SOURCE_DIR}/tests/windows/preview_parent.cpp)
+target_link_libraries(preview-parent PRIVATE user32 gdi32)

@@ -1,0 +1,127 @@
+// The saver window's procedure: settings, sprite bitmaps, the clock timer and the music on
+// creation; one clock tick per timer message; the music's notices to the player; bitmaps and
+// timer released on destruction. Every message then goes on to the host's DefScreenSaverProc.
+//
+// The process-wide records of a saver run live here, once per process, from program start to end.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "bitmap_frame_loader.h"
+#include "gdi_tick_platform.h"
+#include "host.h"
+#include "mci_sequencer.h"
+#include "music/bgm_player.h"
+#include "profile_store.h"
+#include "saver/host_input.h"
+#include "saver/saver_window.h"
+#include "settings/settings_store.h"
+
+namespace poromeki {
+namespace {
+
+struct SaverRecords {
+  ClockSettings settings;
+  SpriteFrames frames;
+  AnimationState animation;
+  uint16_t clockTimer = 0;
+  int32_t isPreview = 0;
+  MciSequencer sequencer;
+  BgmPlayer bgmPlayer{sequencer};
+#ifdef POROMEKI_GDI_COUNT
+  GdiTickStats stats;
+#endif
+};
+
+SaverRecords saver;
+
+#ifdef POROMEKI_GDI_COUNT
+// The leak-watching test build: every 50 ticks, the counts go to the file named by the
+// environment variable POROMEKI_GDI_COUNT_FILE.
+void WriteGdiCounts() {
+  if (saver.stats.ticks % 50 != 0)
+    return;
+  char path[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableA("POROMEKI_GDI_COUNT_FILE", path, sizeof path);
+  if (length == 0 || length >= sizeof path)
+    return;
+  if (FILE* file = std::fopen(path, "w")) {
+    std::fprintf(file, "ticks %llu acquired %llu released %llu failed %llu\n",
+                 static_cast<unsigned long long>(saver.stats.ticks),
+                 static_cast<unsigned long long>(saver.stats.acquired),
+                 static_cast<unsigned long long>(saver.stats.released),
+                 static_cast<unsigned long long>(saver.stats.failedReleases));
+    std::fclose(file);
+  }
+}
+#endif
+
+void OnCreate(HWND window) {
+  const HWND parent = GetParent(window);
+  if (parent != nullptr && IsWindow(parent))
+    saver.isPreview = 1;
+
+  WinProfileStore store;
+  LoadSettings(saver.settings, store);
+
+  BitmapFrameLoader loader(hMainInstance, window);
+  LoadFrames(saver.frames, loader);
+  const UINT period = PlatformTimerPeriod(TimerPeriodMs(saver.settings.interval),
+                                          USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+  saver.clockTimer = LOWORD(SetTimer(window, kClockTimerId, period, nullptr));
+  srand(static_cast<unsigned>(time(nullptr)));
+
+  if (MusicWanted(saver.settings, saver.isPreview != 0)) {
+    saver.bgmPlayer.notifyWindow = reinterpret_cast<uintptr_t>(window);
+    saver.bgmPlayer.Play(saver.settings.bgmFile.data(), 1);
+  }
+}
+
+void OnTimer(HWND window) {
+#ifdef POROMEKI_GDI_COUNT
+  GdiTickPlatform platform(window, &saver.stats);
+  ClockTick(saver.animation, saver.settings, saver.frames, platform);
+  WriteGdiCounts();
+#else
+  GdiTickPlatform platform(window);
+  ClockTick(saver.animation, saver.settings, saver.frames, platform);
+#endif
+}
+
+void OnMciNotify(WPARAM notifyFlags, LPARAM deviceParam) {
+  if (MusicWanted(saver.settings, saver.isPreview != 0))
+    saver.bgmPlayer.OnNotify(static_cast<uint32_t>(notifyFlags),
+                             static_cast<uint32_t>(deviceParam));
+}
+
+void OnDestroy(HWND window) {
+  BitmapFrameLoader loader(hMainInstance, window);
+  FreeFrames(saver.frames, loader);
+  if (saver.clockTimer != 0)
+    KillTimer(window, kClockTimerId);
+}
+
+}  // namespace
+}  // namespace poromeki
+
+LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      poromeki::OnCreate(window);
+      break;
+    case WM_DESTROY:
+      poromeki::OnDestroy(window);
+      break;
+    case WM_TIMER:
+      poromeki::OnTimer(window);
+      break;
+    case MM_MCINOTIFY:
+      poromeki::OnMciNotify(wParam, lParam);
+      break;
+    default:
+      break;
+  }
+  return DefScreenSaverProc(window, message, wParam, lParam);
+}

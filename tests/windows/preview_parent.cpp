@@ -1,0 +1,58 @@
+// preview-parent OUTFILE: a 152 x 112 popup at the screen's top-left corner standing in for the
+// Display control panel's preview area. Writes its window number to OUTFILE, then destroys itself
+// as soon as the file OUTFILE.quit exists, and exits two seconds later.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string quitFile;
+constexpr UINT_PTR kPollTimer = 1;
+constexpr UINT_PTR kExitTimer = 2;
+
+LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && wParam == kPollTimer &&
+      GetFileAttributesA(quitFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    KillTimer(window, kPollTimer);
+    DestroyWindow(window);
+    return 0;
+  }
+  if (message == WM_DESTROY) {
+    SetTimer(nullptr, kExitTimer, 2000, nullptr);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+  const std::string outFile = commandLine;
+  quitFile = outFile + ".quit";
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = ParentProc;
+  windowClass.hInstance = instance;
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+  windowClass.lpszClassName = "PoromekiPreviewParent";
+  RegisterClassA(&windowClass);
+  const HWND window = CreateWindowExA(0, windowClass.lpszClassName, "preview parent",
+                                      WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 152, 112,
+                                      nullptr, nullptr, instance, nullptr);
+  if (window == nullptr)
+    return 1;
+  if (FILE* file = std::fopen(outFile.c_str(), "w")) {
+    std::fprintf(file, "%llu\n",
+                 static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+    std::fclose(file);
+  }
+  SetTimer(window, kPollTimer, 100, nullptr);
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (message.message == WM_TIMER && message.hwnd == nullptr)
+      break;  // the exit timer
+    DispatchMessageA(&message);
+  }
+  return 0;
+}
