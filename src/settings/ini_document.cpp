@@ -298,17 +298,22 @@ void ProfileStringValue(std::optional<std::string_view> value, const char* defau
   buffer[length] = '\0';
 }
 
-std::optional<IniDocument> IniProfileStore::Current(bool& hadFile) {
+const IniDocument* IniProfileStore::Current(bool& hadFile) {
   if (pending_) {
     hadFile = true;
-    return pending_;
+    return &*pending_;
   }
-  const std::optional<std::string> bytes = file_.Read();
+  std::optional<std::string> bytes = file_.Read();
   hadFile = bytes.has_value();
   if (!bytes) {
-    return std::nullopt;
+    return nullptr;
   }
-  return IniDocument::Parse(*bytes);
+  // A load reads the file six times: parse it once while its bytes stay the same.
+  if (!cachedBytes_ || *cachedBytes_ != *bytes) {
+    cachedDocument_ = IniDocument::Parse(*bytes);
+    cachedBytes_ = std::move(bytes);
+  }
+  return &cachedDocument_;
 }
 
 int32_t IniProfileStore::GetInt(const char* section, const char* key, int32_t defaultValue) {
@@ -316,8 +321,8 @@ int32_t IniProfileStore::GetInt(const char* section, const char* key, int32_t de
     return defaultValue;
   }
   bool hadFile = false;
-  const std::optional<IniDocument> document = Current(hadFile);
-  if (!document) {
+  const IniDocument* document = Current(hadFile);
+  if (document == nullptr) {
     return defaultValue;
   }
   return ProfileIntValue(document->Find(section, key), defaultValue);
@@ -326,18 +331,22 @@ int32_t IniProfileStore::GetInt(const char* section, const char* key, int32_t de
 void IniProfileStore::GetString(const char* section, const char* key, const char* defaultValue,
                                 char* buffer, size_t size) {
   bool hadFile = false;
-  const std::optional<IniDocument> document =
-      section != nullptr && key != nullptr ? Current(hadFile) : std::nullopt;
-  ProfileStringValue(document ? document->Find(section, key) : std::nullopt, defaultValue, buffer,
-                     size);
+  const IniDocument* document = section != nullptr && key != nullptr ? Current(hadFile) : nullptr;
+  ProfileStringValue(document != nullptr ? document->Find(section, key) : std::nullopt,
+                     defaultValue, buffer, size);
 }
 
 void IniProfileStore::WriteString(const char* section, const char* key, const char* value) {
   if (section == nullptr || key == nullptr || value == nullptr) {
     return;
   }
+  if (grouping_ && pending_) {
+    pendingChanged_ = pending_->Set(section, key, value) || pendingChanged_;
+    return;
+  }
   bool hadFile = false;
-  IniDocument document = Current(hadFile).value_or(IniDocument());
+  const IniDocument* current = Current(hadFile);
+  IniDocument document = current != nullptr ? *current : IniDocument();
   const bool changed = document.Set(section, key, value) || !hadFile;
   if (grouping_) {
     pending_ = std::move(document);

@@ -104,12 +104,15 @@ class IniProfileStore : public ProfileStore {
 
  private:
   // The document as it is now: the one kept back in a group of writes, or the file's.
-  std::optional<IniDocument> Current(bool& hadFile);
+  // Null when there is no file.
+  const IniDocument* Current(bool& hadFile);
 
   ProfileFile& file_;
   bool grouping_ = false;
   std::optional<IniDocument> pending_;
   bool pendingChanged_ = false;
+  std::optional<std::string> cachedBytes_;  // the bytes last read, and their document
+  IniDocument cachedDocument_;
 };
 
 }  // namespace poromeki

@@ -158,6 +158,12 @@ TEST(IniProfileStore, ReadsNeverWriteAndAWriteWithoutChangeLeavesTheFile) {
   store.WriteString("a", "k", "2");
   EXPECT_EQ(file.bytes, "[a]\r\nk=2\r\n");
 
+  // Each call sees the file as it is now, also after someone else changed it.
+  file.bytes = "[a]\r\nk=3\r\n";
+  EXPECT_EQ(store.GetInt("a", "k", 0), 3);
+  file.bytes.reset();
+  EXPECT_EQ(store.GetInt("a", "k", 0), 0);
+
   // A write where there is no file creates it, even with a section of its own.
   MemoryProfileFile fresh;
   IniProfileStore freshStore(fresh);
