@@ -226,6 +226,7 @@ void SaverRun::OnXEvent(XEvent& event) {
       if (window_.fullscreen && !grabbed_) {
         GrabForFullscreen(display_, window_, &referenceX_, &referenceY_);
         grabbed_ = haveReference_ = true;
+        Log("full screen: keyboard and pointer taken, pointer at %d,%d", referenceX_, referenceY_);
       }
       break;
     case ClientMessage:

@@ -83,3 +83,66 @@ e2e_wait_for() {
     sleep 0.1
   done
 }
+
+# --- The Linux saver -------------------------------------------------------------------------
+
+# e2e_linux_settings FILE MODE INTERVAL STEP MUSIC FIRE [BGMFILE]: writes a settings file in
+# code page 932 with the six keys.
+e2e_linux_settings() {
+  local file=$1 mode=$2 interval=$3 step=$4 music=$5 fire=$6 bgm=${7:-ポロメキ.mid}
+  mkdir -p "$(dirname "$file")"
+  printf '[時刻表示]\r\n１２時間表示=%s\r\n[表示間隔]\r\nインターバル(*100msec)=%s\r\n[移動距離]\r\n横方向(*32Pixel)=%s\r\n[ＢＧＭ]\r\nＢＧＭあり=%s\r\nＢＧＭタイトル=%s\r\n[ぴもすけの踊り方]\r\n毎時００分に火を噴く=%s\r\n' \
+    "$mode" "$interval" "$step" "$music" "$bgm" "$fire" | iconv -f UTF-8 -t CP932 >"$file"
+}
+
+# e2e_clock_texts MODE T0 T1: the texts poromeki-read-clock gives for every second from T0 - 1
+# to T1 (epoch seconds), one a line, in the layout MODE (1, 2, other).
+e2e_clock_texts() {
+  local mode=$1 t
+  local format='%k:%M'
+  case $mode in
+    1) format='%l:%M:%S %p' ;;
+    2) format='%k:%M:%S' ;;
+  esac
+  for ((t = $2 - 1; t <= $3; t++)); do LC_ALL=C date -d "@$t" +"$format"; done
+}
+
+# e2e_expect_clock PNG MODE T0 T1 [X Y]: the screenshot shows one of the times of e2e_clock_texts
+# with the clock's origin at (X, Y).
+e2e_expect_clock() {
+  local png=$1 mode=$2 t0=$3 t1=$4 x=${5:-0} y=${6:-0}
+  local shown expected
+  shown=$("$E2E_READ_CLOCK" "$png" "$x" "$y") || e2e_fail "cannot read $png"
+  expected=$(e2e_clock_texts "$mode" "$t0" "$t1")
+  if ! grep -qxF -- "$shown" <<<"$expected"; then
+    e2e_fail "the screen shows '$shown', expected one of: $(tr '\n' '|' <<<"$expected")"
+  fi
+}
+
+# The Linux programs under test: the native build's (POROMEKI_LINUX_BIN) unless told otherwise.
+E2E_LINUX_BIN=${POROMEKI_LINUX_BIN:-$E2E_BUILD/linux/bin}
+E2E_POROMEKI=${E2E_POROMEKI:-$E2E_LINUX_BIN/poromeki}
+E2E_READ_CLOCK=${E2E_READ_CLOCK:-$E2E_LINUX_BIN/poromeki-read-clock}
+E2E_TEST_WINDOW=${E2E_TEST_WINDOW:-$E2E_LINUX_BIN/poromeki-test-window}
+
+# e2e_test_window WxH [white|black]: opens a foreign window; sets E2E_WINDOW_ID and
+# E2E_WINDOW_CTL (write "resize W H" or "destroy" to it).
+e2e_test_window() {
+  local fifo="$E2E_TMP/window-$RANDOM"
+  mkfifo "$fifo" "$fifo.out"
+  "$E2E_TEST_WINDOW" "$@" <"$fifo" >"$fifo.out" &
+  E2E_PIDS+=($!)
+  exec {E2E_WINDOW_FD}>"$fifo"
+  read -r E2E_WINDOW_ID <"$fifo.out" || e2e_fail "the test window did not open"
+  E2E_WINDOW_CTL=$fifo
+}
+
+# e2e_window_command TEXT: one command to the last test window.
+e2e_window_command() {
+  echo "$1" >&"$E2E_WINDOW_FD"
+}
+
+# e2e_alive PID: the process runs (and is no zombie).
+e2e_alive() {
+  [ -e "/proc/$1" ] && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null
+}

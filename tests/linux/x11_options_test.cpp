@@ -40,8 +40,9 @@ TEST(SaverOptions, ChoosesTheWindowToDrawOn) {
     const ParsedSaverOptions parsed = ParseSaverOptions(c.args, c.env);
     ASSERT_EQ(parsed.error, "") << label;
     EXPECT_EQ(parsed.options.target, c.target) << label;
-    if (c.target == SaverTarget::kWindowId)
+    if (c.target == SaverTarget::kWindowId) {
       EXPECT_EQ(parsed.options.windowId, c.windowId) << label;
+    }
   }
 }
 
@@ -59,8 +60,9 @@ TEST(SaverOptions, WindowIdentifiers) {
   for (const auto& c : cases) {
     unsigned long id = 0;
     EXPECT_EQ(ParseWindowId(c.text, &id), c.ok) << c.text;
-    if (c.ok)
+    if (c.ok) {
       EXPECT_EQ(id, c.id) << c.text;
+    }
   }
 }
 
