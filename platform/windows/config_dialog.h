@@ -1,0 +1,22 @@
+// The configuration dialog of the Windows screen saver: the dialog procedure and the class
+// registration that the host calls, and the about area's pieces they are built from.
+#pragma once
+
+#include <windows.h>
+
+#include <scrnsave.h>
+
+namespace poromeki {
+
+// The dialog's own steps, each on the dialog window.
+void FillSettingsControls(HWND dialog);
+void ReadSettingsControls(HWND dialog);
+void SetDialogCursor();
+void PaintAboutArea(HWND dialog);
+void ShowAboutText(HWND dialog, int controlId, UINT stringId, bool asLink);
+BOOL HandleLinkClick(HWND dialog, WPARAM wParam, LPARAM lParam);
+
+}  // namespace poromeki
+
+// ScreenSaverConfigureDialog and RegisterDialogClasses are declared by <scrnsave.h>, with
+// hMainInstance, the module handle the host supplies.

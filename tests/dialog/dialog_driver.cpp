@@ -1,0 +1,504 @@
+// Test driver for the configuration dialog under Wine. Two uses:
+//
+//   dialog-driver template MODULE
+//     prints dialog template 2003 of MODULE (language 1041) field by field, and strings 1 to 4.
+//   dialog-driver run COMMANDLINE ACTION...
+//     starts COMMANDLINE, finds its dialog by the caption, performs the actions in order and
+//     prints what they observe; after OK or Cancel it answers every message box, printing its
+//     caption and text, and finally prints the program's exit code.
+//
+// Actions: set:ID:TEXT  click:ID  checks  text:ID  layout  linkclick:ID  linkdouble:ID
+//          paint:N  fonts  wait:WINDOWSPATH  ok  cancel  enter  esc  closebox
+// "fontprobe" as the first action hooks font-probe.dll (beside the driver) into the program
+// before its first window; "fonts" then prints the probe's counts, and so does the end.
+// Everything printed is UTF-8, one fact per line, for the test scripts to compare.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const wchar_t kCaption[] = L"ポロメキ設定";
+const wchar_t kDialogClass[] = L"#32770";
+constexpr DWORD kGiveUpMs = 60000;  // guards against a hang; nothing is measured
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) {
+    return "";
+  }
+  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                 nullptr, nullptr);
+  std::string out(size, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+void Print(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+[[noreturn]] void Fail(const std::string& why) {
+  Print("error " + why);
+  std::exit(1);
+}
+
+std::string Hex(unsigned long value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", value);
+  return text;
+}
+
+std::wstring WindowText(HWND window) {
+  wchar_t text[512] = {};
+  SendMessageW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+std::wstring ClassName(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+// ---- template ----------------------------------------------------------------------------
+
+// Reads a dialog template's fields in order; every read stays inside the resource.
+class TemplateReader {
+ public:
+  TemplateReader(const BYTE* data, size_t size) : data_(data), size_(size) {}
+  uint16_t Word() {
+    Need(2);
+    uint16_t value;
+    std::memcpy(&value, data_ + pos_, 2);
+    pos_ += 2;
+    return value;
+  }
+  uint32_t Dword() {
+    Need(4);
+    uint32_t value;
+    std::memcpy(&value, data_ + pos_, 4);
+    pos_ += 4;
+    return value;
+  }
+  uint8_t Byte() {
+    Need(1);
+    return data_[pos_++];
+  }
+  std::wstring String() {
+    std::wstring text;
+    for (uint16_t c = Word(); c != 0; c = Word()) {
+      text.push_back(static_cast<wchar_t>(c));
+    }
+    return text;
+  }
+  // A name or a number: "text" or #number.
+  std::string NameOrNumber() {
+    Need(2);
+    uint16_t first;
+    std::memcpy(&first, data_ + pos_, 2);
+    if (first == 0xFFFF) {
+      pos_ += 2;
+      return "#" + std::to_string(Word());
+    }
+    return "\"" + Utf8(String()) + "\"";
+  }
+  void AlignDword() { pos_ = (pos_ + 3) & ~size_t{3}; }
+  void Skip(size_t bytes) {
+    Need(bytes);
+    pos_ += bytes;
+  }
+
+ private:
+  void Need(size_t bytes) {
+    if (pos_ + bytes > size_) {
+      Fail("template ends early");
+    }
+  }
+  const BYTE* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+std::string ClassOf(const std::string& nameOrNumber) {
+  if (nameOrNumber == "#128")
+    return "button";
+  if (nameOrNumber == "#129")
+    return "edit";
+  if (nameOrNumber == "#130")
+    return "static";
+  std::string lower;
+  for (char c : nameOrNumber) {
+    if (c != '"')
+      lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return lower;
+}
+
+BOOL CALLBACK CollectLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR list) {
+  reinterpret_cast<std::vector<WORD>*>(list)->push_back(language);
+  return TRUE;
+}
+
+int DumpTemplate(const wchar_t* modulePath) {
+  HMODULE module = LoadLibraryExW(modulePath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (module == nullptr)
+    Fail("cannot load the module");
+  std::vector<WORD> languages;
+  EnumResourceLanguagesA(module, MAKEINTRESOURCEA(5), MAKEINTRESOURCEA(2003), CollectLanguage,
+                         reinterpret_cast<LONG_PTR>(&languages));
+  for (WORD language : languages) Print("language " + std::to_string(language));
+  HRSRC found = FindResourceExA(module, MAKEINTRESOURCEA(5), MAKEINTRESOURCEA(2003),
+                                MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT));
+  if (found == nullptr)
+    Fail("no dialog 2003 in language 1041");
+  const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+  TemplateReader in(data, SizeofResource(module, found));
+
+  const uint16_t version = in.Word();
+  const uint16_t signature = in.Word();
+  std::string line = "dialog version=" + std::to_string(version) + " signature=" + Hex(signature);
+  line += " help=" + std::to_string(in.Dword());
+  line += " exstyle=" + Hex(in.Dword());
+  const uint32_t style = in.Dword();
+  line += " style=" + Hex(style);
+  const uint16_t count = in.Word();
+  line += " items=" + std::to_string(count);
+  for (const char* name : {" x=", " y=", " w=", " h="}) {
+    line += name + std::to_string(static_cast<int16_t>(in.Word()));
+  }
+  Print(line);
+  Print("menu " + in.NameOrNumber());
+  Print("class " + in.NameOrNumber());
+  Print("caption \"" + Utf8(in.String()) + "\"");
+  if (style & DS_SETFONT) {
+    line = "font size=" + std::to_string(in.Word());
+    line += " weight=" + std::to_string(in.Word());
+    line += " italic=" + std::to_string(in.Byte());
+    line += " charset=" + std::to_string(in.Byte());
+    line += " face=\"" + Utf8(in.String()) + "\"";
+    Print(line);
+  }
+  for (int item = 1; item <= count; ++item) {
+    in.AlignDword();
+    line = "item " + std::to_string(item);
+    const uint32_t help = in.Dword();
+    const uint32_t exstyle = in.Dword();
+    const uint32_t itemStyle = in.Dword();
+    std::string place;
+    for (const char* name : {" x=", " y=", " w=", " h="}) {
+      place += name + std::to_string(static_cast<int16_t>(in.Word()));
+    }
+    line += " id=" + std::to_string(static_cast<int32_t>(in.Dword()));
+    line += " class=" + ClassOf(in.NameOrNumber());
+    line += " style=" + Hex(itemStyle) + " exstyle=" + Hex(exstyle);
+    line += " help=" + std::to_string(help) + place;
+    line += " text=" + in.NameOrNumber();
+    const uint16_t extra = in.Word();
+    line += " extra=" + std::to_string(extra);
+    in.Skip(extra);
+    Print(line);
+  }
+  for (UINT id = 1; id <= 4; ++id) {
+    char narrow[256] = {};
+    const int bytes = LoadStringA(module, id, narrow, sizeof narrow);
+    wchar_t wide[256] = {};
+    LoadStringW(module, id, wide, 256);
+    Print("string " + std::to_string(id) + " bytes=" + std::to_string(bytes) + " text=\"" +
+          Utf8(wide) + "\"");
+  }
+  return 0;
+}
+
+// ---- run ---------------------------------------------------------------------------------
+
+struct Target {
+  PROCESS_INFORMATION process{};
+  HWND dialog = nullptr;
+  bool probed = false;
+};
+
+struct FindArgs {
+  DWORD processId;
+  HWND exclude;
+  HWND found;
+  bool wantDialog;  // the settings dialog itself, or else a message box over it
+};
+
+BOOL CALLBACK FindWindowOfProcess(HWND window, LPARAM param) {
+  FindArgs& args = *reinterpret_cast<FindArgs*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != args.processId || window == args.exclude || !IsWindowVisible(window) ||
+      ClassName(window) != kDialogClass) {
+    return TRUE;
+  }
+  if ((WindowText(window) == kCaption) == args.wantDialog) {
+    args.found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindTopLevel(DWORD processId, HWND exclude, bool wantDialog) {
+  FindArgs args{processId, exclude, nullptr, wantDialog};
+  EnumWindows(FindWindowOfProcess, reinterpret_cast<LPARAM>(&args));
+  return args.found;
+}
+
+HWND Item(const Target& target, int id) {
+  HWND item = GetDlgItem(target.dialog, id);
+  if (item == nullptr)
+    Fail("no control " + std::to_string(id));
+  return item;
+}
+
+std::wstring Widen(const char* utf8) {
+  int size = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+  std::wstring out(size, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8, -1, out.data(), size);
+  out.resize(size > 0 ? size - 1 : 0);
+  return out;
+}
+
+void PrintChecks(const Target& target) {
+  std::string line = "checks";
+  for (int id : {1011, 1012, 1013, 1000, 1001}) {
+    line += " " + std::to_string(id) + "=" +
+            std::to_string(SendMessageW(Item(target, id), BM_GETCHECK, 0, 0));
+  }
+  Print(line);
+}
+
+void PrintLayout(const Target& target) {
+  for (HWND child = GetWindow(target.dialog, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    Print("child id=" + std::to_string(static_cast<int16_t>(GetDlgCtrlID(child))) +
+          " class=" + Utf8(ClassName(child)) + " style=" + Hex(GetWindowLongW(child, GWL_STYLE)) +
+          " exstyle=" + Hex(GetWindowLongW(child, GWL_EXSTYLE)));
+  }
+  std::string tabs = "tab";
+  HWND first = GetNextDlgTabItem(target.dialog, nullptr, FALSE);
+  HWND item = first;
+  for (int n = 0; item != nullptr && n < 30; ++n) {
+    tabs += " " + std::to_string(GetDlgCtrlID(item));
+    item = GetNextDlgTabItem(target.dialog, item, FALSE);
+    if (item == first)
+      break;
+  }
+  Print(tabs);
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(target.process.dwThreadId, &info);
+  Print("focus " + std::to_string(info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0));
+  Print("dialog style=" + Hex(GetWindowLongW(target.dialog, GWL_STYLE)) + " caption=\"" +
+        Utf8(WindowText(target.dialog)) + "\"");
+}
+
+// The last line the font probe wrote, after asking it for a report when the dialog still runs.
+void PrintFontProbe(const Target& target, bool ask) {
+  if (ask) {
+    SendMessageW(target.dialog, RegisterWindowMessageW(L"poromeki font probe report"), 0, 0);
+  }
+  wchar_t path[MAX_PATH] = {};
+  GetEnvironmentVariableW(L"POROMEKI_FONT_LOG", path, MAX_PATH);
+  std::string last;
+  if (FILE* log = _wfopen(path, L"rb")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, log) != nullptr) last = line;
+    std::fclose(log);
+  }
+  while (!last.empty() && (last.back() == '\n' || last.back() == '\r')) last.pop_back();
+  Print("fontprobe " + last);
+}
+
+// Starts the program with the font probe hooked into its thread before any window exists.
+void StartWithFontProbe(wchar_t* commandLine, PROCESS_INFORMATION& process) {
+  wchar_t probePath[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, probePath, MAX_PATH);
+  std::wstring path = probePath;
+  path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"font-probe.dll";
+  HMODULE probe = LoadLibraryW(path.c_str());
+  if (probe == nullptr)
+    Fail("no font-probe.dll");
+  FARPROC found = GetProcAddress(probe, "FontProbeHook@12");
+  if (found == nullptr)
+    found = GetProcAddress(probe, "FontProbeHook");
+  auto hook = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(found));
+  if (hook == nullptr)
+    Fail("no hook in font-probe.dll");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  if (!CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                      nullptr, &startup, &process)) {
+    Fail("cannot start the program");
+  }
+  if (SetWindowsHookExW(WH_CALLWNDPROC, hook, probe, process.dwThreadId) == nullptr) {
+    Fail("cannot hook the program's thread");
+  }
+  ResumeThread(process.hThread);
+}
+
+// Repaints the whole dialog and waits until the paint has been done.
+void Repaint(const Target& target) {
+  RedrawWindow(target.dialog, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  const DWORD start = GetTickCount();
+  RECT update;
+  while (GetUpdateRect(target.dialog, &update, FALSE)) {
+    if (GetTickCount() - start > kGiveUpMs)
+      Fail("the dialog is not repainted");
+    Sleep(10);
+  }
+  SendMessageW(target.dialog, WM_NULL, 0, 0);
+}
+
+void Click(HWND control, bool twice) {
+  SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  if (twice) {
+    SendMessageW(control, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  }
+}
+
+// Answers each message box of the process until it ends, then prints its exit code.
+int FinishRun(const Target& target) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (WaitForSingleObject(target.process.hProcess, 20) == WAIT_OBJECT_0)
+      break;
+    if (GetTickCount() - start > kGiveUpMs)
+      Fail("the program does not end");
+    HWND box = FindTopLevel(target.process.dwProcessId, target.dialog, false);
+    if (box == nullptr)
+      continue;
+    std::wstring text;
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      if (ClassName(child) == L"Static" &&
+          (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) {
+        text += WindowText(child);
+      }
+    }
+    const bool owned = GetWindow(box, GW_OWNER) == target.dialog;
+    Print("message caption=\"" + Utf8(WindowText(box)) +
+          "\" owner=" + (owned ? "dialog" : "other") + " text=\"" + Utf8(text) + "\"");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    while (IsWindow(box)) {
+      if (GetTickCount() - start > kGiveUpMs)
+        Fail("a message box does not close");
+      Sleep(10);
+    }
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(target.process.hProcess, &code);
+  if (target.probed)
+    PrintFontProbe(target, false);
+  Print("exit " + std::to_string(code));
+  return 0;
+}
+
+int Run(int argc, wchar_t** argv) {
+  Target target;
+  std::wstring commandLine = argv[2];
+  int first = 3;
+  if (argc > 3 && std::wcscmp(argv[3], L"fontprobe") == 0) {
+    StartWithFontProbe(commandLine.data(), target.process);
+    target.probed = true;
+    ++first;
+  } else {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &target.process)) {
+      Fail("cannot start the program");
+    }
+  }
+  const DWORD start = GetTickCount();
+  while ((target.dialog = FindTopLevel(target.process.dwProcessId, nullptr, true)) == nullptr) {
+    if (WaitForSingleObject(target.process.hProcess, 50) == WAIT_OBJECT_0) {
+      Fail("the program ended without a dialog");
+    }
+    if (GetTickCount() - start > kGiveUpMs)
+      Fail("no dialog");
+  }
+  WaitForInputIdle(target.process.hProcess, kGiveUpMs);
+  Repaint(target);
+  for (int i = first; i < argc; ++i) {
+    const std::string action = Utf8(argv[i]);
+    const size_t colon = action.find(':');
+    const std::string verb = action.substr(0, colon);
+    const std::string rest = colon == std::string::npos ? "" : action.substr(colon + 1);
+    const int id = std::atoi(rest.c_str());
+    if (verb == "set") {
+      const std::string text = rest.substr(rest.find(':') + 1);
+      SendMessageW(Item(target, id), WM_SETTEXT, 0,
+                   reinterpret_cast<LPARAM>(Widen(text.c_str()).c_str()));
+    } else if (verb == "click") {
+      SendMessageW(Item(target, id), BM_CLICK, 0, 0);
+    } else if (verb == "checks") {
+      PrintChecks(target);
+    } else if (verb == "text") {
+      Print("text " + rest + " \"" + Utf8(WindowText(Item(target, id))) + "\"");
+    } else if (verb == "layout") {
+      PrintLayout(target);
+    } else if (verb == "linkclick" || verb == "linkdouble") {
+      Click(Item(target, id), verb == "linkdouble");
+    } else if (verb == "paint") {
+      for (int n = 0; n < id; ++n) Repaint(target);
+    } else if (verb == "fonts") {
+      PrintFontProbe(target, true);
+    } else if (verb == "wait") {
+      const std::wstring path = Widen(rest.c_str());
+      while (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (GetTickCount() - start > kGiveUpMs)
+          Fail("nobody took the screenshot");
+        Sleep(50);
+      }
+    } else if (verb == "ok" || verb == "cancel") {
+      PostMessageW(Item(target, verb == "ok" ? IDOK : IDCANCEL), BM_CLICK, 0, 0);
+      return FinishRun(target);
+    } else if (verb == "enter" || verb == "esc") {
+      GUITHREADINFO info{};
+      info.cbSize = sizeof info;
+      GetGUIThreadInfo(target.process.dwThreadId, &info);
+      HWND focus = info.hwndFocus ? info.hwndFocus : target.dialog;
+      const WPARAM key = verb == "enter" ? VK_RETURN : VK_ESCAPE;
+      PostMessageW(focus, WM_KEYDOWN, key, 1);
+      PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
+      return FinishRun(target);
+    } else if (verb == "closebox") {
+      PostMessageW(target.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return FinishRun(target);
+    } else {
+      Fail("unknown action " + action);
+    }
+  }
+  return FinishRun(target);
+}
+
+}  // namespace
+
+int main() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argc >= 3 && std::wcscmp(argv[1], L"template") == 0) {
+    return DumpTemplate(argv[2]);
+  }
+  if (argc >= 3 && std::wcscmp(argv[1], L"run") == 0) {
+    return Run(argc, argv);
+  }
+  Print("usage: dialog-driver template MODULE | run COMMANDLINE ACTION...");
+  return 2;
+}
