@@ -146,3 +146,8 @@ e2e_window_command() {
 e2e_alive() {
   [ -e "/proc/$1" ] && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null
 }
+
+# e2e_gone PID: the process has ended.
+e2e_gone() {
+  ! e2e_alive "$1"
+}

@@ -19,7 +19,7 @@ start_fullscreen() {
 
 expect_end() {
   local name=$1
-  e2e_wait_for 3 bash -c "! [ -e /proc/$pid ] || grep -q '^State:.*Z' /proc/$pid/status" ||
+  e2e_wait_for 3 e2e_gone "$pid" ||
     e2e_fail "$name did not end the full-screen saver"
   wait "$pid" || e2e_fail "$name: exit status $?"
   echo "ok: $name ends it"

@@ -32,7 +32,7 @@ awk -v m="$mean" 'BEGIN { exit !(m < 0.5) }' || e2e_fail "the preview window is 
 echo "ok: runs in a 152x112 window, black, no music"
 
 e2e_window_command destroy
-e2e_wait_for 5 bash -c "! [ -e /proc/$pid ] || grep -q '^State:.*Z' /proc/$pid/status" ||
+e2e_wait_for 5 e2e_gone "$pid" ||
   e2e_fail "the saver did not end when its window was destroyed"
 wait "$pid" || e2e_fail "exit status $? after the window was destroyed: $(cat "$log")"
 echo "ok: ends when the window is destroyed"
