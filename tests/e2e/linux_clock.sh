@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Linux saver on Xvfb draws the current time, read back cell by cell from a screenshot, in
-# each layout, on the root window and on a foreign window given by -window-id, at 24-bit and
-# 16-bit depth; a foreign window that grows is followed.
+# each layout, on the root window and on a foreign window given by -window-id, at 24-bit,
+# 16-bit and 8-bit (colour-mapped) depth; a foreign window that grows is followed.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 unset XSCREENSAVER_WINDOW
@@ -28,7 +28,7 @@ run_and_read() {
   echo "ok: depth $depth, layout $mode, $what: $("$E2E_READ_CLOCK" "$png")"
 }
 
-for depth in 24 16; do
+for depth in 24 16 8; do
   # Wide enough for the 12-hour layout (53 cells of 32 pixels).
   rm -f "$E2E_TMP/displayfd"
   e2e_start_xvfb "1728x400x$depth"

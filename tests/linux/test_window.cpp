@@ -1,5 +1,9 @@
 // poromeki-test-window WIDTHxHEIGHT [white|black]: a plain top-level window for the end-to-end
-// tests to hand to the saver as a foreign window (as XScreenSaver does). Prints the window's
+// tests to hand to the saver as a foreign window (as XScreenSaver does).
+// poromeki-test-window close ID: asks the window ID to close, as a window manager's close button
+// does (a WM_DELETE_WINDOW message), and exits.
+//
+// The window mode prints the window's
 // identifier (0x hex) once it is mapped, then obeys lines on standard input:
 //   resize W H    resize the window
 //   destroy       destroy the window and exit
@@ -10,10 +14,34 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+namespace {
+
+int AskToClose(const char* idText) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr)
+    return 1;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::strtoul(idText, nullptr, 0);
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "close") == 0)
+    return AskToClose(argv[2]);
   unsigned width = 0, height = 0;
   if (argc < 2 || std::sscanf(argv[1], "%ux%u", &width, &height) != 2 || width == 0 ||
       height == 0) {
