@@ -40,13 +40,14 @@ cmake_language(DEFER CALL poromeki_link_saver_parts)
 # options file of XScreenSaver's settings dialog and a desktop entry for a window of its own.
 include(GNUInstallDirs)
 install(TARGETS poromeki RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+# The link is relative, so the tree can move (DESTDIR, --prefix at install time).
+file(RELATIVE_PATH poromeki_link_target "/prefix/${CMAKE_INSTALL_BINDIR}"
+     "/prefix/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver/poromeki")
 install(CODE "
-  set(bin \"\$ENV{DESTDIR}${CMAKE_INSTALL_FULL_BINDIR}\")
+  set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   file(MAKE_DIRECTORY \"\${bin}\")
-  file(RELATIVE_PATH target \"${CMAKE_INSTALL_FULL_BINDIR}\"
-       \"${CMAKE_INSTALL_FULL_LIBEXECDIR}/xscreensaver/poromeki\")
-  message(STATUS \"Installing: \${bin}/poromeki -> \${target}\")
-  file(CREATE_LINK \"\${target}\" \"\${bin}/poromeki\" SYMBOLIC)
+  message(STATUS \"Installing: \${bin}/poromeki -> ${poromeki_link_target}\")
+  file(CREATE_LINK \"${poromeki_link_target}\" \"\${bin}/poromeki\" SYMBOLIC)
 ")
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/install/poromeki.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
