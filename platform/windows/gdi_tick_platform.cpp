@@ -32,8 +32,10 @@ bool GdiTickPlatform::SelectFrame(FrameHandle frame) {
   if (frame == nullptr)
     return false;
   replaced_ = SelectObject(memoryDc_, static_cast<HGDIOBJ>(const_cast<void*>(frame)));
-  if (stats_ != nullptr && replaced_ != nullptr)
+  if (stats_ != nullptr && replaced_ != nullptr) {
     ++stats_->acquired;
+    ++stats_->drawn;
+  }
   return replaced_ != nullptr;
 }
 

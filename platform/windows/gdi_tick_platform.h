@@ -13,6 +13,7 @@ namespace poromeki {
 // What the tick made and gave back, for the test build that watches for leaks over a long run.
 struct GdiTickStats {
   uint64_t ticks = 0;
+  uint64_t drawn = 0;           // ticks whose frame was selected, so that they drew
   uint64_t acquired = 0;        // drawing contexts got or made, bitmaps selected
   uint64_t released = 0;        // and given back
   uint64_t failedReleases = 0;  // a release the platform refused, or a context still alive after

@@ -38,18 +38,19 @@ struct SaverRecords {
 SaverRecords saver;
 
 #ifdef POROMEKI_GDI_COUNT
-// The leak-watching test build: every 50 ticks, the counts go to the file named by the
+// The leak-watching test build: every 10 ticks, the counts go to the file named by the
 // environment variable POROMEKI_GDI_COUNT_FILE.
 void WriteGdiCounts() {
-  if (saver.stats.ticks % 50 != 0)
+  if (saver.stats.ticks % 10 != 0)
     return;
   char path[MAX_PATH];
   const DWORD length = GetEnvironmentVariableA("POROMEKI_GDI_COUNT_FILE", path, sizeof path);
   if (length == 0 || length >= sizeof path)
     return;
   if (FILE* file = std::fopen(path, "w")) {
-    std::fprintf(file, "ticks %llu acquired %llu released %llu failed %llu\n",
+    std::fprintf(file, "ticks %llu drawn %llu acquired %llu released %llu failed %llu\n",
                  static_cast<unsigned long long>(saver.stats.ticks),
+                 static_cast<unsigned long long>(saver.stats.drawn),
                  static_cast<unsigned long long>(saver.stats.acquired),
                  static_cast<unsigned long long>(saver.stats.released),
                  static_cast<unsigned long long>(saver.stats.failedReleases));

@@ -22,10 +22,11 @@ win_settings() {
 win_settings_file() { echo "$E2E_WINDOWS_DIR/ポロメキ.ini"; }
 
 # win_start SCR ARGS...: starts a Windows program in the background; WIN_LAUNCHER is its pid.
+# WIN_DEBUG, when set, is the program's WINEDEBUG (its output goes to $WIN_DEBUG_LOG).
 win_start() {
   local program=$1
   shift
-  wine "$program" "$@" >>"$E2E_TMP/wine.log" 2>&1 &
+  WINEDEBUG=${WIN_DEBUG:-$WINEDEBUG} wine "$program" "$@" >>"${WIN_DEBUG_LOG:-$E2E_TMP/wine.log}" 2>&1 &
   WIN_LAUNCHER=$!
   E2E_PIDS+=("$WIN_LAUNCHER")
 }

@@ -1,6 +1,8 @@
 // preview-parent OUTFILE: a 152 x 112 popup at the screen's top-left corner standing in for the
-// Display control panel's preview area. Writes its window number to OUTFILE, then destroys itself
-// as soon as the file OUTFILE.quit exists, and exits two seconds later.
+// Display control panel's preview area. Writes its window number to OUTFILE and, while it has a
+// child window, the child's class, title, visibility and client rectangle in parent coordinates
+// to OUTFILE.child; destroys itself as soon as the file OUTFILE.quit exists, and exits two seconds
+// later.
 #include <windows.h>
 
 #include <cstdio>
@@ -9,10 +11,30 @@
 namespace {
 
 std::string quitFile;
+std::string childFile;
 constexpr UINT_PTR kPollTimer = 1;
 constexpr UINT_PTR kExitTimer = 2;
 
+void ReportChild(HWND window) {
+  const HWND child = GetWindow(window, GW_CHILD);
+  if (child == nullptr)
+    return;
+  char className[64] = "", title[64] = "";
+  GetClassNameA(child, className, sizeof className);
+  GetWindowTextA(child, title, sizeof title);
+  RECT rect{};
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+  if (FILE* file = std::fopen(childFile.c_str(), "w")) {
+    std::fprintf(file, "%s|%s|%d|%ld %ld %ld %ld\n", className, title,
+                 IsWindowVisible(child) ? 1 : 0, rect.left, rect.top, rect.right, rect.bottom);
+    std::fclose(file);
+  }
+}
+
 LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && wParam == kPollTimer)
+    ReportChild(window);
   if (message == WM_TIMER && wParam == kPollTimer &&
       GetFileAttributesA(quitFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
     KillTimer(window, kPollTimer);
@@ -31,6 +53,7 @@ LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   const std::string outFile = commandLine;
   quitFile = outFile + ".quit";
+  childFile = outFile + ".child";
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = ParentProc;
   windowClass.hInstance = instance;
