@@ -47,7 +47,7 @@ parent=$(tr -d '\r\n' <"$handle_file")
 export POROMEKI_GDI_COUNT_FILE='C:\gdi-count.txt'
 counts=$WINEPREFIX/drive_c/gdi-count.txt
 win_start "$WIN_BIN/poromeki-gdi-count.scr" /p "$parent"
-drawn_at_least() { [ -s "$counts" ] && [ "$(awk '{print $4}' "$counts")" -ge "$1" ]; }
+drawn_at_least() { [ -s "$counts" ] && [ "$(tr -d '\r' <"$counts" | awk '{print $4}')" -ge "$1" ]; }
 e2e_wait_for 30 drawn_at_least 30 || e2e_fail "the clock does not run in the preview: $(cat "$counts" 2>/dev/null)"
 echo "the clock runs in the preview: $(cat "$counts")"
 touch "$handle_file.quit"
