@@ -39,6 +39,18 @@ ends_on INT sigint --settings "$E2E_TMP/quiet.ini" -root
 [ ! -s "$E2E_TMP/sigint.log" ] || e2e_fail "not quiet: $(cat "$E2E_TMP/sigint.log")"
 echo "ok: out-of-range settings, a huge interval, SIGTERM and SIGINT: no crash, status 0, quiet"
 
+# Nothing to draw on: a window that does not exist, a display that cannot be opened. One line,
+# status 1.
+for case in "no-window:-window-id 0x7ffffff0" "no-display:-display :9999 -root"; do
+  name=${case%%:*}
+  # shellcheck disable=SC2086
+  status=0
+  "$E2E_POROMEKI" ${case#*:} 2>"$E2E_TMP/$name.log" || status=$?
+  [ "$status" -eq 1 ] || e2e_fail "$name: exit status $status"
+  [ "$(wc -l <"$E2E_TMP/$name.log")" -eq 1 ] || e2e_fail "$name: not one line: $(cat "$E2E_TMP/$name.log")"
+done
+echo "ok: no window, no display: one line, status 1"
+
 # Bitmaps that fail: L1 missing (dance entries 0, 2 and 4), R2 cut short (entry 6), F4 not a
 # bitmap at all (fire entry 5): one line each, five in all, and the clock is still shown.
 [ -f "$sprites/IDB_BITMAP_PIMO_L1.bmp" ] || e2e_fail "no sprite files in $sprites"
