@@ -74,6 +74,9 @@ void MakeLinkFont(HWND dialog, int controlId) {
 
 void PaintLink(HWND dialog, int controlId, const char* text) {
   HWND control = GetDlgItem(dialog, controlId);
+  // Setting the text has made the whole control due for painting on Windows; Wine's static
+  // draws new text at once instead, which would leave this paint clipped away.
+  InvalidateRect(control, nullptr, FALSE);
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(control, &paint);
   HGDIOBJ kept = SelectObject(dc, LinkFont(controlId));

@@ -7,8 +7,9 @@
 //     prints what they observe; after OK or Cancel it answers every message box, printing its
 //     caption and text, and finally prints the program's exit code.
 //
-// Actions: set:ID:TEXT  click:ID  checks  text:ID  layout  linkclick:ID  linkdouble:ID
-//          paint:N  fonts  wait:WINDOWSPATH  ok  cancel  enter  esc  closebox
+// Actions: set:ID:TEXT  click:ID  checks  text:ID  rect:ID  layout  linkclick:ID  linkdouble:ID
+//          paint:N  partial  fonts  mark:WINDOWSPATH  wait:WINDOWSPATH
+//          ok  cancel  enter  esc  closebox
 // "fontprobe" as the first action hooks font-probe.dll (beside the driver) into the program
 // before its first window; "fonts" then prints the probe's counts, and so does the end.
 // Everything printed is UTF-8, one fact per line, for the test scripts to compare.
@@ -348,10 +349,8 @@ void StartWithFontProbe(wchar_t* commandLine, PROCESS_INFORMATION& process) {
   ResumeThread(process.hThread);
 }
 
-// Repaints the whole dialog and waits until the paint has been done.
-void Repaint(const Target& target) {
-  RedrawWindow(target.dialog, nullptr, nullptr,
-               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+// Waits until the dialog has no part left to paint.
+void WaitPainted(const Target& target) {
   const DWORD start = GetTickCount();
   RECT update;
   while (GetUpdateRect(target.dialog, &update, FALSE)) {
@@ -360,6 +359,13 @@ void Repaint(const Target& target) {
     Sleep(10);
   }
   SendMessageW(target.dialog, WM_NULL, 0, 0);
+}
+
+// Repaints the whole dialog and waits until the paint has been done.
+void Repaint(const Target& target) {
+  RedrawWindow(target.dialog, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  WaitPainted(target);
 }
 
 void Click(HWND control, bool twice) {
@@ -450,6 +456,12 @@ int Run(int argc, wchar_t** argv) {
       PrintChecks(target);
     } else if (verb == "text") {
       Print("text " + rest + " \"" + Utf8(WindowText(Item(target, id))) + "\"");
+    } else if (verb == "rect") {
+      RECT r{};
+      GetWindowRect(Item(target, id), &r);
+      Print("rect " + rest + " " + std::to_string(r.right - r.left) + "x" +
+            std::to_string(r.bottom - r.top) + "+" + std::to_string(r.left) + "+" +
+            std::to_string(r.top));
     } else if (verb == "layout") {
       PrintLayout(target);
     } else if (verb == "linkclick" || verb == "linkdouble") {
@@ -458,6 +470,18 @@ int Run(int argc, wchar_t** argv) {
       for (int n = 0; n < id; ++n) Repaint(target);
     } else if (verb == "fonts") {
       PrintFontProbe(target, true);
+    } else if (verb == "partial") {
+      // Part of the dialog away from the about texts is due again, as when a window moves off it.
+      RECT corner{0, 0, 8, 8};
+      InvalidateRect(target.dialog, &corner, TRUE);
+      WaitPainted(target);
+    } else if (verb == "mark") {
+      const std::wstring path = Widen(rest.c_str());
+      HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE)
+        Fail("cannot make " + rest);
+      CloseHandle(file);
     } else if (verb == "wait") {
       const std::wstring path = Widen(rest.c_str());
       while (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
