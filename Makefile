@@ -2,7 +2,10 @@
 #   make        build everything (native, sanitizer and Windows builds), run nothing
 #   make run    the main job
 #   make test   build everything and run every test
+#   make preview  the clock at the current local time, rendered to an animated GIF
+#   make install  the Linux saver under $(PREFIX) (and $(DESTDIR)), selectable in XScreenSaver
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 CMAKE_BUILD = cmake --build --preset
 
 .PHONY: all deps linux linux-asan windows run test preview install clean format
@@ -33,6 +36,13 @@ preview: linux
 
 test: all
 	@bash scripts/test.sh
+
+# The data directory (where the tune is found) is fixed when the build is configured, so the
+# prefix is given to the configuration, not only to the install step.
+install: linux
+	@cmake --preset linux -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build build/linux -j $(JOBS)
+	@DESTDIR=$(DESTDIR) cmake --install build/linux
 
 clean:
 	rm -rf build

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The main job: the clock at the current local time, rendered to an animated GIF.
+# The clock at the current local time with the user's settings, rendered to an animated GIF.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build/poromeki-now.gif
