@@ -1,6 +1,6 @@
 // libFuzzer target for the settings file reader: any bytes are parsed, looked up, read as numbers
 // and text, changed and written out; nothing may crash, overrun or read uninitialised memory,
-// and a written document must read back as the same text.
+// an unchanged document gives its bytes back, and a write changes one line or adds some.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -49,10 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string section(bytes.substr(0, std::min<size_t>(half, 16)));
   const std::string key(bytes.substr(half, std::min<size_t>(size - half, 16)));
   (void)document.Find(section, key);
+  // A write gives back every byte but the written key's line (or the lines it adds), reads
+  // back, and a second write of the same value changes nothing.
+  Check(document.Serialize() == bytes);
   document.Set(kKeys[1][0], kKeys[1][1], "5");
-
   const std::string written = document.Serialize();
-  Check(IniDocument::Parse(written).Serialize() == written);
-  Check(IniDocument::Parse(written).Find(kKeys[1][0], kKeys[1][1]) == "5");
+  const IniDocument reread = IniDocument::Parse(written);
+  Check(reread.Serialize() == written);
+  Check(reread.Find(kKeys[1][0], kKeys[1][1]) == "5");
+  size_t kept = 0;
+  for (const IniDocument::Line& line : document.Lines()) {
+    kept += line.origin != IniDocument::kNewLine ? 1 : 0;
+  }
+  Check(kept + 1 >= IniDocument::Parse(bytes).Lines().size());
+  Check(!document.Set(kKeys[1][0], kKeys[1][1], "5"));
+  Check(document.Serialize() == written);
   return 0;
 }

@@ -116,6 +116,7 @@ SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
 
 std::optional<std::string> SettingsFile::Read() {
   encoding_ = nullptr;
+  encodedLines_.clear();
   const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     return std::nullopt;
@@ -141,13 +142,50 @@ std::optional<std::string> SettingsFile::Read() {
   for (const ByteOrderMark& mark : kByteOrderMarks) {
     if (std::string_view(bytes).substr(0, mark.bytes.size()) == mark.bytes) {
       encoding_ = mark.encoding;
-      return Convert(bytes.substr(mark.bytes.size()), "CP932", mark.encoding);
+      return Decode(std::string_view(bytes).substr(mark.bytes.size()), mark.encoding);
     }
   }
   return bytes;
 }
 
-void SettingsFile::Replace(const std::string& bytes) {
+std::string SettingsFile::Decode(std::string_view text, const char* encoding) {
+  // Line by line, so that a save can give back the lines it did not change as they were. A line
+  // end is CR LF, LF or CR alone, as in code page 932 text; the code units of UTF-16 are two bytes.
+  const size_t unit = std::string_view(encoding).substr(0, 6) == "UTF-16" ? 2 : 1;
+  const bool bigEndian = std::string_view(encoding) == "UTF-16BE";
+  auto codeAt = [&](size_t i) -> unsigned {
+    if (unit == 1) {
+      return static_cast<unsigned char>(text[i]);
+    }
+    const unsigned first = static_cast<unsigned char>(text[i]);
+    const unsigned second = static_cast<unsigned char>(text[i + 1]);
+    return bigEndian ? (first << 8 | second) : (second << 8 | first);
+  };
+  std::string decoded;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = pos;
+    while (end + unit <= text.size() && codeAt(end) != '\r' && codeAt(end) != '\n') {
+      end += unit;
+    }
+    if (end + unit > text.size()) {
+      end = text.size();  // also an odd byte at the end of UTF-16 text
+    }
+    size_t next = end;
+    if (next < text.size()) {
+      next += next + 2 * unit <= text.size() && codeAt(next) == '\r' && codeAt(next + unit) == '\n'
+                  ? 2 * unit
+                  : unit;
+    }
+    encodedLines_.emplace_back(text.substr(pos, end - pos));
+    decoded += Convert(encodedLines_.back(), "CP932", encoding);
+    decoded += Convert(std::string(text.substr(end, next - end)), "CP932", encoding);
+    pos = next;
+  }
+  return decoded;
+}
+
+void SettingsFile::Replace(const IniDocument& document) {
   // Through a symbolic link, the file it points to is replaced, not the link.
   std::string target = path_;
   char resolved[PATH_MAX];
@@ -168,11 +206,19 @@ void SettingsFile::Replace(const std::string& bytes) {
   if (fd < 0) {
     return;
   }
-  std::string content = bytes;
+  std::string content;
   for (const ByteOrderMark& mark : kByteOrderMarks) {
     if (encoding_ == mark.encoding) {
-      content = std::string(mark.bytes) + Convert(bytes, mark.encoding, "CP932");
+      content = mark.bytes;
+      for (const IniDocument::Line& line : document.Lines()) {
+        content += line.origin < encodedLines_.size() ? encodedLines_[line.origin]
+                                                      : Convert(line.text, mark.encoding, "CP932");
+        content += Convert(line.end, mark.encoding, "CP932");
+      }
     }
+  }
+  if (encoding_ == nullptr) {
+    content = document.Serialize();
   }
   const bool written = WriteAll(fd, content) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
   if (close(fd) != 0 || !written || rename(temporary.c_str(), target.c_str()) != 0) {

@@ -1,12 +1,15 @@
 // The settings store on Linux: our own profile functions on the settings file.
 //
 // The file is the same as on Windows: code page 932 text with CRLF line ends (or UTF-8 or UTF-16
-// after a byte-order mark, read and written back as such). A save replaces the whole file at once,
-// so an interruption leaves either the old file or the new one.
+// after a byte-order mark, read as code page 932 and written back in the file's own encoding, with
+// the lines a save did not touch kept byte for byte). A save replaces the whole file at once, so an
+// interruption leaves either the old file or the new one.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "settings/ini_document.h"
 #include "settings/settings_store.h"
@@ -25,12 +28,17 @@ class SettingsFile : public ProfileFile {
  public:
   explicit SettingsFile(std::string path);
   std::optional<std::string> Read() override;
-  void Replace(const std::string& bytes) override;
+  void Replace(const IniDocument& document) override;
 
  private:
+  // The text after a byte-order mark, in code page 932; keeps each line's own bytes.
+  std::string Decode(std::string_view text, const char* encoding);
+
   std::string path_;
-  // The encoding of the file last read: code page 932, or the one its byte-order mark names.
+  // The encoding of the file last read: code page 932 (null), or the one its byte-order mark
+  // names, and then the text of each of its lines in that encoding.
   const char* encoding_ = nullptr;
+  std::vector<std::string> encodedLines_;
 };
 
 // ProfileStore on the settings file at a path.

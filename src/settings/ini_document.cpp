@@ -122,75 +122,100 @@ bool ProfileNamesEqual(std::string_view a, std::string_view b) {
   return true;
 }
 
-IniDocument::IniDocument() : sections_(1) {}
+IniDocument::Line IniDocument::Read(std::string text, std::string end, size_t origin) {
+  Line out;
+  out.text = std::move(text);
+  out.end = std::move(end);
+  out.origin = origin;
+  const std::string repaired = RepairCp932(out.text);
+  std::string_view line(repaired);
+  // A NUL ends the line's text; the rest of the line is dropped.
+  line = line.substr(0, std::min(line.size(), line.find('\0')));
+  line = Trim(line);
+  if (line.empty()) {
+    return out;
+  }
+  const size_t close = line.front() == '[' ? LastClosingBracket(line) : std::string_view::npos;
+  if (close != std::string_view::npos) {
+    out.kind = Kind::Header;
+    out.name = Trim(line.substr(1, close - 1));
+    return out;
+  }
+  out.kind = Kind::Key;
+  const size_t equals = line.find('=');  // '=' is never a second byte
+  if (equals == std::string_view::npos) {
+    out.name = line;
+  } else {
+    out.name = Trim(line.substr(0, equals));
+    out.value = std::string(Trim(line.substr(equals + 1)));
+  }
+  return out;
+}
 
 IniDocument IniDocument::Parse(std::string_view bytes) {
   IniDocument document;
-  const std::string text = RepairCp932(bytes);
   size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string::npos) {
-      end = text.size();
+  while (pos < bytes.size()) {
+    // A line end is CR LF, LF or CR alone. The byte after a first byte never ends a line: it is
+    // the second byte, or it goes with a first byte that has none into a "・".
+    size_t end = pos;
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') {
+      end +=
+          IsCp932LeadByte(static_cast<unsigned char>(bytes[end])) && end + 1 < bytes.size() ? 2 : 1;
     }
-    std::string_view line(text.data() + pos, end - pos);
-    // A line end is CR LF, LF or CR alone.
-    pos = end + 1;
-    if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') {
-      ++pos;
+    end = std::min(end, bytes.size());
+    size_t next = end;
+    if (next < bytes.size()) {
+      next += bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n' ? 2 : 1;
     }
-    // A NUL ends the line's text; the rest of the line is dropped.
-    line = line.substr(0, std::min(line.size(), line.find('\0')));
-    line = Trim(line);
-    if (line.empty()) {
-      continue;
-    }
-    const size_t close = line.front() == '[' ? LastClosingBracket(line) : std::string_view::npos;
-    if (close != std::string_view::npos) {
-      document.sections_.push_back({std::string(Trim(line.substr(1, close - 1))), {}});
-      continue;
-    }
-    const size_t equals = line.find('=');  // '=' is never a second byte
-    Entry entry;
-    if (equals == std::string_view::npos) {
-      entry.key = line;
-    } else {
-      entry.key = Trim(line.substr(0, equals));
-      entry.value = std::string(Trim(line.substr(equals + 1)));
-    }
-    document.sections_.back().entries.push_back(std::move(entry));
+    document.lines_.push_back(Read(std::string(bytes.substr(pos, end - pos)),
+                                   std::string(bytes.substr(end, next - end)),
+                                   document.lines_.size()));
+    pos = next;
   }
   return document;
 }
 
-const IniDocument::Section* IniDocument::FindSection(std::string_view name) const {
-  for (const Section& section : sections_) {
-    if (ProfileNamesEqual(section.name, name)) {
-      return &section;
+bool IniDocument::FindSection(std::string_view name, size_t& begin, size_t& end) const {
+  bool found = name.empty();  // the nameless section comes before every "[]"
+  begin = 0;
+  for (size_t i = 0; !found && i < lines_.size(); ++i) {
+    if (lines_[i].kind == Kind::Header && ProfileNamesEqual(lines_[i].name, name)) {
+      found = true;
+      begin = i + 1;
     }
   }
-  return nullptr;
+  if (!found) {
+    return false;
+  }
+  end = begin;
+  while (end < lines_.size() && lines_[end].kind != Kind::Header) {
+    ++end;
+  }
+  return true;
 }
 
-IniDocument::Section* IniDocument::FindSection(std::string_view name) {
-  return const_cast<Section*>(static_cast<const IniDocument*>(this)->FindSection(name));
+size_t IniDocument::FindKey(size_t begin, size_t end, std::string_view key) const {
+  for (size_t i = begin; i < end; ++i) {
+    if (lines_[i].kind == Kind::Key && ProfileNamesEqual(lines_[i].name, key)) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
 }
 
 std::optional<std::string_view> IniDocument::Find(std::string_view section,
                                                   std::string_view key) const {
-  const Section* found = FindSection(section);
-  if (found == nullptr) {
+  size_t begin = 0;
+  size_t end = 0;
+  if (!FindSection(section, begin, end)) {
     return std::nullopt;
   }
-  for (const Entry& entry : found->entries) {
-    if (ProfileNamesEqual(entry.key, key)) {
-      if (!entry.value) {
-        return std::nullopt;
-      }
-      return std::string_view(*entry.value);
-    }
+  const size_t found = FindKey(begin, end, key);
+  if (found == std::string_view::npos || !lines_[found].value) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return TrimEnd(*lines_[found].value);
 }
 
 bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
@@ -198,41 +223,77 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
   while (!value.empty() && IsBlank(static_cast<unsigned char>(value.front()))) {
     value.remove_prefix(1);
   }
-  Section* found = FindSection(section);
-  if (found == nullptr) {
-    sections_.push_back({std::string(section), {}});
-    found = &sections_.back();
+  size_t begin = 0;
+  size_t end = 0;
+  if (!FindSection(section, begin, end)) {
+    if (!lines_.empty() && lines_.back().end.empty()) {
+      lines_.back().end = "\r\n";
+    }
+    lines_.push_back(Read("[" + std::string(section) + "]", "\r\n", kNewLine));
+    lines_.push_back(Read(std::string(key) + "=" + std::string(value), "\r\n", kNewLine));
+    lines_.back().value = std::string(value);
+    return true;
   }
-  for (Entry& entry : found->entries) {
-    if (ProfileNamesEqual(entry.key, key)) {
-      if (entry.value && *entry.value == value) {
-        return false;
+  const size_t found = FindKey(begin, end, key);
+  if (found != std::string_view::npos) {
+    Line& line = lines_[found];
+    if (line.value && *line.value == value) {
+      return false;
+    }
+    // The bytes up to the '=' stay; without one, the name stays without the blanks after it. The
+    // text is walked a character at a time, as it is read.
+    const std::string_view text(line.text);
+    size_t keep = 0;
+    for (size_t i = 0; i < text.size() && text[i] != '\0';) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c == '=') {
+        keep = i;
+        break;
       }
-      entry.value = std::string(value);
-      return true;
+      i += IsCp932LeadByte(c) && i + 1 < text.size() ? 2 : 1;
+      if (!IsBlank(c)) {
+        keep = i;
+      }
+    }
+    std::string rewritten(text.substr(0, keep));
+    rewritten += '=';
+    rewritten += value;
+    line = Read(std::move(rewritten), std::move(line.end), kNewLine);
+    line.value = std::string(value);
+    return true;
+  }
+  // After the section's last key line, or straight after its header.
+  size_t at = begin;
+  for (size_t i = begin; i < end; ++i) {
+    if (lines_[i].kind == Kind::Key) {
+      at = i + 1;
     }
   }
-  found->entries.push_back({std::string(key), std::string(value)});
+  if (at > 0 && lines_[at - 1].end.empty()) {
+    lines_[at - 1].end = "\r\n";
+  }
+  auto added = lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
+                             Read(std::string(key) + "=" + std::string(value), "\r\n", kNewLine));
+  added->value = std::string(value);
   return true;
 }
 
+void IniDocument::Renumber() {
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    lines_[i].origin = i;
+  }
+}
+
 std::string IniDocument::Serialize() const {
+  size_t size = 0;
+  for (const Line& line : lines_) {
+    size += line.text.size() + line.end.size();
+  }
   std::string out;
-  for (size_t i = 0; i < sections_.size(); ++i) {
-    // The nameless section has no header, and neither has a section named "[]".
-    if (!sections_[i].name.empty()) {
-      out += '[';
-      out += sections_[i].name;
-      out += "]\r\n";
-    }
-    for (const Entry& entry : sections_[i].entries) {
-      out += entry.key;
-      if (entry.value) {
-        out += '=';
-        out += *entry.value;
-      }
-      out += "\r\n";
-    }
+  out.reserve(size);
+  for (const Line& line : lines_) {
+    out += line.text;
+    out += line.end;
   }
   return out;
 }
@@ -316,6 +377,13 @@ const IniDocument* IniProfileStore::Current(bool& hadFile) {
   return &cachedDocument_;
 }
 
+void IniProfileStore::Replace(const IniDocument& document) {
+  file_.Replace(document);
+  cachedBytes_ = document.Serialize();
+  cachedDocument_ = document;
+  cachedDocument_.Renumber();
+}
+
 int32_t IniProfileStore::GetInt(const char* section, const char* key, int32_t defaultValue) {
   if (section == nullptr || key == nullptr) {
     return defaultValue;
@@ -352,7 +420,7 @@ void IniProfileStore::WriteString(const char* section, const char* key, const ch
     pending_ = std::move(document);
     pendingChanged_ = pendingChanged_ || changed;
   } else if (changed) {
-    file_.Replace(document.Serialize());
+    Replace(document);
   }
 }
 
@@ -364,7 +432,7 @@ void IniProfileStore::BeginWrites() {
 
 void IniProfileStore::EndWrites() {
   if (pending_ && pendingChanged_) {
-    file_.Replace(pending_->Serialize());
+    Replace(*pending_);
   }
   grouping_ = false;
   pending_.reset();

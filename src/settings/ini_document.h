@@ -1,12 +1,19 @@
 // An INI file as the platform's profile functions see it, on code page 932 bytes.
 //
-// The file is a list of sections; the lines before the first section header form a nameless
-// section of their own. Every non-blank line is kept: a header "[name]", a "key=value" line, or
-// a line without '=' (a comment, for instance), which is a key without a value. Names and values
-// are trimmed of spaces and tabs; names are compared without the case of ASCII letters, one
+// Reading: the file is a list of lines. A line "[name]" starts a section; the lines before the
+// first one form a nameless section of their own. Every other non-blank line is a key: "key=value",
+// or a line without '=' (a comment, for instance), which is a key without a value. Names and
+// values are trimmed of spaces and tabs; names are compared without the case of ASCII letters, one
 // character at a time, so the second byte of a double-byte character is never taken for an ASCII
-// letter or bracket. Writing a document gives CRLF line ends, "[name]" and "key=value" lines, and
-// no blank lines; a section with an empty name is written without its header.
+// letter or bracket. The first of duplicate sections, and the first of duplicate keys, wins.
+//
+// Writing changes as little as it can: every line keeps its bytes except the line of the key
+// written, which keeps its bytes up to and with its '=' (so the key's own spelling, case and
+// spacing stay) and gets the new value after it, and keeps its line end. A key line without '='
+// gets '=' and the value after its name. A missing key is added as "key=value" CRLF after the last
+// key line of its section (before the blank lines that end the section), a missing section as
+// "[name]" CRLF and the key at the end of the file (after a CRLF of its own when the file's last
+// line has no line end). Writing the value a key already has changes nothing.
 #pragma once
 
 #include <cstddef>
@@ -38,34 +45,47 @@ bool ProfileNamesEqual(std::string_view a, std::string_view b);
 
 class IniDocument {
  public:
-  IniDocument();
-  // Reads any bytes; nothing is rejected.
+  // The number of a line a write has added or rewritten.
+  static constexpr size_t kNewLine = static_cast<size_t>(-1);
+
+  enum class Kind { Blank, Header, Key };
+  struct Line {
+    std::string text;  // the line's bytes, without its line end
+    std::string end;   // "\r\n", "\n", "\r", or empty for a last line without a line end
+    // The number of the line (from 0) whose text this one still has, or kNewLine.
+    size_t origin = kNewLine;
+    // How the profile functions read the text.
+    Kind kind = Kind::Blank;
+    std::string name;  // the section's (Header) or key's (Key) name
+    // A Key's value, none without '='. As read, trimmed; as written, with its trailing blanks,
+    // so that writing the same text without them changes the line.
+    std::optional<std::string> value;
+  };
+
+  IniDocument() = default;
+  // Reads any bytes; nothing is rejected. Serialize() gives the same bytes back.
   static IniDocument Parse(std::string_view bytes);
 
   // The value of the first matching key of the first matching section, as trimmed; none when the
   // section or key is missing or the key's line has no '='.
   std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
-  // Sets the key's value, adding the key at the end of its section, or the section at the end of
-  // the document; the value's leading blanks are dropped. Returns false when the key already held
-  // exactly this value.
+  // Sets the key's value (see above); the value's leading blanks are dropped. Returns false when
+  // the key already held exactly this value, and then nothing has changed.
   bool Set(std::string_view section, std::string_view key, std::string_view value);
 
+  const std::vector<Line>& Lines() const { return lines_; }
+  // The document is now what its file holds: each line's number becomes its origin.
+  void Renumber();
   std::string Serialize() const;
 
  private:
-  struct Entry {
-    std::string key;
-    std::optional<std::string> value;
-  };
-  struct Section {
-    std::string name;
-    std::vector<Entry> entries;
-  };
-  Section* FindSection(std::string_view name);
-  const Section* FindSection(std::string_view name) const;
+  static Line Read(std::string text, std::string end, size_t origin);
+  // The lines of the first matching section are [begin, end), the lines after its header.
+  bool FindSection(std::string_view name, size_t& begin, size_t& end) const;
+  // The first matching key line in [begin, end), or npos.
+  size_t FindKey(size_t begin, size_t end, std::string_view key) const;
 
-  // sections_[0] is the nameless section before the first header.
-  std::vector<Section> sections_;
+  std::vector<Line> lines_;
 };
 
 // The profile functions' reading of a value: surrounding quotes removed, an empty value or a
@@ -84,13 +104,14 @@ class ProfileFile {
   virtual ~ProfileFile() = default;
   // The file's bytes, or none when there is no file (or it cannot be read).
   virtual std::optional<std::string> Read() = 0;
-  // Replaces the file's bytes as a whole; a failure leaves the old file.
-  virtual void Replace(const std::string& bytes) = 0;
+  // Replaces the file's bytes as a whole by the document's; a failure leaves the old file.
+  virtual void Replace(const IniDocument& document) = 0;
 };
 
 // The three profile functions on a ProfileFile: each call reads the file afresh, and a write
-// replaces the file only when the document has changed. Between BeginWrites and EndWrites the
-// document is kept in memory and the file is replaced once, at the end.
+// replaces the file only when the document has changed. While the file holds what the store last
+// wrote, the store goes on with its own document (and the values as written). Between BeginWrites
+// and EndWrites the document is kept in memory and the file is replaced once, at the end.
 class IniProfileStore : public ProfileStore {
  public:
   explicit IniProfileStore(ProfileFile& file) : file_(file) {}
@@ -106,6 +127,8 @@ class IniProfileStore : public ProfileStore {
   // The document as it is now: the one kept back in a group of writes, or the file's.
   // Null when there is no file.
   const IniDocument* Current(bool& hadFile);
+  // Replaces the file and remembers what it now holds.
+  void Replace(const IniDocument& document);
 
   ProfileFile& file_;
   bool grouping_ = false;

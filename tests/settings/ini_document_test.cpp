@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "memory_profile_file.h"
 
@@ -101,19 +104,118 @@ TEST(IniDocument, FindsValuesAsTheProfileFunctionsDo) {
   EXPECT_EQ(doc.Find("表ソ|", "ポ"), "\\4");
 }
 
-TEST(IniDocument, WritesNormalisedLinesAndChangesOnlyWhatDiffers) {
-  IniDocument doc =
-      IniDocument::Parse("; note\r\n\r\n[a]\r\n  k =  1  \r\nlonely\r\n\r\n[b]\n[]\r\nx=1\r\n");
-  EXPECT_FALSE(doc.Set("A", "K", "1"));  // the same value
-  EXPECT_TRUE(doc.Set("a", "k", "ABC"));
-  EXPECT_FALSE(doc.Set("a", "k", "ABC"));
-  EXPECT_TRUE(doc.Set("a", "k", "abc"));  // values compare with case
-  EXPECT_TRUE(doc.Set("a", "lonely", "v"));
-  EXPECT_TRUE(doc.Set("b", "new", "  lead and trail  "));
-  EXPECT_TRUE(doc.Set("c", "k", "1"));
-  EXPECT_EQ(doc.Serialize(),
-            "; note\r\n[a]\r\nk=abc\r\nlonely=v\r\n[b]\r\nnew=lead and trail  \r\nx=1\r\n"
-            "[c]\r\nk=1\r\n");
+struct WriteCase {
+  const char* what;
+  std::string before;
+  std::vector<std::array<std::string, 3>> writes;  // section, key, value
+  std::string after;
+};
+
+TEST(IniDocument, AWriteChangesOnlyTheKeysLineOrAddsLinesWhereTheKeyBelongs) {
+  const WriteCase cases[] = {
+      {"comments and blank lines are kept",
+       "; top\r\n\r\n[a]\r\n; about k\r\nk=1\r\n\r\n# end\r\n",
+       {{"a", "k", "2"}},
+       "; top\r\n\r\n[a]\r\n; about k\r\nk=2\r\n\r\n# end\r\n"},
+      {"the line keeps its bytes up to the '=' and its line end",
+       "[a]\n  K \t= 1 \n",
+       {{"a", "k", "2"}},
+       "[a]\n  K \t=2\n"},
+      {"odd spacing elsewhere is kept",
+       "  [ a ]  \r\nj  =  x  \r\nk=1\r\n\t[b]\r\n m = 2 \r\n\r\n",
+       {{"a", "k", "3"}, {"B", "n", "5"}},
+       "  [ a ]  \r\nj  =  x  \r\nk=3\r\n\t[b]\r\n m = 2 \r\nn=5\r\n\r\n"},
+      {"a key line without '=' gets one after its name",
+       "[a]\r\n  k \t\r\n",
+       {{"a", "k", "1"}},
+       "[a]\r\n  k=1\r\n"},
+      {"duplicate sections: the first is written, the second left alone",
+       "[a]\r\nk=1\r\n[b]\r\n[A]\r\nk=2\r\nj=3\r\n",
+       {{"a", "k", "5"}, {"a", "j", "6"}},
+       "[a]\r\nk=5\r\nj=6\r\n[b]\r\n[A]\r\nk=2\r\nj=3\r\n"},
+      {"duplicate keys: the first is written",
+       "[a]\r\nk=1\r\nk=2\r\n",
+       {{"a", "k", "3"}},
+       "[a]\r\nk=3\r\nk=2\r\n"},
+      {"a new key goes before the blank lines that end its section",
+       "[a]\r\nk=1\r\n\r\n\r\n[b]\r\n[c]\r\n\r\nx=1\r\n",
+       {{"a", "j", "2"}, {"b", "m", "1"}},
+       "[a]\r\nk=1\r\nj=2\r\n\r\n\r\n[b]\r\nm=1\r\n[c]\r\n\r\nx=1\r\n"},
+      {"a new key in a file of LF line ends still ends in CRLF",
+       "[a]\nk=1\n",
+       {{"a", "j", "2"}},
+       "[a]\nk=1\nj=2\r\n"},
+      {"no final line end: a changed last line stays without one",
+       "[a]\r\nk=1",
+       {{"a", "k", "2"}},
+       "[a]\r\nk=2"},
+      {"no final line end: a new key or section comes after a CRLF",
+       "[a]\r\nk=1",
+       {{"a", "j", "2"}, {"b", "m", "3"}},
+       "[a]\r\nk=1\r\nj=2\r\n[b]\r\nm=3\r\n"},
+      {"a lone first byte at the end stays, and the new section still starts a line",
+       "[a]\r\nk=1\r\n\x81",
+       {{"b", "m", "3"}},
+       "[a]\r\nk=1\r\n\x81\r\n[b]\r\nm=3\r\n"},
+      {"a key of the nameless section goes before the first section",
+       "k=1\r\n[a]\r\n",
+       {{"", "j", "2"}},
+       "k=1\r\nj=2\r\n[a]\r\n"},
+      {"second bytes 0x5c, 0x5b and 0x7c in section and key names",
+       "[表ソ]\r\nポー=1\r\n[ポ]\r\nソ=2\r\n\r\n[表示]\r\n",
+       {{"表ソ", "ポー", "3"}, {"ポ", "ソ", "4"}, {"ポ", "ー", "5"}, {"表示", "ポ", "C:\\表\\"}},
+       "[表ソ]\r\nポー=3\r\n[ポ]\r\nソ=4\r\nー=5\r\n\r\n[表示]\r\nポ=C:\\表\\\r\n"},
+      {"a value written with trailing blanks is not the same as one without",
+       "[a]\r\n",
+       {{"a", "k", "  v  "}, {"a", "k", "v"}},
+       "[a]\r\nk=v\r\n"},
+  };
+  for (const WriteCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    IniDocument doc = IniDocument::Parse(c.before);
+    EXPECT_EQ(doc.Serialize(), c.before) << "an unchanged document gives its bytes back";
+    for (const auto& [section, key, value] : c.writes) {
+      EXPECT_TRUE(doc.Set(section, key, value)) << key;
+    }
+    EXPECT_EQ(doc.Serialize(), c.after);
+    // Writing the same values again changes nothing, and every value reads back.
+    const IniDocument reread = IniDocument::Parse(c.after);
+    for (size_t i = 0; i < c.writes.size(); ++i) {
+      const auto& [section, key, value] = c.writes[i];
+      const bool writtenLater =
+          std::any_of(c.writes.begin() + static_cast<std::ptrdiff_t>(i) + 1, c.writes.end(),
+                      [&](const auto& w) { return w[0] == section && w[1] == key; });
+      if (!writtenLater) {
+        EXPECT_FALSE(doc.Set(section, key, value)) << key;
+      }
+    }
+    EXPECT_EQ(doc.Serialize(), c.after);
+    const auto& last = c.writes.back();
+    std::string_view want(last[2]);
+    while (want.front() == ' ') {
+      want.remove_prefix(1);
+    }
+    while (want.back() == ' ') {
+      want.remove_suffix(1);
+    }
+    EXPECT_EQ(reread.Find(last[0], last[1]), want);
+  }
+}
+
+TEST(IniDocument, ALineKeepsItsOriginUntilAWriteChangesItsText) {
+  IniDocument doc = IniDocument::Parse("[a]\r\nk=1\r\nj=2");
+  doc.Set("a", "k", "5");
+  doc.Set("a", "m", "6");  // after j, which gets a line end
+  doc.Set("b", "n", "7");
+  std::vector<size_t> origins;
+  for (const IniDocument::Line& line : doc.Lines()) {
+    origins.push_back(line.origin);
+  }
+  constexpr size_t kNew = IniDocument::kNewLine;
+  EXPECT_EQ(origins, (std::vector<size_t>{0, kNew, 2, kNew, kNew, kNew}));
+  EXPECT_EQ(doc.Lines()[2].end, "\r\n");
+  doc.Renumber();
+  EXPECT_EQ(doc.Lines()[4].origin, 4u);
 }
 
 TEST(ProfileStringValue, CutsToWholeCharactersAndAlwaysEndsTheText) {
@@ -156,7 +258,15 @@ TEST(IniProfileStore, ReadsNeverWriteAndAWriteWithoutChangeLeavesTheFile) {
   EXPECT_EQ(file.replacements, 0);
   EXPECT_EQ(file.bytes, "[a]\r\n\r\nk = 1\r\n");
   store.WriteString("a", "k", "2");
-  EXPECT_EQ(file.bytes, "[a]\r\nk=2\r\n");
+  EXPECT_EQ(file.bytes, "[a]\r\n\r\nk =2\r\n");
+  EXPECT_EQ(file.replacements, 1);
+
+  // The store's own writes are remembered as written while the file holds them, as the
+  // platform's functions remember them: "v  " and then "v" are two changes.
+  store.WriteString("a", "k", "v  ");
+  store.WriteString("a", "k", "v");
+  EXPECT_EQ(file.replacements, 3);
+  EXPECT_EQ(file.bytes, "[a]\r\n\r\nk =v\r\n");
 
   // Each call sees the file as it is now, also after someone else changed it.
   file.bytes = "[a]\r\nk=3\r\n";
@@ -178,8 +288,12 @@ TEST(IniDocument, SurvivesMalformedFiles) {
     for (char& c : garbage) {
       c = static_cast<char>(random() % 8 == 0 ? "[]=\r\n\x81\"\0"[random() % 8] : random());
     }
-    const std::string once = IniDocument::Parse(garbage).Serialize();
-    EXPECT_EQ(IniDocument::Parse(once).Serialize(), once) << "written text reads back the same";
+    IniDocument doc = IniDocument::Parse(garbage);
+    EXPECT_EQ(doc.Serialize(), garbage) << "any bytes are given back as they were";
+    doc.Set("[=]", "キー", "v");
+    const IniDocument reread = IniDocument::Parse(doc.Serialize());
+    EXPECT_EQ(reread.Find("[=]", "キー"), "v") << "a write reads back";
+    EXPECT_EQ(reread.Serialize(), doc.Serialize());
   }
   const std::string longLine = "[a]\r\nk=" + std::string(10 << 20, 'c') + "\r\nj=5\r\n";
   const IniDocument doc = IniDocument::Parse(longLine);

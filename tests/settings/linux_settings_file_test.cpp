@@ -156,5 +156,63 @@ TEST_F(LinuxSettingsFile, AFileWithAByteOrderMarkIsReadAndWrittenAsUtf8) {
             "\xef\xbb\xbf" + Utf8(u8"[ＢＧＭ]\r\nＢＧＭタイトル=曲.mid\r\nＢＧＭあり=0\r\n"));
 }
 
+TEST_F(LinuxSettingsFile, AUtf8FileKeepsTheBytesOfEveryLineASaveDidNotChange) {
+  // "〜" (U+301C) comes back from code page 932 as "～" (U+FF5E), and "é" has no code page 932
+  // character at all: only lines kept as they were keep them.
+  const fs::path path = root_ / "utf8.ini";
+  const std::string bom = "\xef\xbb\xbf";
+  const std::string head = Utf8(u8"; 〜 é\n\n[ＢＧＭ]\nＢＧＭタイトル=曲〜.mid\n");
+  WriteBytes(path, bom + head + Utf8(u8"[時刻表示]\n１２時間表示 = 2\n; 〜\n"));
+  FileProfileStore store(path.string());
+  ClockSettings s;
+  LoadSettings(s, store);
+  EXPECT_EQ(s.displayMode, 2);
+  SaveSettings(s, store);
+  const std::string added =
+      Utf8(u8"[表示間隔]\r\nインターバル(*100msec)=5\r\n[移動距離]\r\n横方向(*32Pixel)=1\r\n") +
+      Utf8(u8"[ぴもすけの踊り方]\r\n毎時００分に火を噴く=1\r\n");
+  // (Those characters cannot go into a test macro: its text is code page 932.)
+  const std::string first = bom + Utf8(u8"; 〜 é\n\n[ＢＧＭ]\nＢＧＭタイトル=曲〜.mid\n") +
+                            Utf8(u8"ＢＧＭあり=1\r\n[時刻表示]\n１２時間表示 = 2\n; 〜\n") + added;
+  EXPECT_EQ(ReadBytes(path), first);
+
+  // A second save through the same store, after its own first one.
+  s.displayMode = 3;
+  s.interval = 50;
+  SaveSettings(s, store);
+  const std::string second =
+      bom + Utf8(u8"; 〜 é\n\n[ＢＧＭ]\nＢＧＭタイトル=曲〜.mid\nＢＧＭあり=1\r\n[時刻表示]\n") +
+      Utf8(u8"１２時間表示 =3\n; 〜\n[表示間隔]\r\nインターバル(*100msec)=50\r\n") +
+      Utf8(u8"[移動距離]\r\n横方向(*32Pixel)=1\r\n[ぴもすけの踊り方]\r\n") +
+      Utf8(u8"毎時００分に火を噴く=1\r\n");
+  EXPECT_EQ(ReadBytes(path), second);
+}
+
+TEST_F(LinuxSettingsFile, ASaveOfTheValuesTheFileHoldsDoesNotReplaceIt) {
+  const fs::path path = root_ / "same.ini";
+  const std::string hand = "; mine\r\n\r\n[時刻表示]\r\n １２時間表示 = 1 \r\n\r\n";
+  for (const std::string& start : {std::string(), hand}) {
+    SCOPED_TRACE(start);
+    fs::remove(path);
+    FileProfileStore store(path.string());
+    if (!start.empty()) {
+      WriteBytes(path, start);
+    }
+    SaveSettings(DefaultClockSettings(), store);  // fills in what is missing
+    const std::string bytes = ReadBytes(path);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    FileProfileStore again(path.string());
+    ClockSettings s;
+    LoadSettings(s, again);
+    SaveSettings(s, again);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "the file was replaced";
+    EXPECT_EQ(ReadBytes(path), bytes);
+    EXPECT_EQ(bytes.substr(0, start.size()), start);
+  }
+}
+
 }  // namespace
 }  // namespace poromeki

@@ -15,8 +15,8 @@ class MemoryProfileFile : public ProfileFile {
   explicit MemoryProfileFile(std::string initial) : bytes(std::move(initial)) {}
 
   std::optional<std::string> Read() override { return bytes; }
-  void Replace(const std::string& newBytes) override {
-    bytes = newBytes;
+  void Replace(const IniDocument& document) override {
+    bytes = document.Serialize();
     ++replacements;
   }
 

@@ -208,12 +208,20 @@ std::vector<ProfileScenario> ProfileScenarios() {
        "extra=1\r\n１２時間表示=2\r\nafter=3\r\n\r\n[表示間隔]\r\n; about the interval\r\n"
        "インターバル(*100msec)=9\r\n\r\n[tail]\r\nz=1\r\n",
        {Load(), Write("時刻表示", "１２時間表示", "3"),
-        Write("表示間隔", "インターバル(*100msec)", "50"), Save()}},
+        Write("表示間隔", "インターバル(*100msec)", "50"), Save()},
+       // The save writes the loaded 2 and 9 back over 3 and 50.
+       "; my settings\r\n\r\n[other]\r\nfoo=bar\r\n# hash comment\r\n[時刻表示]\r\n"
+       "extra=1\r\n１２時間表示=2\r\nafter=3\r\n\r\n[表示間隔]\r\n; about the interval\r\n"
+       "インターバル(*100msec)=9\r\n\r\n[tail]\r\nz=1\r\n"
+       "[移動距離]\r\n横方向(*32Pixel)=1\r\n[ＢＧＭ]\r\nＢＧＭあり=1\r\nＢＧＭタイトル=ポロメキ."
+       "mid\r\n"
+       "[ぴもすけの踊り方]\r\n毎時００分に火を噴く=1\r\n"},
       {"odd spacing around names and values",
        "  [時刻表示]  \r\n  １２時間表示  =  2  \r\n[ 表示間隔 "
        "]\r\nインターバル(*100msec)\t=\t8\r\n",
        {Load(), Write("時刻表示", "１２時間表示", "3"),
-        Write("表示間隔", "インターバル(*100msec)", "6")}},
+        Write("表示間隔", "インターバル(*100msec)", "6")},
+       "  [時刻表示]  \r\n  １２時間表示  =3\r\n[ 表示間隔 ]\r\nインターバル(*100msec)\t=6\r\n"},
       {"duplicate sections and keys: the first wins",
        "[表示間隔]\r\nインターバル(*100msec)=11\r\nインターバル(*100msec)=12\r\n[移動距離]\r\n"
        "横方向(*32Pixel)=2\r\n[表示間隔]\r\nインターバル(*100msec)=13\r\n",
@@ -243,13 +251,16 @@ std::vector<ProfileScenario> ProfileScenarios() {
        {Str("s", "k", "", 260), Str("s", "k", "", 10)}},
       {"line ends: LF only and no final line end",
        "[時刻表示]\n１２時間表示=2\n[表示間隔]\nインターバル(*100msec)=8",
-       {Load(), Write("表示間隔", "インターバル(*100msec)", "9"), Write("new", "k", "v")}},
+       {Load(), Write("表示間隔", "インターバル(*100msec)", "9"), Write("new", "k", "v")},
+       "[時刻表示]\n１２時間表示=2\n[表示間隔]\nインターバル(*100msec)=9\r\n[new]\r\nk=v\r\n"},
       {"writing into the last section of a file without a final line end",
        "[a]\r\nk=1",
        {Write("a", "j", "2"), Write("a", "k", "3")}},
       {"new keys go after the section's last key",
        "[a]\r\nk=1\r\n\r\n; comment of b\r\n[b]\r\nm=1\r\n",
-       {Write("a", "j", "2"), Write("b", "n", "3")}},
+       {Write("a", "j", "2"), Write("b", "n", "3")},
+       // A comment is a key without a value of the section it is in.
+       "[a]\r\nk=1\r\n\r\n; comment of b\r\nj=2\r\n[b]\r\nm=1\r\nn=3\r\n"},
       {"byte-order mark (UTF-8)",
        "\xef\xbb\xbf[a]\r\nk=5\r\n",
        {Int("a", "k", 0), Write("a", "k", "6")}},
@@ -268,22 +279,32 @@ std::vector<ProfileScenario> ProfileScenarios() {
        "[f;g]\r\nk=6\r\n[　h　]\r\nk=7\r\n",
        {Int("a", "k", 0), Int("b]", "k", 0), Int("b", "k", 0), Int("", "k", 0), Int("[c", "k", 0),
         Int("[c]", "k", 0), Int("d e", "k", 0), Int("f;g", "k", 0), Int("h", "k", 0),
-        Int("　h　", "k", 0), Write("b]", "k", "9"), Write("", "k", "8")}},
+        Int("　h　", "k", 0), Write("b]", "k", "9"), Write("", "k", "8")},
+       "k=8\r\n[a] trailing\r\nk=1\r\n[b]]\r\nk=9\r\n[]\r\nk=3\r\n[[c]]\r\nk=4\r\n [ d e ] "
+       "\r\nk=5\r\n[f;g]\r\nk=6\r\n[　h　]\r\nk=7\r\n"},
       {"odd key lines",
        "[a]\r\na b=1\r\n k =2\r\n;c=3\r\n#d=4\r\n　e　=5\r\n\tf\t=6\r\n",
        {Int("a", "a b", 0), Int("a", "k", 0), Int("a", ";c", 0), Int("a", "#d", 0),
-        Int("a", "e", 0), Int("a", "　e　", 0), Int("a", "f", 0), Write("a", "k", "7")}},
+        Int("a", "e", 0), Int("a", "　e　", 0), Int("a", "f", 0), Write("a", "k", "7")},
+       "[a]\r\na b=1\r\n k =7\r\n;c=3\r\n#d=4\r\n　e　=5\r\n\tf\t=6\r\n"},
       {"CR-only line ends",
        "[a]\rk=1\rj=2\r",
-       {Int("a", "k", 0), Int("a", "j", 0), Write("a", "j", "3")}},
+       {Int("a", "k", 0), Int("a", "j", 0), Write("a", "j", "3")},
+       "[a]\rk=1\rj=3\r"},
       {"an empty file", "", {Load(), Save()}},
-      {"a file of blank lines", "\r\n  \r\n\t\r\n", {Write("a", "k", "1")}},
+      {"a file of blank lines",
+       "\r\n  \r\n\t\r\n",
+       {Write("a", "k", "1")},
+       "\r\n  \r\n\t\r\n[a]\r\nk=1\r\n"},
       {"NUL bytes inside lines",
        std::string("[a]\r\nk=1\0 2\r\nj=3\r\n", 18),
-       {Int("a", "k", 0), Int("a", "j", 0), Write("a", "j", "4")}},
+       {Int("a", "k", 0), Int("a", "j", 0), Write("a", "j", "4")},
+       std::string("[a]\r\nk=1\0 2\r\nj=4\r\n", 18)},
       {"bytes that are no code page 932 text",
        "[a]\r\nk=\x80\xa0\xfd\xfe\xff\r\nj=\x81\r\nm=\x81\x20\r\n",
-       {Str("a", "k", "DEF"), Str("a", "j", "DEF"), Str("a", "m", "DEF"), Write("a", "j", "5")}},
+       {Str("a", "k", "DEF"), Str("a", "j", "DEF"), Str("a", "m", "DEF"), Write("a", "j", "5")},
+       // The lone first byte of j's line takes the CR with it, so the LF ends that line.
+       "[a]\r\nk=\x80\xa0\xfd\xfe\xff\r\nj=5\nm=\x81\x20\r\n"},
       {"a 10 MB line",
        "[a]\r\nk=" + Repeat('c', 10 << 20) + "\r\nj=5\r\n",
        {Str("a", "k", "DEF"), Int("a", "j", 0), Write("a", "j", "6")}},
@@ -318,14 +339,18 @@ std::vector<ProfileScenario> ProfileScenarios() {
       {"more section lines",
        "[a]=5\r\nk=1\r\n[b=c]\r\nk=2\r\n]x[\r\nk=3\r\n",
        {Int("a", "k", 0), Int("a]=5", "k", 0), Int("b=c", "k", 0), Int("b=c", "]x[", 0),
-        Write("a", "k", "4")}},
+        Write("a", "k", "4")},
+       "[a]=5\r\nk=4\r\n[b=c]\r\nk=2\r\n]x[\r\nk=3\r\n"},
       {"control bytes around values",
        "[a]\r\nk=\x1c"
        "5\x1f\r\nj=\x7f"
        "6\r\nm=\x01"
        "7\r\n",
        {Str("a", "k", "DEF"), Str("a", "j", "DEF"), Str("a", "m", "DEF"), Int("a", "k", 0)}},
-      {"a write of the same value in other case", "[a]\r\nk=ABC\r\n\r\n", {Write("a", "k", "abc")}},
+      {"a write of the same value in other case",
+       "[a]\r\nk=ABC\r\n\r\n",
+       {Write("a", "k", "abc")},
+       "[a]\r\nk=abc\r\n\r\n"},
       {"written values keep their spaces and quotes",
        "[a]\r\n",
        {Write("a", "k", "  v  "), Write("a", "q", "\" x \""), Str("a", "k", "DEF"),
@@ -345,10 +370,13 @@ std::vector<ProfileScenario> ProfileScenarios() {
        {Int("a", "k", 0), Int("a", "j", 0), Int("a", "m", 9)}},
       {"a lead byte at the end of the file",
        "[a]\r\nk=1\r\nj=\x81",
-       {Int("a", "k", 0), Str("a", "j", "DEF"), Write("a", "k", "2")}},
+       {Int("a", "k", 0), Str("a", "j", "DEF"), Write("a", "k", "2")},
+       "[a]\r\nk=2\r\nj=\x81"},
       {"a lead byte before a line end",
        "[a]\r\nk=\x81\nj=1\r\n",
-       {Str("a", "k", "DEF"), Int("a", "j", 0), Write("a", "j", "2")}},
+       {Str("a", "k", "DEF"), Int("a", "j", 0), Write("a", "j", "2")},
+       // "k=\x81\nj=1" is one line: the first byte takes the LF with it.
+       "[a]\r\nk=\x81\nj=1\r\nj=2\r\n"},
   };
   return table;
 }
@@ -398,16 +426,20 @@ std::string RunProfileScenario(const ProfileScenario& scenario, int index, Scena
       }
     }
   }
-  std::optional<std::string> bytes = host.GetFile(index);
+  const std::optional<std::string> bytes = host.GetFile(index);
+  const std::string label = scenario.kept ? "file left" : "file";
+  if (scenario.kept) {
+    out += std::string("kept: ") + (bytes == scenario.kept ? "yes" : "no") + "\n";
+  }
   if (bytes && bytes->size() > 4096) {
     uint32_t hash = 2166136261u;  // FNV-1a
     for (unsigned char c : *bytes) {
       hash = (hash ^ c) * 16777619u;
     }
-    out +=
-        "file (" + std::to_string(bytes->size()) + " bytes, hash " + std::to_string(hash) + ")\n";
+    out += label + " (" + std::to_string(bytes->size()) + " bytes, hash " + std::to_string(hash) +
+           ")\n";
   } else if (bytes) {
-    out += "file (" + std::to_string(bytes->size()) + " bytes):\n  ";
+    out += label + " (" + std::to_string(bytes->size()) + " bytes):\n  ";
     Escape(out, *bytes);
     out += "\n";
   } else {

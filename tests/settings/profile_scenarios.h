@@ -29,6 +29,11 @@ struct ProfileScenario {
   std::string name;
   std::optional<std::string> initial;  // the file's bytes before the first step; none: no file
   std::vector<ProfileOp> ops;
+  // For a file that is not in the tidy form the platform's functions write ("[name]" and
+  // "key=value" lines with CRLF, nothing else): the file as it must be left, the starting bytes
+  // with only the written keys' lines changed and the missing ones added. The functions under
+  // Wine rewrite such a file as a whole instead, so there the two stores differ by design.
+  std::optional<std::string> kept = std::nullopt;
 };
 
 // Where a scenario's file lives and how the store over it is made.
@@ -44,6 +49,8 @@ class ScenarioHost {
 std::vector<ProfileScenario> ProfileScenarios();
 
 // Runs one scenario and returns its report (text lines, bytes outside printable ASCII escaped).
+// A scenario with `kept` reports "kept: yes" or "kept: no" and the bytes left as "file left";
+// others report them as "file".
 std::string RunProfileScenario(const ProfileScenario& scenario, int index, ScenarioHost& host);
 
 // The report of every scenario, one after the other.
