@@ -226,6 +226,9 @@ std::vector<ProfileScenario> ProfileScenarios() {
        "[表示間隔]\r\nインターバル(*100msec)=11\r\nインターバル(*100msec)=12\r\n[移動距離]\r\n"
        "横方向(*32Pixel)=2\r\n[表示間隔]\r\nインターバル(*100msec)=13\r\n",
        {Load(), Write("表示間隔", "インターバル(*100msec)", "20"), Load()}},
+      {"a key only in the second of duplicate sections is added to the first",
+       "[a]\r\nk=1\r\n[b]\r\nm=1\r\n[A]\r\nj=2\r\n",
+       {Int("a", "j", 9), Write("a", "j", "3"), Int("a", "j", 9)}},
       {"mixed case in names",
        "[BgM]\r\nKEY=1\r\n[移動距離]\r\n横方向(*32PIXEL)=3\r\n[表示間隔]\r\nインターバル(*100MSEC)="
        "9\r\n",
