@@ -8,7 +8,7 @@
 //     caption and text, and finally prints the program's exit code.
 //
 // Actions: set:ID:TEXT  click:ID  checks  text:ID  rect:ID  layout  linkclick:ID  linkdouble:ID
-//          paint:N  partial  fonts  mark:WINDOWSPATH  wait:WINDOWSPATH
+//          paint:N  partial  setcursor  fonts  mark:WINDOWSPATH  wait:WINDOWSPATH
 //          ok  cancel  enter  esc  closebox
 // "fontprobe" as the first action hooks font-probe.dll (beside the driver) into the program
 // before its first window; "fonts" then prints the probe's counts, and so does the end.
@@ -470,6 +470,10 @@ int Run(int argc, wchar_t** argv) {
       for (int n = 0; n < id; ++n) Repaint(target);
     } else if (verb == "fonts") {
       PrintFontProbe(target, true);
+    } else if (verb == "setcursor") {
+      // What the platform sends when the mouse moves over the dialog's background.
+      SendMessageW(target.dialog, WM_SETCURSOR, reinterpret_cast<WPARAM>(target.dialog),
+                   MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     } else if (verb == "partial") {
       // Part of the dialog away from the about texts is due again, as when a window moves off it.
       RECT corner{0, 0, 8, 8};

@@ -1,6 +1,7 @@
 // Test probe loaded into the dialog's process by a thread hook of the test driver: it counts the
-// fonts that the program's own code creates and deletes, by redirecting the program's imports of
-// CreateFontIndirectA and DeleteObject, and writes the counts to the file named by
+// fonts that the program's own code creates and deletes, and the times it sets the cursor loaded
+// as resource 110 of the program, by redirecting the program's imports of CreateFontIndirectA,
+// DeleteObject, LoadCursorA and SetCursor. It writes the counts to the file named by
 // POROMEKI_FONT_LOG whenever the driver asks (a registered message) and when the process ends.
 #include <windows.h>
 
@@ -11,11 +12,31 @@ namespace {
 
 LONG fontsCreated = 0;
 LONG fontsDeleted = 0;
+LONG cursorSets = 0;       // SetCursor with the program's cursor 110
+LONG otherCursorSets = 0;  // SetCursor with anything else
+HCURSOR programCursor = nullptr;
 UINT reportMessage = 0;
 bool patched = false;
 
 decltype(&CreateFontIndirectA) realCreateFont = nullptr;
 decltype(&DeleteObject) realDeleteObject = nullptr;
+decltype(&LoadCursorA) realLoadCursor = nullptr;
+decltype(&SetCursor) realSetCursor = nullptr;
+
+HCURSOR WINAPI WatchingLoadCursor(HINSTANCE instance, LPCSTR name) {
+  HCURSOR cursor = realLoadCursor(instance, name);
+  if (instance == GetModuleHandleA(nullptr) && IS_INTRESOURCE(name) &&
+      reinterpret_cast<uintptr_t>(name) == 110 && cursor != nullptr) {
+    programCursor = cursor;
+  }
+  return cursor;
+}
+
+HCURSOR WINAPI CountingSetCursor(HCURSOR cursor) {
+  InterlockedIncrement(cursor != nullptr && cursor == programCursor ? &cursorSets
+                                                                    : &otherCursorSets);
+  return realSetCursor(cursor);
+}
 
 HFONT WINAPI CountingCreateFont(const LOGFONTA* description) {
   HFONT font = realCreateFont(description);
@@ -40,8 +61,9 @@ void WriteReport(const char* when) {
     return;
   }
   char line[128];
-  const int length = std::snprintf(line, sizeof line, "%s created=%ld deleted=%ld\n", when,
-                                   fontsCreated, fontsDeleted);
+  const int length =
+      std::snprintf(line, sizeof line, "%s created=%ld deleted=%ld cursor110=%ld othercursor=%ld\n",
+                    when, fontsCreated, fontsDeleted, cursorSets, otherCursorSets);
   HANDLE log = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (log != INVALID_HANDLE_VALUE) {
@@ -51,8 +73,8 @@ void WriteReport(const char* when) {
   }
 }
 
-// Points the program's import of gdi32!name at replacement.
-void Redirect(HMODULE program, const char* name, void* replacement) {
+// Points the program's import of library!name at replacement.
+void Redirect(HMODULE program, const char* library, const char* name, void* replacement) {
   auto* base = reinterpret_cast<BYTE*>(program);
   auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
   auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
@@ -63,7 +85,7 @@ void Redirect(HMODULE program, const char* name, void* replacement) {
   }
   for (auto* entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
        entry->Name != 0; ++entry) {
-    if (lstrcmpiA(reinterpret_cast<const char*>(base + entry->Name), "gdi32.dll") != 0) {
+    if (lstrcmpiA(reinterpret_cast<const char*>(base + entry->Name), library) != 0) {
       continue;
     }
     auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->OriginalFirstThunk);
@@ -98,8 +120,14 @@ void PatchOnce() {
   realCreateFont = ProcAs<decltype(realCreateFont)>(GetProcAddress(gdi, "CreateFontIndirectA"));
   realDeleteObject = ProcAs<decltype(realDeleteObject)>(GetProcAddress(gdi, "DeleteObject"));
   HMODULE program = GetModuleHandleA(nullptr);
-  Redirect(program, "CreateFontIndirectA", reinterpret_cast<void*>(CountingCreateFont));
-  Redirect(program, "DeleteObject", reinterpret_cast<void*>(CountingDeleteObject));
+  Redirect(program, "gdi32.dll", "CreateFontIndirectA",
+           reinterpret_cast<void*>(CountingCreateFont));
+  Redirect(program, "gdi32.dll", "DeleteObject", reinterpret_cast<void*>(CountingDeleteObject));
+  HMODULE user = GetModuleHandleA("user32.dll");
+  realLoadCursor = ProcAs<decltype(realLoadCursor)>(GetProcAddress(user, "LoadCursorA"));
+  realSetCursor = ProcAs<decltype(realSetCursor)>(GetProcAddress(user, "SetCursor"));
+  Redirect(program, "user32.dll", "LoadCursorA", reinterpret_cast<void*>(WatchingLoadCursor));
+  Redirect(program, "user32.dll", "SetCursor", reinterpret_cast<void*>(CountingSetCursor));
   reportMessage = RegisterWindowMessageA("poromeki font probe report");
   WriteReport("loaded");
 }

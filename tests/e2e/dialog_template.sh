@@ -2,8 +2,9 @@
 # The configuration dialog as poromeki.scr carries and shows it: template 2003 read back from the
 # program field by field (language, styles, ids, classes, texts, places, sizes, font) and the
 # about strings; the running dialog's controls in template order, its tab stops and first focus;
-# the links drawn in blue; and the link fonts made once, kept over many repaints, deleted at the
-# end (counted inside the program by a probe hooked into its thread).
+# the links drawn in blue; the link fonts made once, kept over many repaints, deleted at the end,
+# and the program's cursor 110 set on WM_SETCURSOR (counted inside the program by a probe hooked
+# into its thread).
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../dialog/dialog_lib.sh"
@@ -32,13 +33,13 @@ dialog style=0x94C800C4 caption="ポロメキ設定"
 exit 0
 END
 
-dialog_case "link fonts: made once per link, kept over repaints, deleted at the end" "1 5 1 1 1"
+dialog_case "link fonts made once, kept over repaints, deleted at the end; cursor 110" "1 5 1 1 1"
 export POROMEKI_FONT_LOG
 POROMEKI_FONT_LOG=$(winepath -w "$E2E_TMP/fonts.log" 2>/dev/null)
 mark="$E2E_TMP/painted"
 flag="$E2E_TMP/shot.done"
 (
-  dialog_run "$out" fontprobe rect:1009 rect:1010 fonts paint:50 fonts partial \
+  dialog_run "$out" fontprobe rect:1009 rect:1010 fonts setcursor setcursor paint:50 fonts partial \
     "mark:$(winepath -w "$mark" 2>/dev/null)" "wait:$(winepath -w "$flag" 2>/dev/null)" \
     paint:5 fonts cancel
 ) &
@@ -51,10 +52,10 @@ wait "$driver"
 grep '^rect' "$out" >"$E2E_TMP/rects"
 grep -v '^rect' "$out" >"$E2E_TMP/rest" || true
 dialog_expect "$E2E_TMP/rest" <<'END'
-fontprobe report created=2 deleted=0
-fontprobe report created=2 deleted=0
-fontprobe report created=2 deleted=0
-fontprobe end created=2 deleted=2
+fontprobe report created=2 deleted=0 cursor110=0 othercursor=0
+fontprobe report created=2 deleted=0 cursor110=2 othercursor=0
+fontprobe report created=2 deleted=0 cursor110=2 othercursor=0
+fontprobe end created=2 deleted=2 cursor110=2 othercursor=0
 exit 0
 END
 # The two links are drawn in pure blue (0x00FF0000 as a Windows colour) and nothing else is.

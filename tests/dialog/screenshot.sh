@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Makes docs/dialog.png: the configuration dialog of poromeki.scr under Wine on Xvfb, with the
+# Japanese locale and Wine drawing the caption itself (there is no window manager).
+#   POROMEKI_WINDOWS_BIN=build/windows/bin bash tests/dialog/screenshot.sh [OUTPUT.png]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+output=${1:-$here/../../docs/dialog.png}
+source "$here/../e2e/lib.sh"
+source "$here/dialog_lib.sh"
+dialog_setup 1024x768x24
+{
+  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Decorated"="N"\r\n'
+  printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+  printf '"%s"="%s"\r\n' "ＭＳ Ｐゴシック" "${POROMEKI_DIALOG_FONT:-IPAPGothic}"
+} | iconv -f UTF-8 -t CP932 >"$E2E_TMP/undecorated.reg"
+wine regedit /S "$(winepath -w "$E2E_TMP/undecorated.reg" 2>/dev/null)" 2>/dev/null
+wineserver -w
+mark="$E2E_TMP/painted"
+flag="$E2E_TMP/shot.done"
+(
+  dialog_run "$E2E_TMP/report" rect:1009 "mark:$(winepath -w "$mark" 2>/dev/null)" \
+    "wait:$(winepath -w "$flag" 2>/dev/null)" cancel
+) &
+driver=$!
+e2e_wait_for 60 test -e "$mark" || e2e_fail "no dialog"
+window=$(xdotool search --name "ポロメキ設定" | head -1)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$output"
+touch "$flag"
+wait "$driver"
+echo "wrote $output (${WIDTH}x${HEIGHT})"
