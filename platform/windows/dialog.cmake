@@ -8,11 +8,6 @@ target_link_libraries(poromeki_dialog_win PUBLIC poromeki_settings_win poromeki_
 
 set(dialog_tests_dir ${PROJECT_SOURCE_DIR}/tests/dialog)
 
-# The dialog on its own, with the dialog template and strings but no icon or cursor.
-add_executable(dialog-host WIN32 ${dialog_tests_dir}/dialog_host.cpp
-                                 ${CMAKE_CURRENT_LIST_DIR}/dialog.rc)
-target_link_libraries(dialog-host PRIVATE poromeki_dialog_win)
-
 # Drives a running dialog by its caption and reads dialog templates out of a module.
 add_executable(dialog-driver ${dialog_tests_dir}/dialog_driver.cpp)
 
