@@ -14,7 +14,7 @@ add_executable(dialog-driver ${dialog_tests_dir}/dialog_driver.cpp)
 # Stands in for the browser and the mail program: appends its command line to a file.
 add_executable(url-stub WIN32 ${dialog_tests_dir}/url_stub.cpp)
 
-# Counts the fonts the dialog's program creates and deletes, from inside that process.
+# Counts, from inside the dialog's process, the fonts it creates and deletes and its cursor sets.
 add_library(font-probe SHARED ${dialog_tests_dir}/font_probe.cpp)
 set_target_properties(font-probe PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 target_link_options(font-probe PRIVATE -static)
