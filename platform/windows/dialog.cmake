@@ -1,7 +1,5 @@
 # The configuration dialog: its procedures (poromeki_dialog_win, linked into the screen saver,
 # whose resource script includes dialog.rc), and the test programs that drive it under Wine.
-target_sources(poromeki_core PRIVATE ${PROJECT_SOURCE_DIR}/src/settings/config_dialog_logic.cpp)
-
 add_library(poromeki_dialog_win STATIC ${CMAKE_CURRENT_LIST_DIR}/config_dialog.cpp)
 target_include_directories(poromeki_dialog_win PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(poromeki_dialog_win PUBLIC poromeki_settings_win poromeki_core shell32 gdi32)
