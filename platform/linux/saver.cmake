@@ -18,23 +18,8 @@ add_executable(poromeki
 target_compile_definitions(poromeki PRIVATE "POROMEKI_VERSION=\"${PROJECT_VERSION}\"")
 target_link_libraries(poromeki PRIVATE poromeki_x11_logic X11::X11)
 
-# The settings file, the built-in bitmaps and the music come from their own libraries, which other
-# fragments of this folder may define after this one: linked once the whole folder is read.
-function(poromeki_link_saver_parts)
-  if(TARGET poromeki_settings_linux)
-    target_link_libraries(poromeki PRIVATE poromeki_settings_linux)
-    target_compile_definitions(poromeki PRIVATE POROMEKI_HAVE_SETTINGS_STORE=1)
-  endif()
-  if(TARGET poromeki_sprites AND TARGET poromeki_dib)
-    target_link_libraries(poromeki PRIVATE poromeki_sprites poromeki_dib)
-    target_compile_definitions(poromeki PRIVATE POROMEKI_HAVE_SPRITES=1)
-  endif()
-  if(TARGET poromeki_music_linux)
-    target_link_libraries(poromeki PRIVATE poromeki_music_linux)
-    target_compile_definitions(poromeki PRIVATE POROMEKI_HAVE_MUSIC=1)
-  endif()
-endfunction()
-cmake_language(DEFER CALL poromeki_link_saver_parts)
+target_link_libraries(poromeki PRIVATE poromeki_settings_linux poromeki_sprites poromeki_dib
+                      poromeki_music_linux)
 
 # make install: the hack where XScreenSaver looks for hacks, a link to it on the path, the
 # options file of XScreenSaver's settings dialog and a desktop entry for a window of its own.

@@ -57,7 +57,7 @@ X11FrameLoader::X11FrameLoader(Display* display, Window window, Visual* visual, 
       spritesDir_(std::move(spritesDir)) {}
 
 FrameHandle X11FrameLoader::LoadFrame(const char* name) {
-  SpriteImage image;
+  DibImage image;
   if (!LoadSpriteImage(name, spritesDir_, &image) || image.width <= 0 || image.height <= 0 ||
       image.width > kMaxWindowSide || image.height > kMaxWindowSide ||
       image.pixels.size() != static_cast<size_t>(image.width) * image.height)

@@ -28,13 +28,9 @@
 #include "x11_drawing.h"
 #include "x11_window.h"
 
-#if POROMEKI_HAVE_SETTINGS_STORE
 #include "settings_store.h"
-#endif
-#if POROMEKI_HAVE_MUSIC
 #include "fluid_sequencer.h"
 #include "music/bgm_player.h"
-#endif
 
 namespace poromeki {
 namespace {
@@ -132,10 +128,8 @@ class SaverRun {
   bool grabbed_ = false;
   bool haveReference_ = false;
   int referenceX_ = 0, referenceY_ = 0;
-#if POROMEKI_HAVE_MUSIC
   std::unique_ptr<FluidSequencer> sequencer_;
   std::unique_ptr<BgmPlayer> player_;
-#endif
 };
 
 void SaverRun::Log(const char* format, ...) {
@@ -159,14 +153,9 @@ void SaverRun::OnCreate() {
   Log("window 0x%lx, %dx%d, depth %d, %s%s", window_.window, window_.width, window_.height,
       window_.depth, window_.own ? "own" : "foreign", window_.preview ? ", preview" : "");
 
-#if POROMEKI_HAVE_SETTINGS_STORE
   const std::string path = options_.settingsFile ? *options_.settingsFile : DefaultSettingsPath();
   FileProfileStore store(path);
   LoadSettings(settings_, store);
-#else
-  const std::string path = "(built-in defaults)";
-  settings_ = DefaultClockSettings();
-#endif
   SaverOptions overrides = options_;
   if (overrides.bgmFile)
     overrides.bgmFile = CommandLineToCp932(*overrides.bgmFile);
@@ -187,7 +176,6 @@ void SaverRun::StartMusic() {
     Log("music: off");
     return;
   }
-#if POROMEKI_HAVE_MUSIC
   FluidSequencer::Options sequencerOptions;
   if (options_.soundFont)
     sequencerOptions.soundFont = *options_.soundFont;
@@ -197,9 +185,6 @@ void SaverRun::StartMusic() {
   player_->Play(settings_.bgmFile.data(), 1);
   Log("music: sequencer started with %s, %s", sequencerOptions.soundFont.c_str(),
       player_->deviceId != 0 ? "playing" : "not playing (no file, SoundFont or sound device)");
-#else
-  Log("music: not built in");
-#endif
 }
 
 void SaverRun::OnTimer() {
@@ -278,14 +263,12 @@ void SaverRun::OnMotion(const XMotionEvent& event) {
 }
 
 void SaverRun::OnMusicNotices() {
-#if POROMEKI_HAVE_MUSIC
   if (!sequencer_)
     return;
   sequencer_->DispatchNotices([this](uint32_t code, uint32_t device) {
     if (MusicWanted(settings_, window_.preview))
       player_->OnNotify(code, device);
   });
-#endif
 }
 
 void SaverRun::OnSignal() {
@@ -327,12 +310,10 @@ int SaverRun::Run() {
     const int64_t waitMs = next - now;
     pollfd fds[3] = {{ConnectionNumber(display_), POLLIN, 0}, {signalFd_, POLLIN, 0}, {-1, 0, 0}};
     nfds_t count = 2;
-#if POROMEKI_HAVE_MUSIC
     if (sequencer_ && sequencer_->NotifyFd() >= 0) {
       fds[2] = {sequencer_->NotifyFd(), POLLIN, 0};
       count = 3;
     }
-#endif
     if (poll(fds, count, static_cast<int>(waitMs < INT_MAX ? waitMs : INT_MAX)) <= 0)
       continue;
     if (fds[1].revents != 0)

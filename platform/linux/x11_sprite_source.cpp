@@ -5,15 +5,11 @@
 #include <fstream>
 #include <iterator>
 
-#if POROMEKI_HAVE_SPRITES
-#include "dib_image.h"
 #include "sprite_data.h"
-#endif
 
 namespace poromeki {
 
-bool LoadSpriteImage(const char* name, const std::optional<std::string>& dir, SpriteImage* image) {
-#if POROMEKI_HAVE_SPRITES
+bool LoadSpriteImage(const char* name, const std::optional<std::string>& dir, DibImage* image) {
   std::vector<uint8_t> fileBytes;
   std::span<const uint8_t> bytes;
   if (dir) {
@@ -25,19 +21,8 @@ bool LoadSpriteImage(const char* name, const std::optional<std::string>& dir, Sp
   } else {
     bytes = SpriteBitmap(name);
   }
-  DibImage decoded = DecodeDib(bytes);
-  if (decoded.empty())
-    return false;
-  image->width = decoded.width;
-  image->height = decoded.height;
-  image->pixels = std::move(decoded.pixels);
-  return true;
-#else
-  (void)name;
-  (void)dir;
-  (void)image;
-  return false;
-#endif
+  *image = DecodeDib(bytes);
+  return !image->empty();
 }
 
 }  // namespace poromeki

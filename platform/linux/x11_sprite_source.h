@@ -2,20 +2,14 @@
 // files NAME.bmp of a directory. Either way they arrive decoded as 0x00RRGGBB pixels.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "dib_image.h"
 
 namespace poromeki {
 
-struct SpriteImage {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint32_t> pixels;  // row-major, top-down, 0x00RRGGBB
-};
-
 // The named bitmap decoded; false when it is missing or cannot be decoded.
-bool LoadSpriteImage(const char* name, const std::optional<std::string>& dir, SpriteImage* image);
+bool LoadSpriteImage(const char* name, const std::optional<std::string>& dir, DibImage* image);
 
 }  // namespace poromeki

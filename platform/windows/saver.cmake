@@ -29,21 +29,10 @@ function(poromeki_add_saver)
                                                    ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   target_compile_definitions(${arg_TARGET} PRIVATE
     $<$<COMPILE_LANGUAGE:RC>:${arg_RC_DEFINES}> $<$<COMPILE_LANGUAGE:CXX>:${arg_CXX_DEFINES}>)
-  target_link_libraries(${arg_TARGET} PRIVATE poromeki_saver_win gdi32 user32)
+  # The dialog, the settings store and the music's sequencer come from their own fragments.
+  target_link_libraries(${arg_TARGET} PRIVATE poromeki_saver_win poromeki_dialog_win
+                        poromeki_settings_win poromeki_music_win gdi32 user32)
   add_dependencies(${arg_TARGET} poromeki_sprite_files)
-  # The settings store, the music's sequencer and the configuration dialog come from their own
-  # fragments of this folder, which may be read after this one.
-  cmake_language(EVAL CODE "cmake_language(DEFER CALL poromeki_link_saver_parts ${arg_TARGET})")
-endfunction()
-
-function(poromeki_link_saver_parts target)
-  foreach(part poromeki_dialog_win poromeki_settings_win poromeki_music_win)
-    if(TARGET ${part})
-      target_link_libraries(${target} PRIVATE ${part})
-    else()
-      message(WARNING "${target}: ${part} is not part of the build yet")
-    endif()
-  endforeach()
 endfunction()
 
 poromeki_add_saver(TARGET poromeki_scr OUTPUT poromeki)
@@ -53,14 +42,13 @@ poromeki_add_saver(TARGET poromeki_scr_gdi_count OUTPUT poromeki-gdi-count
                    CXX_DEFINES POROMEKI_GDI_COUNT)
 
 # The default tune beside the program, under the name the settings give by default.
-if(TARGET poromeki_tune_midi)
-  set(poromeki_bin_tune "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/ポロメキ.mid")
-  add_custom_command(OUTPUT ${poromeki_bin_tune}
-    COMMAND ${CMAKE_COMMAND} -E copy ${POROMEKI_TUNE_MIDI} ${poromeki_bin_tune}
-    DEPENDS ${POROMEKI_TUNE_MIDI} poromeki_tune_midi
-    VERBATIM)
-  add_custom_target(poromeki_bin_tune ALL DEPENDS ${poromeki_bin_tune})
-endif()
+# (music.cmake, read before this fragment, defines the tune.)
+set(poromeki_bin_tune "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/ポロメキ.mid")
+add_custom_command(OUTPUT ${poromeki_bin_tune}
+  COMMAND ${CMAKE_COMMAND} -E copy ${POROMEKI_TUNE_MIDI} ${poromeki_bin_tune}
+  DEPENDS ${POROMEKI_TUNE_MIDI} poromeki_tune_midi
+  VERBATIM)
+add_custom_target(poromeki_bin_tune ALL DEPENDS ${poromeki_bin_tune})
 
 # A 152 x 112 window standing in for the Display control panel's preview area.
 add_executable(preview-parent WIN32 ${PROJECT_SOURCE_DIR}/tests/windows/preview_parent.cpp)
