@@ -3,7 +3,7 @@
 #include "fluid_sequencer.h"
 
 #include <fcntl.h>
-#include <iconv.h>
+#include "text_encoding.h"
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,20 +38,10 @@ constexpr uint32_t kErrBadFile = 296;
 constexpr off_t kLargestFile = 8 << 20;
 
 bool Convert(const char* to, const char* from, const std::string& text, std::string& out) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    return false;
-  out.assign(text.size() * 4 + 4, '\0');
-  char* in = const_cast<char*>(text.data());
-  size_t inLeft = text.size();
-  char* dst = out.data();
-  size_t outLeft = out.size();
-  size_t done = iconv(cd, &in, &inLeft, &dst, &outLeft);
-  iconv_close(cd);
-  if (done == static_cast<size_t>(-1) || inLeft != 0)
-    return false;
-  out.resize(out.size() - outLeft);
-  return true;
+  std::optional<std::string> converted = ConvertText(text, to, from);
+  if (converted)
+    out = std::move(*converted);
+  return converted.has_value();
 }
 
 // Reads a whole regular file; anything else (a directory, a pipe, a missing or huge file) fails.

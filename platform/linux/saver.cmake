@@ -19,7 +19,7 @@ target_compile_definitions(poromeki PRIVATE "POROMEKI_VERSION=\"${PROJECT_VERSIO
 target_link_libraries(poromeki PRIVATE poromeki_x11_logic X11::X11)
 
 target_link_libraries(poromeki PRIVATE poromeki_settings_linux poromeki_sprites poromeki_dib
-                      poromeki_music_linux)
+                      poromeki_music_linux poromeki_text_linux)
 
 # make install: the hack where XScreenSaver looks for hacks, a link to it on the path, the
 # options file of XScreenSaver's settings dialog and a desktop entry for a window of its own.

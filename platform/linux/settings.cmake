@@ -2,4 +2,4 @@
 # settings-file scenarios through them (compared with the real functions under Wine).
 add_library(poromeki_settings_linux STATIC ${CMAKE_CURRENT_LIST_DIR}/settings_store.cpp)
 target_include_directories(poromeki_settings_linux PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(poromeki_settings_linux PUBLIC poromeki_core)
+target_link_libraries(poromeki_settings_linux PUBLIC poromeki_core PRIVATE poromeki_text_linux)

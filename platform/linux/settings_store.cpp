@@ -3,7 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <iconv.h>
+#include "text_encoding.h"
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,34 +30,6 @@ constexpr ByteOrderMark kByteOrderMarks[] = {
 
 std::string Utf8(const char8_t* text) {
   return reinterpret_cast<const char*>(text);
-}
-
-// Converts between code page 932 and UTF-8; a sequence that cannot be converted becomes '?'.
-std::string Convert(const std::string& text, const char* to, const char* from) {
-  iconv_t converter = iconv_open(to, from);
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
-    return text;
-  }
-  std::string out;
-  out.reserve(text.size() * 3 / 2 + 16);
-  char* in = const_cast<char*>(text.data());
-  size_t inLeft = text.size();
-  char chunk[4096];
-  while (inLeft > 0) {
-    char* outPtr = chunk;
-    size_t outLeft = sizeof chunk;
-    const size_t result = iconv(converter, &in, &inLeft, &outPtr, &outLeft);
-    out.append(chunk, static_cast<size_t>(outPtr - chunk));
-    if (result == static_cast<size_t>(-1) && errno != E2BIG) {
-      // EILSEQ or EINVAL: skip one unit of the input
-      const size_t skip = std::string_view(from).substr(0, 6) == "UTF-16" ? 2 : 1;
-      out += '?';
-      in += std::min(skip, inLeft);
-      inLeft -= std::min(skip, inLeft);
-    }
-  }
-  iconv_close(converter);
-  return out;
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -178,8 +150,8 @@ std::string SettingsFile::Decode(std::string_view text, const char* encoding) {
                   : unit;
     }
     encodedLines_.emplace_back(text.substr(pos, end - pos));
-    decoded += Convert(encodedLines_.back(), "CP932", encoding);
-    decoded += Convert(std::string(text.substr(end, next - end)), "CP932", encoding);
+    decoded += ConvertTextLossy(encodedLines_.back(), "CP932", encoding);
+    decoded += ConvertTextLossy(text.substr(end, next - end), "CP932", encoding);
     pos = next;
   }
   return decoded;
@@ -211,9 +183,10 @@ void SettingsFile::Replace(const IniDocument& document) {
     if (encoding_ == mark.encoding) {
       content = mark.bytes;
       for (const IniDocument::Line& line : document.Lines()) {
-        content += line.origin < encodedLines_.size() ? encodedLines_[line.origin]
-                                                      : Convert(line.text, mark.encoding, "CP932");
-        content += Convert(line.end, mark.encoding, "CP932");
+        content += line.origin < encodedLines_.size()
+                       ? encodedLines_[line.origin]
+                       : ConvertTextLossy(line.text, mark.encoding, "CP932");
+        content += ConvertTextLossy(line.end, mark.encoding, "CP932");
       }
     }
   }

@@ -6,7 +6,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <iconv.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -26,6 +25,7 @@
 #include "saver_rules.h"
 #include "settings/settings_store.h"
 #include "x11_drawing.h"
+#include "text_encoding.h"
 #include "x11_window.h"
 
 #include "settings_store.h"
@@ -61,25 +61,6 @@ int OnXError(Display* /*display*/, XErrorEvent* error) {
       (error->error_code == BadWindow || error->error_code == BadDrawable))
     gXErrors->windowGone = true;
   return 0;
-}
-
-// A file name typed on the command line (UTF-8) as the code page 932 text of the settings
-// record; kept as typed when it has no code page 932 form.
-std::string CommandLineToCp932(const std::string& text) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    return text;
-  std::string out(text.size() * 2 + 4, '\0');
-  char* in = const_cast<char*>(text.data());
-  size_t inLeft = text.size();
-  char* dst = out.data();
-  size_t outLeft = out.size();
-  const size_t done = iconv(cd, &in, &inLeft, &dst, &outLeft);
-  iconv_close(cd);
-  if (done == static_cast<size_t>(-1))
-    return text;
-  out.resize(out.size() - outLeft);
-  return out;
 }
 
 class SaverRun {
@@ -158,7 +139,8 @@ void SaverRun::OnCreate() {
   LoadSettings(settings_, store);
   SaverOptions overrides = options_;
   if (overrides.bgmFile)
-    overrides.bgmFile = CommandLineToCp932(*overrides.bgmFile);
+    overrides.bgmFile =  // typed in UTF-8; kept as typed when it has no code page 932 form
+        ConvertText(*overrides.bgmFile, "CP932", "UTF-8").value_or(*overrides.bgmFile);
   ApplySettingOverrides(overrides, settings_);
   Log("settings from %s: mode %d, interval %d, step %d, music %d, fire %d", path.c_str(),
       settings_.displayMode, settings_.interval, settings_.horizontalStep, settings_.bgmEnabled,
