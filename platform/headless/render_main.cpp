@@ -11,6 +11,7 @@
 #include "raster.h"
 #include "render_options.h"
 #include "saver/saver_window.h"
+#include "settings/setting_overrides.h"
 #include "sprite_frames.h"
 #include "settings_file.h"
 
@@ -38,14 +39,7 @@ LocalTime TimeAtTick(LocalTime start, int64_t periodMs, int64_t tickIndex) {
 int Run(const RenderOptions& o) {
   ClockSettings settings;
   LoadRenderSettings(o.settingsFile, &settings);
-  if (o.mode)
-    settings.displayMode = *o.mode;
-  if (o.step)
-    settings.horizontalStep = *o.step;
-  if (o.interval)
-    settings.interval = *o.interval;
-  if (o.fire)
-    settings.fireOnTheHour = static_cast<uint8_t>(*o.fire);
+  ApplySettingOverrides(o, settings);
 
   const uint32_t seed = o.seed ? *o.seed : static_cast<uint32_t>(std::time(nullptr));
   RasterTickPlatform platform(o.width, o.height, seed);

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "animation/animation.h"
+#include "settings/setting_overrides.h"
 
 namespace poromeki {
 
-struct RenderOptions {
-  // Settings given on the command line; each overrides the settings file's value.
-  std::optional<int32_t> mode, step, interval, fire;
+// The settings given on the command line (mode, step, interval, fire) and the rest.
+struct RenderOptions : SettingOverrides {
   std::optional<LocalTime> time;  // the local time at the first tick; default now
   int32_t ticks = 1;
   int32_t width = 1024;

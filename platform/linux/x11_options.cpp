@@ -165,23 +165,9 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
 }
 
 void ApplySettingOverrides(const SaverOptions& options, ClockSettings& settings) {
-  if (options.mode)
-    settings.displayMode = *options.mode;
-  if (options.interval)
-    settings.interval = *options.interval;
-  if (options.step)
-    settings.horizontalStep = *options.step;
-  if (options.fire)
-    settings.fireOnTheHour = *options.fire != 0 ? 1 : 0;
-  if (options.music)
-    settings.bgmEnabled = *options.music != 0 ? 1 : 0;
+  ApplySettingOverrides(static_cast<const SettingOverrides&>(options), settings);
   if (options.noMusic)
     settings.bgmEnabled = 0;
-  if (options.bgmFile) {
-    const size_t n = std::min(options.bgmFile->size(), settings.bgmFile.size() - 1);
-    std::memcpy(settings.bgmFile.data(), options.bgmFile->data(), n);
-    settings.bgmFile[n] = '\0';
-  }
 }
 
 }  // namespace poromeki

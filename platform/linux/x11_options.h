@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "settings/clock_settings.h"
+#include "settings/setting_overrides.h"
 
 namespace poromeki {
 
@@ -20,7 +21,7 @@ enum class SaverTarget {
   kFullscreen,  // an own window over the whole screen that closes on input
 };
 
-struct SaverOptions {
+struct SaverOptions : SettingOverrides {
   SaverTarget target = SaverTarget::kOwnWindow;
   unsigned long windowId = 0;  // kWindowId
   std::optional<std::string> display;
@@ -32,10 +33,6 @@ struct SaverOptions {
   bool help = false;
   bool version = false;
   int64_t ticks = 0;  // end after this many ticks; 0 = run until ended
-
-  // Overrides of the settings file, each taken as given (flags: non-zero is 1).
-  std::optional<int32_t> mode, interval, step, fire, music;
-  std::optional<std::string> bgmFile;
 };
 
 struct ParsedSaverOptions {
