@@ -206,27 +206,4 @@ void SettingsFile::Replace(const IniDocument& document) {
   }
 }
 
-FileProfileStore::FileProfileStore(std::string path) : file_(std::move(path)), store_(file_) {}
-
-int32_t FileProfileStore::GetInt(const char* section, const char* key, int32_t defaultValue) {
-  return store_.GetInt(section, key, defaultValue);
-}
-
-void FileProfileStore::GetString(const char* section, const char* key, const char* defaultValue,
-                                 char* buffer, size_t size) {
-  store_.GetString(section, key, defaultValue, buffer, size);
-}
-
-void FileProfileStore::WriteString(const char* section, const char* key, const char* value) {
-  store_.WriteString(section, key, value);
-}
-
-void FileProfileStore::BeginWrites() {
-  store_.BeginWrites();
-}
-
-void FileProfileStore::EndWrites() {
-  store_.EndWrites();
-}
-
 }  // namespace poromeki

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -41,23 +42,18 @@ class SettingsFile : public ProfileFile {
   std::vector<std::string> encodedLines_;
 };
 
+// The settings file of a FileProfileStore, made before the store that uses it.
+struct SettingsFileMember {
+  SettingsFile settingsFile;
+};
+
 // ProfileStore on the settings file at a path.
-class FileProfileStore : public ProfileStore {
+class FileProfileStore : private SettingsFileMember, public IniProfileStore {
  public:
-  explicit FileProfileStore(std::string path = DefaultSettingsPath());
+  explicit FileProfileStore(std::string path = DefaultSettingsPath())
+      : SettingsFileMember{SettingsFile(std::move(path))}, IniProfileStore(settingsFile) {}
   FileProfileStore(const FileProfileStore&) = delete;
   FileProfileStore& operator=(const FileProfileStore&) = delete;
-
-  int32_t GetInt(const char* section, const char* key, int32_t defaultValue) override;
-  void GetString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                 size_t size) override;
-  void WriteString(const char* section, const char* key, const char* value) override;
-  void BeginWrites() override;
-  void EndWrites() override;
-
- private:
-  SettingsFile file_;
-  IniProfileStore store_;
 };
 
 }  // namespace poromeki
