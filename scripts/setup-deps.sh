@@ -9,12 +9,23 @@ native=(build-essential cmake ninja-build pkg-config libpng-dev libgif-dev libst
         xvfb xdotool x11-utils x11-xserver-utils imagemagick valgrind
         locales fonts-ipafont-gothic fonts-ipafont-mincho xdaliclock)
 windows=(mingw-w64 g++-mingw-w64-i686-posix wine wine32:i386)
+# The Wayland front-end (client library, protocol files, keymaps) and its headless compositor.
+wayland=(libwayland-dev wayland-protocols libxkbcommon-dev librust-wayland-protocols-dev
+         sway grim wtype xwayland swayidle)
+# Sound output through a sound server or ALSA, and a sound server for the tests.
+sound=(libpulse-dev libasound2-dev pulseaudio pulseaudio-utils)
+# The Linux settings window.
+settings_window=(libgtk-4-dev)
+# Packages for users: the Windows installer, the Debian package, and the screen savers that run us.
+packaging=(nsis lintian dpkg-dev fakeroot xscreensaver xscreensaver-data mate-screensaver dbus
+           dbus-x11)
 
 sudo_=()
 [ "$(id -u)" -eq 0 ] || sudo_=(sudo)
 
 missing=()
-for p in "${native[@]}" "${windows[@]}"; do
+for p in "${native[@]}" "${windows[@]}" "${wayland[@]}" "${sound[@]}" "${settings_window[@]}" \
+         "${packaging[@]}"; do
   dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || missing+=("$p")
 done
 
@@ -24,8 +35,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo_[@]}" dpkg --add-architecture i386
   fi
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_[@]}" apt-get update -qq
-  "${sudo_[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  "${sudo_[@]}" apt-get update -qq -o DPkg::Lock::Timeout=600
+  "${sudo_[@]}" apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 \
+    "${missing[@]}" >/dev/null
 fi
 
 # Wine picks the ANSI code page from the Unix locale: ja_JP.UTF-8 gives code page 932.

@@ -1,9 +1,10 @@
 // DecodeDib: the header is checked here (the pixel rows it declares must be in the data), the
-// pixels are decoded by stb_image.
+// pixels are decoded by stb_image. ScaleDibImage: nearest-neighbour integer scaling.
 #include "dib_image.h"
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -55,6 +56,29 @@ DibImage DecodeDib(std::span<const uint8_t> bytes) {
   }
   stbi_image_free(rgb);
   return image;
+}
+
+DibImage ScaleDibImage(const DibImage& image, int32_t factor) {
+  if (factor <= 1 || image.empty() || image.width <= 0 || image.height <= 0)
+    return image;
+  if (factor > kMaxImageScale)
+    factor = kMaxImageScale;
+  DibImage scaled;
+  scaled.width = image.width * factor;
+  scaled.height = image.height * factor;
+  scaled.pixels.resize(static_cast<size_t>(scaled.width) * static_cast<size_t>(scaled.height));
+  const size_t f = static_cast<size_t>(factor);
+  const size_t srcWidth = static_cast<size_t>(image.width);
+  const size_t dstWidth = static_cast<size_t>(scaled.width);
+  for (size_t y = 0; y < static_cast<size_t>(image.height); ++y) {
+    uint32_t* row = &scaled.pixels[y * f * dstWidth];
+    for (size_t x = 0; x < srcWidth; ++x) {
+      const uint32_t pixel = image.pixels[y * srcWidth + x];
+      for (size_t i = 0; i < f; ++i) row[x * f + i] = pixel;
+    }
+    for (size_t i = 1; i < f; ++i) std::copy(row, row + dstWidth, row + i * dstWidth);
+  }
+  return scaled;
 }
 
 }  // namespace poromeki

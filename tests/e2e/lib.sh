@@ -151,3 +151,35 @@ e2e_alive() {
 e2e_gone() {
   ! e2e_alive "$1"
 }
+
+# --- Programs that refuse to run as root (sway, the XScreenSaver daemon, a sound server) -------
+
+# e2e_test_user: sets E2E_USER to an ordinary user to run them as. Run as root, it is the
+# account poromeki-e2e (made once, under a lock, since tests run side by side); run as an
+# ordinary user, it is that user. E2E_TMP is opened to it.
+e2e_test_user() {
+  if [ "$(id -u)" -ne 0 ]; then
+    E2E_USER=$(id -un)
+    return 0
+  fi
+  E2E_USER=poromeki-e2e
+  (
+    flock 9
+    id -u "$E2E_USER" >/dev/null 2>&1 || useradd -m -s /bin/bash "$E2E_USER" >/dev/null 2>&1
+  ) 9>/tmp/poromeki-e2e-user.lock
+  id -u "$E2E_USER" >/dev/null 2>&1 || e2e_fail "cannot make the test user $E2E_USER"
+  chmod 0755 "$E2E_TMP"
+}
+
+# e2e_as_user CMD...: runs CMD as E2E_USER with its own HOME, keeping the rest of the
+# environment (DISPLAY, XDG_RUNTIME_DIR, WAYLAND_DISPLAY, ...).
+e2e_as_user() {
+  if [ "$(id -u)" -ne 0 ]; then
+    "$@"
+    return
+  fi
+  local home
+  home=$(getent passwd "$E2E_USER" | cut -d: -f6)
+  HOME=$home USER=$E2E_USER LOGNAME=$E2E_USER \
+    setpriv --reuid="$E2E_USER" --regid="$E2E_USER" --init-groups -- "$@"
+}

@@ -1,7 +1,8 @@
 // DecodeDib: the tool's bitmaps come back as the art's colours exactly, top-down; damaged or
-// foreign data gives an empty image.
+// foreign data gives an empty image. ScaleDibImage: every pixel becomes an exact N x N block.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "animation/frame_sequences.h"
@@ -100,6 +101,49 @@ TEST(DecodeDib, DamagedDataGivesAnEmptyImage) {
   for (const Case& c : cases) {
     EXPECT_TRUE(DecodeDib(c.bytes).empty()) << c.what;
   }
+}
+
+TEST(ScaleDibImage, EverySpritePixelBecomesASharpBlock) {
+  const DibImage image = DecodeDib(L1());
+  ASSERT_FALSE(image.empty());
+  for (int32_t factor : {2, 3, 8}) {
+    const DibImage scaled = ScaleDibImage(image, factor);
+    ASSERT_EQ(scaled.width, image.width * factor);
+    ASSERT_EQ(scaled.height, image.height * factor);
+    ASSERT_EQ(scaled.pixels.size(), static_cast<size_t>(scaled.width * scaled.height));
+    for (int32_t y = 0; y < scaled.height; ++y) {
+      for (int32_t x = 0; x < scaled.width; ++x) {
+        ASSERT_EQ(scaled.pixels[static_cast<size_t>(y * scaled.width + x)],
+                  image.pixels[static_cast<size_t>((y / factor) * image.width + x / factor)])
+            << "factor " << factor << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(ScaleDibImage, OutOfRangeFactorsAndEmptyImages) {
+  DibImage tiny;
+  tiny.width = 2;
+  tiny.height = 1;
+  tiny.pixels = {0x112233, 0x445566};
+  struct Case {
+    int32_t factor;
+    int32_t expectedWidth;
+  } cases[] = {{1, 2},
+               {0, 2},
+               {-3, 2},
+               {INT32_MIN, 2},
+               {kMaxImageScale, 2 * kMaxImageScale},
+               {kMaxImageScale + 1, 2 * kMaxImageScale},
+               {INT32_MAX, 2 * kMaxImageScale}};
+  for (const Case& c : cases) {
+    const DibImage scaled = ScaleDibImage(tiny, c.factor);
+    EXPECT_EQ(scaled.width, c.expectedWidth) << c.factor;
+    EXPECT_EQ(scaled.pixels.size(), static_cast<size_t>(scaled.width * scaled.height)) << c.factor;
+    EXPECT_EQ(scaled.pixels.front(), 0x112233u) << c.factor;
+    EXPECT_EQ(scaled.pixels.back(), 0x445566u) << c.factor;
+  }
+  EXPECT_TRUE(ScaleDibImage(DibImage{}, 4).empty());
 }
 
 }  // namespace
