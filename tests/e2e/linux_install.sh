@@ -48,9 +48,13 @@ PY
 [ "$(wc -l <"$E2E_TMP/controls")" -ge 10 ] || e2e_fail "too few controls: $(cat "$E2E_TMP/controls")"
 e2e_start_xvfb 1024x768x24
 export XDG_CONFIG_HOME="$E2E_TMP/config"
+n=0
 while IFS='|' read -r args expect; do
   expect=${expect# }
-  log="$E2E_TMP/control.log"
+  # A log of its own per run: the saver's start truncates it only after the fork, so a shared
+  # one could still show the last run's lines.
+  n=$((n + 1))
+  log="$E2E_TMP/control-$n.log"
   # shellcheck disable=SC2086
   "$hack" -root --soundfont "$E2E_TMP/none.sf2" --verbose $args 2>"$log" </dev/null &
   pid=$!
