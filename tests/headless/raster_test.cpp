@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -109,6 +110,10 @@ struct TrailCase {
   int32_t lastColumn;                 // the clock's right-hand end, in cells from its origin
   LocalTime start;
 };
+
+void PrintTo(const TrailCase& c, std::ostream* os) {
+  *os << "mode " << c.mode << " on " << c.columns << "x" << c.rows << " cells, step " << c.step;
+}
 
 class RasterClockTrail : public ::testing::TestWithParam<TrailCase> {};
 
