@@ -1,4 +1,7 @@
 // Clock glyphs: the cell tables, built at compile time from pictures, and the draw operations.
+//
+// The tables are constant-initialised: a picture with too many or too few cells, or erase lists
+// that do not match what is drawn, stops the compilation.
 #include "glyphs/glyphs.h"
 
 #include <string_view>
@@ -9,7 +12,7 @@ namespace poromeki {
 namespace {
 
 // Collects the 'X' cells of a picture whose first line is row firstRow, in order of column, then
-// row. A count that differs from N stops the compilation.
+// row. A count that differs from N is not a constant expression, so it stops the compilation.
 template <size_t N, size_t R>
 constexpr std::array<Cell, N> CellsFromPicture(const std::array<std::string_view, R>& rows,
                                                int32_t firstRow) {
@@ -83,7 +86,7 @@ constexpr std::array<Cell, 5> Column(int32_t column, int32_t firstRow) {
 
 }  // namespace
 
-const std::array<std::array<Cell, 5>, 7> SegmentCells = {{
+constexpr std::array<std::array<Cell, 5>, 7> SegmentCells = {{
     Row(1),        // a, top bar
     Column(5, 1),  // b, upper right
     Column(5, 5),  // c, lower right
@@ -93,16 +96,66 @@ const std::array<std::array<Cell, 5>, 7> SegmentCells = {{
     Row(5),        // g, middle bar
 }};
 
-const std::array<Cell, 27> DigitEraseCells = CellsFromPicture<27>(kEightPicture, 1);
+constexpr std::array<Cell, 27> DigitEraseCells = CellsFromPicture<27>(kEightPicture, 1);
 
-const std::array<uint32_t, 11> SegmentCodes = {
+constexpr std::array<uint32_t, 11> SegmentCodes = {
     0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x27, 0x7F, 0x6F, 0x00,
 };
 
-const std::array<Cell, 2> ColonCells = {{{1, 4}, {1, 6}}};
-const std::array<Cell, 28> AmCells = CellsFromPicture<28>(kAmPicture, 1);
-const std::array<Cell, 28> PmCells = CellsFromPicture<28>(kPmPicture, 5);
-const std::array<Cell, 53> MeridiemEraseCells = CellsFromPicture<53>(kMeridiemErasePicture, 1);
+constexpr std::array<Cell, 2> ColonCells = {{{1, 4}, {1, 6}}};
+constexpr std::array<Cell, 28> AmCells = CellsFromPicture<28>(kAmPicture, 1);
+constexpr std::array<Cell, 28> PmCells = CellsFromPicture<28>(kPmPicture, 5);
+constexpr std::array<Cell, 53> MeridiemEraseCells = CellsFromPicture<53>(kMeridiemErasePicture, 1);
+
+namespace {
+
+template <size_t N>
+constexpr bool Contains(const std::array<Cell, N>& cells, Cell cell) {
+  for (const Cell& c : cells) {
+    if (c.column == cell.column && c.row == cell.row)
+      return true;
+  }
+  return false;
+}
+
+// Every erase list is exactly the cells its character can light: nothing drawn is left behind
+// and nothing else is erased.
+constexpr bool DigitEraseIsEverySegment() {
+  for (const auto& segment : SegmentCells) {
+    for (const Cell& cell : segment) {
+      if (!Contains(DigitEraseCells, cell))
+        return false;
+    }
+  }
+  for (const Cell& cell : DigitEraseCells) {
+    bool inSegment = false;
+    for (const auto& segment : SegmentCells) inSegment = inSegment || Contains(segment, cell);
+    if (!inSegment)
+      return false;
+  }
+  return true;
+}
+
+constexpr bool MeridiemEraseIsBothMarks() {
+  for (const Cell& cell : AmCells) {
+    if (!Contains(MeridiemEraseCells, cell))
+      return false;
+  }
+  for (const Cell& cell : PmCells) {
+    if (!Contains(MeridiemEraseCells, cell))
+      return false;
+  }
+  for (const Cell& cell : MeridiemEraseCells) {
+    if (!Contains(AmCells, cell) && !Contains(PmCells, cell))
+      return false;
+  }
+  return true;
+}
+
+static_assert(DigitEraseIsEverySegment(), "the digit erase list is not the cells of the segments");
+static_assert(MeridiemEraseIsBothMarks(), "the AM/PM erase list is not the cells of both marks");
+
+}  // namespace
 
 namespace {
 

@@ -29,6 +29,29 @@ class FakeLoader : public FrameLoader {
   std::multiset<FrameHandle> freed;
 };
 
+TEST(LoadFrames, LoadsTheDanceThenTheFireSequenceNameByNameIntoTheirEntries) {
+  const std::vector<std::string> dance = {
+      "IDB_BITMAP_PIMO_L1", "IDB_BITMAP_PIMO_L2", "IDB_BITMAP_PIMO_L1", "IDB_BITMAP_PIMO_L3",
+      "IDB_BITMAP_PIMO_L1", "IDB_BITMAP_PIMO_R1", "IDB_BITMAP_PIMO_R2", "IDB_BITMAP_PIMO_R1",
+      "IDB_BITMAP_PIMO_R3", "IDB_BITMAP_PIMO_R1", "IDB_BITMAP_PIMO_LD", "IDB_BITMAP_PIMO_LU",
+      "IDB_BITMAP_PIMO_LD", "IDB_BITMAP_PIMO_RD", "IDB_BITMAP_PIMO_RU", "IDB_BITMAP_PIMO_RD",
+  };
+  const std::vector<std::string> fire = {
+      "IDB_BITMAP_PIMO_F1", "IDB_BITMAP_PIMO_F2", "IDB_BITMAP_PIMO_F2", "IDB_BITMAP_PIMO_F1",
+      "IDB_BITMAP_PIMO_F3", "IDB_BITMAP_PIMO_F4", "IDB_BITMAP_PIMO_F3", "IDB_BITMAP_PIMO_F1",
+  };
+  FakeLoader loader;
+  SpriteFrames frames;
+  LoadFrames(frames, loader);
+  ASSERT_EQ(loader.loads.size(), 24u);
+  EXPECT_EQ(std::vector<std::string>(loader.loads.begin(), loader.loads.begin() + 16), dance);
+  EXPECT_EQ(std::vector<std::string>(loader.loads.begin() + 16, loader.loads.end()), fire);
+  EXPECT_TRUE(loader.reports.empty());
+  // Entry i holds the bitmap loaded from name i: the loader's handles are made in load order.
+  for (size_t i = 0; i < 16; ++i) EXPECT_EQ(frames.danceFrames[i], &loader.handles[i]) << i;
+  for (size_t i = 0; i < 8; ++i) EXPECT_EQ(frames.fireFrames[i], &loader.handles[16 + i]) << i;
+}
+
 TEST(LoadFrames, LoadsEveryEntryAndReportsEachFailingOne) {
   FakeLoader loader;
   loader.missing = {"IDB_BITMAP_PIMO_L1"};

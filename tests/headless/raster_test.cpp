@@ -1,9 +1,15 @@
-// Tests of the in-memory screen (clipping anywhere in the 32-bit range) and of the renderer's
-// options.
+// Tests of the in-memory screen (clipping anywhere in the 32-bit range), of the clock it shows
+// over many ticks (one clock, no trails) and of the renderer's options.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
 
+#include "clock_reader.h"
+#include "glyphs/glyphs.h"
 #include "raster.h"
 #include "render_options.h"
 
@@ -62,6 +68,146 @@ TEST(RasterTickPlatform, AnEmptyFrameCannotBeSelected) {
   EXPECT_EQ(p.DescribeFrame(&empty).width, 0);
   for (int i = 0; i < 100; ++i) EXPECT_GE(p.NextRandom(), 0);
 }
+
+// The cells a clock text lights, counted from the glyph tables: a digit lights the distinct
+// cells of its segments, a colon its two cells, the mark the cells of AM or PM.
+size_t CellsLitBy(const std::string& text) {
+  size_t cells = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      std::set<std::pair<int32_t, int32_t>> distinct;
+      for (size_t k = 0; k < SegmentCells.size(); ++k) {
+        if ((SegmentCodes[static_cast<size_t>(c - '0')] >> k) & 1u) {
+          for (const Cell& cell : SegmentCells[k]) distinct.insert({cell.column, cell.row});
+        }
+      }
+      cells += distinct.size();
+    } else if (c == ':') {
+      cells += ColonCells.size();
+    } else if (c == 'A' || c == 'P') {
+      cells += (c == 'A' ? AmCells : PmCells).size();
+      ++i;  // the M belongs to the same mark
+    }
+  }
+  return cells;
+}
+
+size_t LitPixels(const RasterImage& screen) {
+  size_t n = 0;
+  for (uint32_t p : screen.pixels) n += p != 0;
+  return n;
+}
+
+LocalTime OneSecondLater(LocalTime t) {
+  int32_t s = (t.hour * 60 + t.minute) * 60 + t.second + 1;
+  s %= 24 * 3600;
+  return {s / 3600, s / 60 % 60, s % 60};
+}
+
+struct TrailCase {
+  int32_t mode, columns, rows, step;  // the screen's size in cells
+  int32_t lastColumn;                 // the clock's right-hand end, in cells from its origin
+  LocalTime start;
+};
+
+void PrintTo(const TrailCase& c, std::ostream* os) {
+  *os << "mode " << c.mode << " on " << c.columns << "x" << c.rows << " cells, step " << c.step;
+}
+
+class RasterClockTrail : public ::testing::TestWithParam<TrailCase> {};
+
+// Over many ticks, through bounces with their jumps in height and re-entries at new heights, the
+// screen shows one clock and nothing else: what a tick drew is erased where it was drawn. A tick
+// that moves the clock right by two cells or more lets a later character's erase take cells that
+// an earlier character has just drawn, so the clock may show fewer cells on such a tick, never
+// more; on every other tick it shows exactly one clock.
+TEST_P(RasterClockTrail, ShowsOneClockAndNoTrailAcrossBouncesAndReEntries) {
+  const TrailCase c = GetParam();
+  constexpr int32_t kCell = 8;  // small cells keep the screens small; the geometry is the same
+  const int32_t width = c.columns * kCell, height = c.rows * kCell;
+  RasterImage frame;  // every pixel lit, so lit pixels count whole cells
+  frame.width = frame.height = kCell;
+  frame.pixels.assign(kCell * kCell, 0x00FFFFFF);
+  SpriteFrames frames;
+  for (auto& f : frames.danceFrames) f = &frame;
+  for (auto& f : frames.fireFrames) f = &frame;
+
+  ClockSettings settings;
+  settings.displayMode = c.mode;
+  settings.horizontalStep = c.step;
+  settings.fireOnTheHour = 1;
+  RasterTickPlatform screen(width, height, 7);
+  AnimationState state;
+  LocalTime t = c.start;
+  int32_t heightChanges = 0, exactTicks = 0, wholeClockTicks = 0;
+  for (int tick = 0; tick < 400; ++tick, t = OneSecondLater(t)) {
+    screen.SetLocalTime(t);
+    ClockTick(state, settings, frames, screen);
+    heightChanges += state.y != state.prevY;
+
+    // The same clock drawn once on a black screen, at the same origin.
+    RasterTickPlatform fresh(width, height, 7);
+    fresh.SetLocalTime(t);
+    AnimationState once = state;
+    once.prevX = state.x;
+    once.prevY = state.y;
+    ClockSettings still = settings;
+    still.horizontalStep = 0;
+    ClockTick(once, still, frames, fresh);
+    ASSERT_EQ(once.x, state.x);
+    ASSERT_EQ(once.y, state.y);
+
+    const auto& shown = screen.screen().pixels;
+    const auto& oneClock = fresh.screen().pixels;
+    size_t outside = 0;
+    for (size_t i = 0; i < shown.size(); ++i) outside += shown[i] != 0 && oneClock[i] == 0;
+    ASSERT_EQ(outside, 0u) << outside << " pixels (" << outside / (kCell * kCell)
+                           << " whole cells) lit outside the clock at (" << state.x << ", "
+                           << state.y << ") after tick " << tick << " (the previous tick drew at ("
+                           << state.prevX << ", " << state.prevY << "))";
+
+    if (state.x - state.prevX > kCell)
+      continue;
+    ++exactTicks;
+    ASSERT_TRUE(shown == oneClock)
+        << "tick " << tick << ": " << LitPixels(screen.screen())
+        << " pixels lit where one clock lights " << LitPixels(fresh.screen());
+    const bool whole = state.x + kCell >= 0 && state.x + (c.lastColumn + 1) * kCell <= width &&
+                       state.y + kCell >= 0 && state.y + kClockRows * kCell <= height;
+    if (whole) {
+      ++wholeClockTicks;
+      const std::string text = testing::ExpectedClockText(c.mode, t.hour, t.minute, t.second);
+      ASSERT_EQ(LitPixels(screen.screen()), CellsLitBy(text) * kCell * kCell)
+          << "tick " << tick << ", " << text;
+      ASSERT_EQ(
+          testing::ReadClockFromImage(shown.data(), width, height, state.x, state.y, kCell, kCell),
+          text);
+    }
+  }
+  EXPECT_GT(exactTicks, 100);
+  if (c.lastColumn + 1 <= c.columns) {
+    EXPECT_GT(wholeClockTicks, 0);
+  }
+  EXPECT_GE(heightChanges, 3) << "the clock changed its height at bounces or re-entries";
+}
+
+// The bouncing layout with steps of one and two cells and in a window with one row to jump in,
+// the re-entering layouts on wide and narrow screens.
+INSTANTIATE_TEST_SUITE_P(EveryLayout, RasterClockTrail,
+                         ::testing::Values(TrailCase{3, 32, 24, 1, 25, {9, 59, 30}},
+                                           TrailCase{3, 32, 24, 2, 25, {13, 5, 0}},
+                                           TrailCase{3, 34, 11, 1, 25, {20, 8, 0}},
+                                           TrailCase{2, 44, 15, 3, 39, {23, 59, 10}},
+                                           TrailCase{2, 32, 24, 1, 39, {7, 8, 9}},
+                                           TrailCase{1, 56, 15, 3, 53, {12, 59, 20}},
+                                           TrailCase{1, 32, 24, 1, 53, {0, 0, 0}}),
+                         [](const ::testing::TestParamInfo<TrailCase>& info) {
+                           const TrailCase& c = info.param;
+                           return "Mode" + std::to_string(c.mode) + "On" +
+                                  std::to_string(c.columns) + "x" + std::to_string(c.rows) +
+                                  "CellsStep" + std::to_string(c.step);
+                         });
 
 TEST(RenderOptions, AcceptsTheDocumentedFormsAndRejectsEverythingElse) {
   struct Case {
