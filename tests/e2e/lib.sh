@@ -172,14 +172,18 @@ e2e_test_user() {
 }
 
 # e2e_as_user CMD...: runs CMD as E2E_USER with its own HOME, keeping the rest of the
-# environment (DISPLAY, XDG_RUNTIME_DIR, WAYLAND_DISPLAY, ...).
+# environment (DISPLAY, XDG_RUNTIME_DIR, WAYLAND_DISPLAY, ...). Started in the background
+# (`e2e_as_user CMD &`), the subshell becomes CMD, so $! is CMD's own pid.
 e2e_as_user() {
-  if [ "$(id -u)" -ne 0 ]; then
-    "$@"
-    return
+  local run=()
+  if [ "$(id -u)" -eq 0 ]; then
+    local home
+    home=$(getent passwd "$E2E_USER" | cut -d: -f6)
+    run=(env HOME="$home" USER="$E2E_USER" LOGNAME="$E2E_USER"
+         setpriv --reuid="$E2E_USER" --regid="$E2E_USER" --init-groups --)
   fi
-  local home
-  home=$(getent passwd "$E2E_USER" | cut -d: -f6)
-  HOME=$home USER=$E2E_USER LOGNAME=$E2E_USER \
-    setpriv --reuid="$E2E_USER" --regid="$E2E_USER" --init-groups -- "$@"
+  if [ "$BASHPID" != "$$" ]; then
+    exec "${run[@]}" "$@"
+  fi
+  "${run[@]}" "$@"
 }
