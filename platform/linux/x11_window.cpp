@@ -1,7 +1,8 @@
-// Finding, making and releasing the saver's window.
+// Finding, making and releasing the saver's window, and the scale its screen asks for.
 #include "x11_window.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 
 #include <cstdio>
@@ -78,8 +79,32 @@ bool MakeOwnWindow(Display* display, bool fullscreen, SaverWindow* w) {
   return true;
 }
 
-bool UseForeignWindow(Display* display, Window window, bool isRoot, SaverWindow* w,
-                      std::string* error) {
+// The screen's resource database (the root window's RESOURCE_MANAGER, with the screen's own
+// SCREEN_RESOURCES over it, as xrdb leaves them) asked for Xft.dpi, turned into the scale.
+int32_t ScaleFromResources(Display* display, Screen* screen) {
+  XrmInitialize();
+  XrmDatabase db = nullptr;
+  if (const char* all = XResourceManagerString(display); all != nullptr)
+    db = XrmGetStringDatabase(all);
+  if (char* own = XScreenResourceString(screen); own != nullptr) {
+    XrmDatabase screenDb = XrmGetStringDatabase(own);
+    XFree(own);
+    if (screenDb != nullptr)
+      XrmMergeDatabases(screenDb, &db);  // the screen's own values win
+  }
+  if (db == nullptr)
+    return ScaleFromXftDpi(nullptr);
+  char* type = nullptr;
+  XrmValue value{};
+  std::string dpi;
+  if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr)
+    dpi = value.addr;
+  XrmDestroyDatabase(db);
+  return ScaleFromXftDpi(dpi.empty() ? nullptr : dpi.c_str());
+}
+
+bool UseForeignWindow(Display* display, Window window, bool isRoot, bool fromWindowIdOption,
+                      SaverWindow* w, std::string* error) {
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, window, &attributes) == 0) {
     *error = "there is no window 0x" + [&] {
@@ -96,7 +121,7 @@ bool UseForeignWindow(Display* display, Window window, bool isRoot, SaverWindow*
       attributes.colormap != 0 ? attributes.colormap : DefaultColormapOfScreen(attributes.screen);
   w->width = attributes.width;
   w->height = attributes.height;
-  w->preview = !isRoot && IsPreviewSize(w->width, w->height);
+  w->preview = IsPreviewWindow(isRoot, fromWindowIdOption, w->width, w->height);
   // Only the structure notices (resize, destruction), which any number of clients may take;
   // its input stays with whoever owns the window.
   XSelectInput(display, window, StructureNotifyMask);
@@ -110,10 +135,10 @@ bool OpenSaverWindow(Display* display, const SaverOptions& options, SaverWindow*
   bool ok = false;
   switch (options.target) {
     case SaverTarget::kRoot:
-      ok = UseForeignWindow(display, DefaultRootWindow(display), true, w, error);
+      ok = UseForeignWindow(display, DefaultRootWindow(display), true, false, w, error);
       break;
     case SaverTarget::kWindowId:
-      ok = UseForeignWindow(display, options.windowId, false, w, error);
+      ok = UseForeignWindow(display, options.windowId, false, options.windowIdOption, w, error);
       break;
     case SaverTarget::kOwnWindow:
     case SaverTarget::kFullscreen:
@@ -122,6 +147,15 @@ bool OpenSaverWindow(Display* display, const SaverOptions& options, SaverWindow*
   }
   if (!ok)
     return false;
+  if (options.scale) {
+    w->scale = *options.scale;
+  } else {
+    XWindowAttributes attributes{};
+    Screen* screen = XGetWindowAttributes(display, w->window, &attributes) != 0
+                         ? attributes.screen
+                         : DefaultScreenOfDisplay(display);
+    w->scale = ScaleFromResources(display, screen);
+  }
   XFlush(display);
   return true;
 }
