@@ -18,7 +18,7 @@ run_and_read() {
   e2e_linux_settings "$ini" "$mode" 1 0 0 1
   "$E2E_POROMEKI" -root --settings "$ini" --verbose "$@" 2>"$log" &
   local pid=$!
-  E2E_PIDS+=($pid)
+  E2E_PIDS+=("$pid")
   e2e_wait_for 10 grep -q "first tick" "$log" || e2e_fail "$name: no tick: $(cat "$log")"
   grep -q "scale $((cell / 32))\$" "$log" || e2e_fail "$name: not scale $((cell / 32)): $(cat "$log")"
   sleep 0.3

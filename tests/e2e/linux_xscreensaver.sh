@@ -44,7 +44,7 @@ start() {
       --init-groups -- env HOME="$home" "$@" >"$log" 2>&1 &
   fi
   started=$!
-  E2E_PIDS+=($started)
+  E2E_PIDS+=("$started")
 }
 # end_tree PID...: ends the given processes (and whatever they started, listed beforehand), by
 # pid, waiting for each to be gone.
@@ -103,7 +103,7 @@ settings=$started
 e2e_wait_for 30 poromeki_below "$settings" "window-id" >/dev/null ||
   e2e_fail "the settings program started no preview of poromeki: $(tail -20 "$E2E_TMP/settings.log")"
 hack=$(poromeki_below "$settings" "window-id")
-E2E_PIDS+=($hack)
+E2E_PIDS+=("$hack")
 pane=$(tr '\0' '\n' <"/proc/$hack/cmdline" | grep -A1 -e '-window-id' | tail -1)
 size=$(xwininfo -id "$pane" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
 echo "the preview runs as '$(tr '\0' ' ' <"/proc/$hack/cmdline")' on a $size pane"
