@@ -5,6 +5,7 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -40,6 +41,8 @@ Cursor MakeBlankCursor(Display* display, Window window) {
   return cursor;
 }
 
+// An own window at scale N is N times 1024 x 768, as large as the same window at 96 dpi looks,
+// but never larger than the screen.
 bool MakeOwnWindow(Display* display, bool fullscreen, SaverWindow* w) {
   const int screen = DefaultScreen(display);
   const Window root = RootWindow(display, screen);
@@ -48,8 +51,10 @@ bool MakeOwnWindow(Display* display, bool fullscreen, SaverWindow* w) {
   w->visual = DefaultVisual(display, screen);
   w->depth = DefaultDepth(display, screen);
   w->colormap = DefaultColormap(display, screen);
-  w->width = fullscreen ? DisplayWidth(display, screen) : kOwnWindowWidth;
-  w->height = fullscreen ? DisplayHeight(display, screen) : kOwnWindowHeight;
+  const int32_t screenWidth = DisplayWidth(display, screen);
+  const int32_t screenHeight = DisplayHeight(display, screen);
+  w->width = fullscreen ? screenWidth : std::min(kOwnWindowWidth * w->scale, screenWidth);
+  w->height = fullscreen ? screenHeight : std::min(kOwnWindowHeight * w->scale, screenHeight);
 
   XSetWindowAttributes a{};
   a.background_pixel = BlackPixel(display, screen);
@@ -132,6 +137,17 @@ bool UseForeignWindow(Display* display, Window window, bool isRoot, bool fromWin
 
 bool OpenSaverWindow(Display* display, const SaverOptions& options, SaverWindow* w,
                      std::string* error) {
+  // The scale of the screen the window is on: the default screen for an own window, the
+  // window's for a foreign one.
+  Screen* screen = DefaultScreenOfDisplay(display);
+  if (options.target == SaverTarget::kRoot || options.target == SaverTarget::kWindowId) {
+    const Window given =
+        options.target == SaverTarget::kRoot ? DefaultRootWindow(display) : options.windowId;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, given, &attributes) != 0)
+      screen = attributes.screen;
+  }
+  w->scale = options.scale ? *options.scale : ScaleFromResources(display, screen);
   bool ok = false;
   switch (options.target) {
     case SaverTarget::kRoot:
@@ -147,15 +163,6 @@ bool OpenSaverWindow(Display* display, const SaverOptions& options, SaverWindow*
   }
   if (!ok)
     return false;
-  if (options.scale) {
-    w->scale = *options.scale;
-  } else {
-    XWindowAttributes attributes{};
-    Screen* screen = XGetWindowAttributes(display, w->window, &attributes) != 0
-                         ? attributes.screen
-                         : DefaultScreenOfDisplay(display);
-    w->scale = ScaleFromResources(display, screen);
-  }
   XFlush(display);
   return true;
 }
