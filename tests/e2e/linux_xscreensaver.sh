@@ -9,7 +9,7 @@ unset XSCREENSAVER_WINDOW DBUS_SESSION_BUS_ADDRESS
 for tool in xscreensaver xscreensaver-settings xscreensaver-command pulseaudio pactl parec sox xdotool; do
   command -v "$tool" >/dev/null || e2e_fail "$tool is not installed"
 done
-[ -f /usr/share/sounds/sf2/TimGM6mb.sf2 ] || e2e_fail "no TimGM6mb SoundFont"
+[ -f /usr/share/sounds/sf2/default-GM.sf2 ] || e2e_fail "no default SoundFont"
 e2e_start_xvfb 1920x1080x24
 xhost + >/dev/null
 e2e_test_user
@@ -28,7 +28,7 @@ mode: one
 selected: 0
 lock: False
 splash: False
-programs: $E2E_POROMEKI -root --soundfont /usr/share/sounds/sf2/TimGM6mb.sf2 \\n
+programs: $E2E_POROMEKI -root \\n
 CONF
 [ "$(id -u)" -ne 0 ] || chown -R "$E2E_USER:" "$home" "$rec" "$XDG_RUNTIME_DIR"
 user() { HOME=$home e2e_as_user env HOME="$home" "$@"; }
