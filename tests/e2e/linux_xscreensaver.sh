@@ -55,6 +55,10 @@ end_tree() {
   for pid in "${all[@]}"; do e2e_wait_for 10 e2e_gone "$pid" || kill -KILL "$pid" 2>/dev/null || true; done
 }
 
+# Whatever the daemon and the settings program started ends with the test, also on a failure.
+daemon="" settings=""
+trap 'end_tree $daemon $settings; e2e_cleanup' EXIT
+
 # descendants PID: every process below PID.
 descendants() {
   local child
@@ -140,6 +144,7 @@ user xscreensaver-command -activate >/dev/null
 e2e_wait_for 30 poromeki_below "$daemon" >/dev/null ||
   e2e_fail "the daemon started no poromeki: $(tail -20 "$E2E_TMP/daemon.log")"
 saver=$(poromeki_below "$daemon")
+E2E_PIDS+=("$saver")
 args=$(tr '\0' ' ' <"/proc/$saver/cmdline")
 if grep -q -e "window-id" <<<"$args"; then e2e_fail "the daemon ran '$args'"; fi
 grep -q "^XSCREENSAVER_WINDOW=" <(tr '\0' '\n' <"/proc/$saver/environ") ||
