@@ -43,7 +43,7 @@ int Run(const RenderOptions& o) {
 
   const uint32_t seed = o.seed ? *o.seed : static_cast<uint32_t>(std::time(nullptr));
   RasterTickPlatform platform(o.width, o.height, seed);
-  EmbeddedFrameLoader loader;
+  EmbeddedFrameLoader loader(o.scale);
   SpriteFrames frames;
   LoadFrames(frames, loader);
   AnimationState state;

@@ -3,13 +3,17 @@
 
 #include <charconv>
 #include <cstdio>
+#include <string>
+
+#include "dib_image.h"
 
 namespace poromeki {
 
 const char kRenderUsage[] =
     "usage: poromeki-render [--mode 1|2|3] [--step N] [--interval N] [--fire 0|1]\n"
     "                       [--time HH:MM:SS] [--ticks N] [--size WxH] [--seed N]\n"
-    "                       [--settings FILE] --out FILE.png|FILE.gif\n";
+    "                       [--scale N] [--settings FILE] --out FILE.png|FILE.gif\n"
+    "  --scale N  sprites N times as large (1 to 8); the default size grows with it\n";
 
 namespace {
 
@@ -53,6 +57,7 @@ ParsedRenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     r.error = message;
     return r;
   };
+  bool sizeGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
@@ -92,6 +97,11 @@ ParsedRenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     } else if (a == "--size") {
       if (!ParseSize(v, &o.width, &o.height))
         return fail("--size takes WxH, each 1 to 16384");
+      sizeGiven = true;
+    } else if (a == "--scale") {
+      if (!ParseNumber(v, &n) || n < 1 || n > kMaxImageScale)
+        return fail("--scale takes 1 to " + std::to_string(kMaxImageScale));
+      o.scale = n;
     } else if (a == "--seed") {
       if (!ParseNumber(v, &u))
         return fail("--seed takes a non-negative whole number");
@@ -103,6 +113,10 @@ ParsedRenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     } else {
       return fail("unknown option " + a);
     }
+  }
+  if (!sizeGiven) {
+    o.width *= o.scale;
+    o.height *= o.scale;
   }
   if (o.out.empty())
     return fail("--out FILE.png or --out FILE.gif is required");

@@ -11,7 +11,7 @@ FrameHandle EmbeddedFrameLoader::LoadFrame(const char* name) {
   RasterImage image = DecodeDib(SpriteBitmap(name));
   if (image.empty())
     return nullptr;
-  return &images_.emplace_back(std::move(image));
+  return &images_.emplace_back(ScaleDibImage(image, scale_));
 }
 
 void EmbeddedFrameLoader::ReportLoadFailure(const char* name) {

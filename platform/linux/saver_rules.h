@@ -1,5 +1,5 @@
 // The small decisions of the X11 saver that need no display: the timer period the event loop can
-// wait, what counts as a preview-sized window, how far the pointer may wander before a
+// wait, what counts as a preview window, how far the pointer may wander before a
 // full-screen run ends, and the clipping of a cell to the window before it goes out as X's
 // 16-bit coordinates.
 #pragma once
@@ -25,11 +25,22 @@ constexpr int64_t SaverTimerPeriodMs(int32_t interval) {
 }
 
 // A window given by someone else that is smaller than this in either direction is a preview
-// (XScreenSaver's settings dialog): it shows the clock, but plays no music.
+// (a host's thumbnail): it shows the clock, but plays no music.
 constexpr int32_t kPreviewMaxWidth = 320;
 constexpr int32_t kPreviewMaxHeight = 240;
 constexpr bool IsPreviewSize(int32_t width, int32_t height) {
   return width < kPreviewMaxWidth || height < kPreviewMaxHeight;
+}
+
+// Whether a foreign window is a preview. A window named with -window-id always is, whatever its
+// size: that is how XScreenSaver's settings program (and other hosts) show a saver in a pane,
+// while the daemon's full-screen run names its window in XSCREENSAVER_WINDOW. The root window
+// never is; XSCREENSAVER_WINDOW's window is one when it is of preview size.
+constexpr bool IsPreviewWindow(bool isRoot, bool fromWindowIdOption, int32_t width,
+                               int32_t height) {
+  if (isRoot)
+    return false;
+  return fromWindowIdOption || IsPreviewSize(width, height);
 }
 
 // A full-screen run ends when the pointer is more than this many pixels, in x or in y, away from

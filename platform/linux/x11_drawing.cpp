@@ -48,18 +48,27 @@ unsigned long X11Colours::Pixel(uint32_t rgb) {
 }
 
 X11FrameLoader::X11FrameLoader(Display* display, Window window, Visual* visual, int depth,
-                               X11Colours& colours, std::optional<std::string> spritesDir)
+                               X11Colours& colours, std::optional<std::string> spritesDir,
+                               int32_t scale)
     : display_(display),
       window_(window),
       visual_(visual),
       depth_(depth),
       colours_(colours),
-      spritesDir_(std::move(spritesDir)) {}
+      spritesDir_(std::move(spritesDir)),
+      scale_(scale) {}
 
 FrameHandle X11FrameLoader::LoadFrame(const char* name) {
   DibImage image;
-  if (!LoadSpriteImage(name, spritesDir_, &image) || image.width <= 0 || image.height <= 0 ||
-      image.width > kMaxWindowSide || image.height > kMaxWindowSide ||
+  if (!LoadSpriteImage(name, spritesDir_, &image))
+    return nullptr;
+  // A bitmap of a sprites directory may be of any size: one too large to scale within X's
+  // coordinates is drawn at its own size.
+  if (scale_ > 1 && image.width <= kMaxWindowSide / scale_ &&
+      image.height <= kMaxWindowSide / scale_)
+    image = ScaleDibImage(image, scale_);
+  if (image.width <= 0 || image.height <= 0 || image.width > kMaxWindowSide ||
+      image.height > kMaxWindowSide ||
       image.pixels.size() != static_cast<size_t>(image.width) * image.height)
     return nullptr;
   // An image of the window's depth in the server's preferred layout, filled pixel by pixel.

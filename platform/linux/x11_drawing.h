@@ -42,11 +42,12 @@ struct X11Frame {
 };
 
 // Loads the frames as pixmaps for one window: the built-in bitmaps, or the BMP files of a
-// directory. A failing entry gets one line on standard error.
+// directory, each scaled `scale` times (nearest neighbour) before the core sees its size. A
+// failing entry gets one line on standard error.
 class X11FrameLoader : public FrameLoader {
  public:
   X11FrameLoader(Display* display, Window window, Visual* visual, int depth, X11Colours& colours,
-                 std::optional<std::string> spritesDir);
+                 std::optional<std::string> spritesDir, int32_t scale = 1);
   FrameHandle LoadFrame(const char* name) override;
   void ReportLoadFailure(const char* name) override;
   void FreeFrame(FrameHandle frame) override;
@@ -58,6 +59,7 @@ class X11FrameLoader : public FrameLoader {
   int depth_;
   X11Colours& colours_;
   std::optional<std::string> spritesDir_;
+  int32_t scale_;
 };
 
 // The platform side of one tick on an X window. The client size is what the window's

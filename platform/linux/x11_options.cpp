@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <string_view>
+
+#include "dib_image.h"
 
 namespace poromeki {
 
@@ -11,10 +15,12 @@ const char kSaverUsage[] =
     "usage: poromeki [-root | -window-id ID | -window | -fullscreen] [-display NAME]\n"
     "                [--settings FILE] [--soundfont FILE] [--no-music] [--verbose]\n"
     "                [--mode 1|2|3] [--interval N] [--step N] [--fire 0|1] [--music 0|1]\n"
-    "                [--bgm-file FILE] [--sprites DIR] [--ticks N] [--help] [--version]\n"
+    "                [--bgm-file FILE] [--sprites DIR] [--scale N] [--ticks N] [--help]\n"
+    "                [--version]\n"
     "  -root          draw on the root window (or on $XSCREENSAVER_WINDOW)\n"
     "  -window-id ID  draw on the window ID (decimal or 0x hex)\n"
-    "  -window        an own window, 1024 x 768, closed with q, Esc or the close button\n"
+    "  -window        an own window, 1024 x 768 times the scale, closed with q, Esc or the\n"
+    "                 close button\n"
     "  -fullscreen    an own full-screen window that closes on a key, click or mouse move\n"
     "  --settings     the settings file (default: the user's own)\n"
     "  --soundfont    the SoundFont for the music\n"
@@ -22,6 +28,7 @@ const char kSaverUsage[] =
     "                 3 hours and minutes), interval (x 100 ms), step (cells per tick),\n"
     "                 fire on the hour, music on, the MIDI file\n"
     "  --sprites DIR  the 14 bitmaps from DIR/IDB_BITMAP_PIMO_*.bmp\n"
+    "  --scale N      sprites N times as large, 1 to 8 (default: the screen's Xft.dpi / 96)\n"
     "  --ticks N      end after N ticks\n";
 
 namespace {
@@ -91,6 +98,7 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
       }
       if (name == "-window" || name == "-fullscreen") {
         o.target = name == "-window" ? SaverTarget::kOwnWindow : SaverTarget::kFullscreen;
+        o.windowIdOption = false;
         explicitTarget = true;
         continue;
       }
@@ -105,8 +113,8 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
     }
     // Options with a value.
     static constexpr const char* kWithValue[] = {
-        "-window-id", "-display",  "-settings", "-soundfont", "-sprites", "-ticks",
-        "-mode",      "-interval", "-step",     "-fire",      "-music",   "-bgm-file"};
+        "-window-id", "-display", "-settings", "-soundfont", "-sprites",  "-ticks", "-mode",
+        "-interval",  "-step",    "-fire",     "-music",     "-bgm-file", "-scale"};
     bool known = false;
     for (const char* n : kWithValue) known = known || name == n;
     if (!known)
@@ -122,6 +130,7 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
       if (!ParseWindowId(v, &o.windowId))
         return fail("-window-id takes a window identifier (decimal or 0x hex), not " + v);
       o.target = SaverTarget::kWindowId;
+      o.windowIdOption = true;
       explicitTarget = true;
     } else if (name == "-display") {
       o.display = v;
@@ -133,6 +142,10 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
       o.spritesDir = v;
     } else if (name == "-bgm-file") {
       o.bgmFile = v;
+    } else if (name == "-scale") {
+      if (!ParseNumber(v, &n) || n < 1 || n > kMaxImageScale)
+        return fail("--scale takes 1 to " + std::to_string(kMaxImageScale) + ", not " + v);
+      o.scale = n;
     } else if (name == "-ticks") {
       if (!ParseNumber(v, &o.ticks) || o.ticks < 0)
         return fail("--ticks takes a count of ticks, not " + v);
@@ -162,6 +175,26 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
     }
   }
   return r;
+}
+
+int32_t ScaleFromXftDpi(const char* xftDpi) {
+  if (xftDpi == nullptr)
+    return 1;
+  std::string_view text(xftDpi);
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  double dpi = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, dpi);
+  if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(dpi))
+    return 1;
+  const double scale = std::round(dpi / 96.0);
+  if (scale < 1)
+    return 1;
+  if (scale > kMaxImageScale)
+    return kMaxImageScale;
+  return static_cast<int32_t>(scale);
 }
 
 void ApplySettingOverrides(const SaverOptions& options, ClockSettings& settings) {

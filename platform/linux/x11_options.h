@@ -1,7 +1,7 @@
 // The command line of the X11 saver, in XScreenSaver's conventions: where to draw (-root,
 // -window-id, the XSCREENSAVER_WINDOW variable, an own window or full screen), the settings file,
-// the SoundFont, and options that override the six settings (for XScreenSaver's options file).
-// Every option is accepted with one dash or two.
+// the SoundFont, the sprites' scale, and options that override the six settings (for
+// XScreenSaver's options file). Every option is accepted with one dash or two.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,10 @@ enum class SaverTarget {
 struct SaverOptions : SettingOverrides {
   SaverTarget target = SaverTarget::kOwnWindow;
   unsigned long windowId = 0;  // kWindowId
+  // The window was named with -window-id (a host's preview, such as XScreenSaver's settings
+  // pane), not by XSCREENSAVER_WINDOW: it plays no music whatever its size.
+  bool windowIdOption = false;
+  std::optional<int32_t> scale;  // --scale, 1..kMaxImageScale; unset: from the screen's Xft.dpi
   std::optional<std::string> display;
   std::optional<std::string> settingsFile;
   std::optional<std::string> soundFont;
@@ -48,6 +52,11 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
 
 // A window identifier: decimal or 0x hexadecimal, non-zero, within 32 bits.
 bool ParseWindowId(const std::string& text, unsigned long* id);
+
+// The integer scale for a screen whose resource database gives `xftDpi` as Xft.dpi (null when it
+// gives none): round(dpi / 96), at least 1 and at most kMaxImageScale; 1 when the value is not a
+// number.
+int32_t ScaleFromXftDpi(const char* xftDpi);
 
 // Applies the command line's overrides to the loaded settings (flags become 0 or 1, the file
 // name is cut to fit the record).

@@ -73,8 +73,8 @@ class SaverRun {
         started_(NowMsPrecise()),
         colours_(display, window.visual, window.colormap),
         platform_(display, window.window, colours_.Pixel(0x000000)),
-        loader_(display, window.window, window.visual, window.depth, colours_, options.spritesDir) {
-  }
+        loader_(display, window.window, window.visual, window.depth, colours_, options.spritesDir,
+                window.scale) {}
 
   ~SaverRun() { FreeFrames(frames_, loader_); }
 
@@ -131,8 +131,9 @@ void SaverRun::OnCreate() {
     XSetWindowBackground(display_, window_.window, colours_.Pixel(0x000000));
     XClearWindow(display_, window_.window);
   }
-  Log("window 0x%lx, %dx%d, depth %d, %s%s", window_.window, window_.width, window_.height,
-      window_.depth, window_.own ? "own" : "foreign", window_.preview ? ", preview" : "");
+  Log("window 0x%lx, %dx%d, depth %d, %s%s, scale %d", window_.window, window_.width,
+      window_.height, window_.depth, window_.own ? "own" : "foreign",
+      window_.preview ? ", preview" : "", window_.scale);
 
   const std::string path = options_.settingsFile ? *options_.settingsFile : DefaultSettingsPath();
   FileProfileStore store(path);

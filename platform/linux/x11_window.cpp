@@ -1,9 +1,11 @@
-// Finding, making and releasing the saver's window.
+// Finding, making and releasing the saver's window, and the scale its screen asks for.
 #include "x11_window.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -39,6 +41,8 @@ Cursor MakeBlankCursor(Display* display, Window window) {
   return cursor;
 }
 
+// An own window at scale N is N times 1024 x 768, as large as the same window at 96 dpi looks,
+// but never larger than the screen.
 bool MakeOwnWindow(Display* display, bool fullscreen, SaverWindow* w) {
   const int screen = DefaultScreen(display);
   const Window root = RootWindow(display, screen);
@@ -47,8 +51,10 @@ bool MakeOwnWindow(Display* display, bool fullscreen, SaverWindow* w) {
   w->visual = DefaultVisual(display, screen);
   w->depth = DefaultDepth(display, screen);
   w->colormap = DefaultColormap(display, screen);
-  w->width = fullscreen ? DisplayWidth(display, screen) : kOwnWindowWidth;
-  w->height = fullscreen ? DisplayHeight(display, screen) : kOwnWindowHeight;
+  const int32_t screenWidth = DisplayWidth(display, screen);
+  const int32_t screenHeight = DisplayHeight(display, screen);
+  w->width = fullscreen ? screenWidth : std::min(kOwnWindowWidth * w->scale, screenWidth);
+  w->height = fullscreen ? screenHeight : std::min(kOwnWindowHeight * w->scale, screenHeight);
 
   XSetWindowAttributes a{};
   a.background_pixel = BlackPixel(display, screen);
@@ -78,8 +84,32 @@ bool MakeOwnWindow(Display* display, bool fullscreen, SaverWindow* w) {
   return true;
 }
 
-bool UseForeignWindow(Display* display, Window window, bool isRoot, SaverWindow* w,
-                      std::string* error) {
+// The screen's resource database (the root window's RESOURCE_MANAGER, with the screen's own
+// SCREEN_RESOURCES over it, as xrdb leaves them) asked for Xft.dpi, turned into the scale.
+int32_t ScaleFromResources(Display* display, Screen* screen) {
+  XrmInitialize();
+  XrmDatabase db = nullptr;
+  if (const char* all = XResourceManagerString(display); all != nullptr)
+    db = XrmGetStringDatabase(all);
+  if (char* own = XScreenResourceString(screen); own != nullptr) {
+    XrmDatabase screenDb = XrmGetStringDatabase(own);
+    XFree(own);
+    if (screenDb != nullptr)
+      XrmMergeDatabases(screenDb, &db);  // the screen's own values win
+  }
+  if (db == nullptr)
+    return ScaleFromXftDpi(nullptr);
+  char* type = nullptr;
+  XrmValue value{};
+  std::string dpi;
+  if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr)
+    dpi = value.addr;
+  XrmDestroyDatabase(db);
+  return ScaleFromXftDpi(dpi.empty() ? nullptr : dpi.c_str());
+}
+
+bool UseForeignWindow(Display* display, Window window, bool isRoot, bool fromWindowIdOption,
+                      SaverWindow* w, std::string* error) {
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, window, &attributes) == 0) {
     *error = "there is no window 0x" + [&] {
@@ -96,7 +126,7 @@ bool UseForeignWindow(Display* display, Window window, bool isRoot, SaverWindow*
       attributes.colormap != 0 ? attributes.colormap : DefaultColormapOfScreen(attributes.screen);
   w->width = attributes.width;
   w->height = attributes.height;
-  w->preview = !isRoot && IsPreviewSize(w->width, w->height);
+  w->preview = IsPreviewWindow(isRoot, fromWindowIdOption, w->width, w->height);
   // Only the structure notices (resize, destruction), which any number of clients may take;
   // its input stays with whoever owns the window.
   XSelectInput(display, window, StructureNotifyMask);
@@ -107,13 +137,24 @@ bool UseForeignWindow(Display* display, Window window, bool isRoot, SaverWindow*
 
 bool OpenSaverWindow(Display* display, const SaverOptions& options, SaverWindow* w,
                      std::string* error) {
+  // The scale of the screen the window is on: the default screen for an own window, the
+  // window's for a foreign one.
+  Screen* screen = DefaultScreenOfDisplay(display);
+  if (options.target == SaverTarget::kRoot || options.target == SaverTarget::kWindowId) {
+    const Window given =
+        options.target == SaverTarget::kRoot ? DefaultRootWindow(display) : options.windowId;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, given, &attributes) != 0)
+      screen = attributes.screen;
+  }
+  w->scale = options.scale ? *options.scale : ScaleFromResources(display, screen);
   bool ok = false;
   switch (options.target) {
     case SaverTarget::kRoot:
-      ok = UseForeignWindow(display, DefaultRootWindow(display), true, w, error);
+      ok = UseForeignWindow(display, DefaultRootWindow(display), true, false, w, error);
       break;
     case SaverTarget::kWindowId:
-      ok = UseForeignWindow(display, options.windowId, false, w, error);
+      ok = UseForeignWindow(display, options.windowId, false, options.windowIdOption, w, error);
       break;
     case SaverTarget::kOwnWindow:
     case SaverTarget::kFullscreen:

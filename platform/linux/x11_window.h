@@ -16,7 +16,8 @@ struct SaverWindow {
   Window window = 0;
   bool own = false;         // made by the saver, destroyed when it ends
   bool fullscreen = false;  // closes on a key, a click or a mouse move
-  bool preview = false;     // a foreign window of preview size: no music
+  bool preview = false;     // a preview (see IsPreviewWindow): no music
+  int32_t scale = 1;        // the sprites' integer scale: --scale, or the screen's Xft.dpi / 96
   Visual* visual = nullptr;
   int depth = 0;
   Colormap colormap = 0;
@@ -26,8 +27,8 @@ struct SaverWindow {
   Cursor blankCursor = 0;
 };
 
-// Finds or makes the window the options ask for and selects the events the saver may take from
-// it. False, with a one-line reason, when that cannot be done.
+// Finds or makes the window the options ask for, selects the events the saver may take from it
+// and settles the sprites' scale. False, with a one-line reason, when that cannot be done.
 bool OpenSaverWindow(Display* display, const SaverOptions& options, SaverWindow* window,
                      std::string* error);
 

@@ -22,30 +22,34 @@ xml="$top/share/xscreensaver/config/poromeki.xml"
 [ -f "$xml" ] || e2e_fail "no options file"
 echo "ok: hack, link, tune, desktop entry and options file installed under $prefix"
 
-# Every command line the options file can make: one per control value, with the setting it
-# should produce in the saver's log.
+# Every command line the options file can make: one per control value, with the line it should
+# produce in the saver's log (a setting as read, or the window's scale).
 python3 - "$xml" >"$E2E_TMP/controls" <<'PY'
 import sys, xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
 assert root.tag == "screensaver" and root.get("name") == "poromeki"
 print(root.find("command").get("arg"), "|", "")
-for option in root.iter("option"):
-    arg = option.get("arg-set")
-    if arg:
-        print(arg, "|", "mode " + arg.split()[-1] + ",")
+setting = lambda text: "settings from .*" + text
+for select in root.iter("select"):
+    expect = {"mode": lambda v: setting("mode " + v + ","),
+              "scale": lambda v: "window .*, scale " + v + "$"}[select.get("id")]
+    for option in select.iter("option"):
+        arg = option.get("arg-set")
+        if arg:
+            print(arg, "|", expect(arg.split()[-1]))
 for number in root.iter("number"):
     low, high = number.get("low"), number.get("high")
     key = {"interval": "interval", "step": "step"}[number.get("id")]
     for v in (low, high):
-        print(number.get("arg").replace("%", v), "|", key + " " + v + ",")
+        print(number.get("arg").replace("%", v), "|", setting(key + " " + v + ","))
 for boolean in root.iter("boolean"):
     arg = boolean.get("arg-unset") or boolean.get("arg-set")
     key = {"fire": "fire", "music": "music"}[boolean.get("id")]
-    print(arg, "|", key + " " + arg.split()[-1])
+    print(arg, "|", setting(key + " " + arg.split()[-1]))
 for f in root.iter("file"):
     print(f.get("arg").replace("%", "/tmp/tune.mid"), "|", "")
 PY
-[ "$(wc -l <"$E2E_TMP/controls")" -ge 10 ] || e2e_fail "too few controls: $(cat "$E2E_TMP/controls")"
+[ "$(wc -l <"$E2E_TMP/controls")" -ge 16 ] || e2e_fail "too few controls: $(cat "$E2E_TMP/controls")"
 e2e_start_xvfb 1024x768x24
 export XDG_CONFIG_HOME="$E2E_TMP/config"
 n=0
@@ -63,7 +67,7 @@ while IFS='|' read -r args expect; do
   kill -TERM "$pid"
   wait "$pid" || e2e_fail "'$args': exit status $?: $(cat "$log")"
   if [ -n "$expect" ]; then
-    grep -q "settings from .*$expect" "$log" || e2e_fail "'$args' did not give '$expect': $(cat "$log")"
+    grep -q -- "$expect" "$log" || e2e_fail "'$args' did not give '$expect': $(cat "$log")"
   fi
 done <"$E2E_TMP/controls"
 echo "ok: every control of the options file gives a command line the saver takes"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # When the Linux saver starts the FluidSynth sequencer: with music on (the default) it does, with
 # the default tune and a real SoundFont as with a missing one (which the sequencer then reports);
-# --no-music, music off in the settings file, and a preview-sized window start none.
+# --no-music, music off in the settings file, a preview-sized window and any window named with
+# -window-id start none.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 unset XSCREENSAVER_WINDOW
@@ -49,8 +50,21 @@ run file-on-cli-off -window --settings "$E2E_TMP/on.ini" --music 0 --soundfont "
 if started file-on-cli-off; then e2e_fail "--music 0 did not override the file"; fi
 echo "ok: --music 0 overrides music on in the file"
 
-# A full-size foreign window is no preview: the music starts there.
+# A full-size window from XSCREENSAVER_WINDOW (the daemon's) is no preview: the music starts
+# there. A window named with -window-id is a host's preview (XScreenSaver's settings pane is
+# 725 x 407): silent whatever its size, even as large as the screen.
 e2e_test_window 800x600 black
-run big-window -window-id "$E2E_WINDOW_ID" --soundfont "$missing_sf2"
-started big-window || e2e_fail "a full-size foreign window started no music: $(cat "$E2E_TMP/big-window.log")"
-echo "ok: a full-size foreign window plays music"
+XSCREENSAVER_WINDOW=$E2E_WINDOW_ID run big-window -root --soundfont "$missing_sf2"
+started big-window || e2e_fail "a full-size XSCREENSAVER_WINDOW started no music: $(cat "$E2E_TMP/big-window.log")"
+echo "ok: a full-size XSCREENSAVER_WINDOW plays music"
+for size in 725x407 1024x768; do
+  e2e_test_window "$size" black
+  XSCREENSAVER_WINDOW=$E2E_WINDOW_ID run "window-id-$size" -root --window-id "$E2E_WINDOW_ID" --soundfont "$missing_sf2"
+  log="$E2E_TMP/window-id-$size.log"
+  grep -q "window $E2E_WINDOW_ID, ${size}, .*foreign, preview" "$log" || e2e_fail "-window-id $size is no preview: $(cat "$log")"
+  if started "window-id-$size" || asked_for_soundfont "window-id-$size"; then
+    e2e_fail "-window-id on a $size window started a sequencer: $(cat "$log")"
+  fi
+  grep -q "music: off" "$log" || e2e_fail "no music decision: $(cat "$log")"
+done
+echo "ok: a window named with -window-id plays no music, at 725x407 and at full screen size"

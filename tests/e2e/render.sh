@@ -51,8 +51,17 @@ rm -r "$XDG_CONFIG_HOME"
 expect_clock " 7:08:09 AM" "$E2E_TMP/defaults.png"
 [ ! -e "$XDG_CONFIG_HOME" ] || e2e_fail "rendering created a settings file"
 
+# --scale N: cells of 32 x N pixels, each a sharp copy of its sprite; the default screen grows
+# with the scale, a given --size stays.
+"$render" --scale 2 --mode 2 --step 0 --time 13:05:09 --size 2800x800 --out "$E2E_TMP/x2.png"
+[ "$("$read_clock" --cell 64 --sharp "$E2E_TMP/x2.png")" = "13:05:09" ] || e2e_fail "--scale 2 is no sharp 2x clock"
+"$render" --scale 3 --mode 3 --step 0 --time 09:41:00 --out "$E2E_TMP/x3.png"
+[ "$(identify -format '%wx%h' "$E2E_TMP/x3.png")" = "3072x2304" ] || e2e_fail "--scale 3 is not 3072x2304"
+[ "$("$read_clock" --cell 96 --sharp "$E2E_TMP/x3.png")" = " 9:41" ] || e2e_fail "--scale 3 is no sharp 3x clock"
+
 # Bad options: one line on standard error, exit status 2.
-for args in "--mode 4 --out x.png" "--size 10 --out x.png" "--out x.bmp" "--time 25:00:00 --out x.png" ""; do
+for args in "--mode 4 --out x.png" "--size 10 --out x.png" "--out x.bmp" "--time 25:00:00 --out x.png" \
+  "--scale 9 --out x.png" "--scale 0 --out x.png" ""; do
   set +e
   # shellcheck disable=SC2086
   "$render" $args 2>"$E2E_TMP/err" >/dev/null

@@ -234,6 +234,10 @@ TEST(RenderOptions, AcceptsTheDocumentedFormsAndRejectsEverythingElse) {
            {{"--ticks", "0", "--out", "x.png"}, false},
            {{"--bogus", "1", "--out", "x.png"}, false},
            {{"--out"}, false},
+           {{"--scale", "8", "--out", "x.png"}, true},
+           {{"--scale", "0", "--out", "x.png"}, false},
+           {{"--scale", "9", "--out", "x.png"}, false},
+           {{"--scale", "2x", "--out", "x.png"}, false},
        }) {
     const auto parsed = ParseRenderOptions(c.args);
     EXPECT_EQ(parsed.error.empty(), c.ok) << ::testing::PrintToString(c.args) << parsed.error;
@@ -244,6 +248,25 @@ TEST(RenderOptions, AcceptsTheDocumentedFormsAndRejectsEverythingElse) {
   EXPECT_EQ(parsed.options.time->hour, 7);
   EXPECT_EQ(parsed.options.width, 1400);
   EXPECT_EQ(parsed.options.height, 400);
+}
+
+TEST(RenderOptions, TheDefaultSizeGrowsWithTheScaleAGivenOneDoesNot) {
+  const struct {
+    std::vector<std::string> args;
+    int32_t scale, width, height;
+  } cases[] = {
+      {{"--out", "x.png"}, 1, 1024, 768},
+      {{"--scale", "2", "--out", "x.png"}, 2, 2048, 1536},
+      {{"--size", "3000x700", "--scale", "3", "--out", "x.png"}, 3, 3000, 700},
+      {{"--scale", "3", "--size", "3000x700", "--out", "x.png"}, 3, 3000, 700},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = ParseRenderOptions(c.args);
+    ASSERT_EQ(parsed.error, "") << ::testing::PrintToString(c.args);
+    EXPECT_EQ(parsed.options.scale, c.scale);
+    EXPECT_EQ(parsed.options.width, c.width);
+    EXPECT_EQ(parsed.options.height, c.height);
+  }
 }
 
 }  // namespace

@@ -46,6 +46,59 @@ TEST(SaverOptions, ChoosesTheWindowToDrawOn) {
   }
 }
 
+TEST(SaverOptions, OnlyAWindowNamedOnTheCommandLineIsAHostsPreview) {
+  const struct {
+    std::vector<std::string> args;
+    const char* env;
+    bool windowIdOption;
+  } cases[] = {
+      {{"-root", "--window-id", "0x1200007"}, nullptr, true},  // XScreenSaver's settings pane
+      {{"-window-id=42"}, "0x99", true},
+      {{"-root"}, "0x1200007", false},  // the daemon's window
+      {{}, "1234", false},
+      {{"-root"}, nullptr, false},
+      {{"-window-id", "42", "-window"}, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    const ParsedSaverOptions parsed = ParseSaverOptions(c.args, c.env);
+    ASSERT_EQ(parsed.error, "") << c.args.size();
+    EXPECT_EQ(parsed.options.windowIdOption, c.windowIdOption)
+        << c.args.size() << " " << (c.env ? c.env : "unset");
+  }
+}
+
+TEST(SaverOptions, ScaleFromOneToEight) {
+  EXPECT_FALSE(ParseSaverOptions({"-root"}, nullptr).options.scale.has_value());
+  const struct {
+    std::vector<std::string> args;
+    int32_t scale;
+  } cases[] = {{{"--scale", "1"}, 1}, {{"-scale", "3"}, 3}, {{"--scale=8"}, 8}};
+  for (const auto& c : cases) {
+    const ParsedSaverOptions parsed = ParseSaverOptions(c.args, nullptr);
+    ASSERT_EQ(parsed.error, "") << c.args[0];
+    EXPECT_EQ(parsed.options.scale, c.scale) << c.args[0];
+  }
+  for (const char* bad : {"0", "9", "-1", "2.0", "x", "", "4294967298"}) {
+    const ParsedSaverOptions parsed = ParseSaverOptions({"--scale", bad}, nullptr);
+    EXPECT_NE(parsed.error.find("--scale takes 1 to 8"), std::string::npos) << bad;
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << bad;
+  }
+}
+
+TEST(ScaleFromXftDpi, RoundsDpiOverNinetySixWithinOneToEight) {
+  const struct {
+    const char* dpi;
+    int32_t scale;
+  } cases[] = {
+      {nullptr, 1}, {"96", 1},     {"192", 2}, {"192.0", 2}, {" 192 ", 2}, {"144", 2},
+      {"143.9", 1}, {"120", 1},    {"240", 3}, {"288", 3},   {"384", 4},   {"48", 1},
+      {"0", 1},     {"-192", 1},   {"768", 8}, {"5000", 8},  {"1e300", 8}, {"", 1},
+      {"abc", 1},   {"192dpi", 1}, {"nan", 1}, {"inf", 1},   {"0x60", 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ScaleFromXftDpi(c.dpi), c.scale) << (c.dpi ? c.dpi : "null");
+}
+
 TEST(SaverOptions, WindowIdentifiers) {
   const struct {
     const char* text;

@@ -37,6 +37,26 @@ TEST(PreviewSize, SmallWindowsInEitherDirection) {
   EXPECT_FALSE(IsPreviewSize(1024, 768));
 }
 
+TEST(PreviewWindow, AWindowIdIsAlwaysAPreviewTheHostsWindowBySize) {
+  const struct {
+    bool isRoot, fromOption;
+    int32_t width, height;
+    bool preview;
+  } cases[] = {
+      {false, true, 725, 407, true},     // XScreenSaver's settings pane
+      {false, true, 3840, 2160, true},   // however large
+      {false, true, 152, 112, true},     //
+      {false, false, 152, 112, true},    // XSCREENSAVER_WINDOW of preview size
+      {false, false, 1024, 768, false},  // the daemon's full-screen window
+      {true, false, 152, 112, false},    // the root window never is
+      {true, true, 1024, 768, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsPreviewWindow(c.isRoot, c.fromOption, c.width, c.height), c.preview)
+        << c.isRoot << c.fromOption << " " << c.width << "x" << c.height;
+  }
+}
+
 TEST(PointerSlack, AFewPixelsAreNotAMove) {
   EXPECT_FALSE(PointerMovedFar(0, 0));
   EXPECT_FALSE(PointerMovedFar(1, 0));

@@ -111,6 +111,47 @@ std::string ReadClockFromImage(const uint32_t* pixels, int32_t width, int32_t he
   return ReadClock(lit);
 }
 
+CellSharpness CheckCellsAreScaledSprites(const uint32_t* pixels, int32_t width, int32_t height,
+                                         int32_t x, int32_t y, int32_t cell,
+                                         const std::vector<SpritePicture>& sprites) {
+  CellSharpness result;
+  if (cell <= 0)
+    return result;
+  auto at = [&](int64_t px, int64_t py) { return pixels[py * width + px] & 0xFFFFFFu; };
+  for (int32_t row = 0; row < 10; ++row) {
+    for (int32_t column = 0; column < 53; ++column) {
+      const int64_t left = x + static_cast<int64_t>(column) * cell;
+      const int64_t top = y + static_cast<int64_t>(row) * cell;
+      if (left < 0 || top < 0 || left + cell > width || top + cell > height)
+        continue;
+      bool lit = false;
+      for (int64_t py = top; py < top + cell && !lit; ++py) {
+        for (int64_t px = left; px < left + cell && !lit; ++px) lit = at(px, py) != 0;
+      }
+      if (!lit)
+        continue;
+      ++result.lit;
+      bool matched = false;
+      for (const SpritePicture& sprite : sprites) {
+        if (sprite.width <= 0 || sprite.height != sprite.width || cell % sprite.width != 0)
+          continue;
+        const int64_t factor = cell / sprite.width;
+        bool same = true;
+        for (int64_t py = 0; py < cell && same; ++py) {
+          for (int64_t px = 0; px < cell && same; ++px) {
+            same = at(left + px, top + py) ==
+                   (sprite.pixels[(py / factor) * sprite.width + px / factor] & 0xFFFFFFu);
+          }
+        }
+        matched = matched || same;
+      }
+      if (!matched)
+        ++result.notSprites;
+    }
+  }
+  return result;
+}
+
 std::string ExpectedClockText(int32_t mode, int32_t hour, int32_t minute, int32_t second) {
   char buffer[32];
   if (mode == 1) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace poromeki::testing {
 
@@ -19,6 +20,25 @@ std::string ReadClock(const std::function<bool(int32_t column, int32_t row)>& li
 // image is not black.
 std::string ReadClockFromImage(const uint32_t* pixels, int32_t width, int32_t height, int32_t x,
                                int32_t y, int32_t cellW = 32, int32_t cellH = 32);
+
+// A sprite picture to compare cells with: width x height 0x00RRGGBB pixels, row-major.
+struct SpritePicture {
+  int32_t width = 0;
+  int32_t height = 0;
+  const uint32_t* pixels = nullptr;
+};
+
+// How the lit cells of the clock (10 rows of 53 cells from the origin (x, y), cells of cell x cell
+// pixels) compare with the sprites: a cell is sharp when it is one of `sprites` scaled up by a
+// whole factor, each sprite pixel an exact block of one colour. Cells not wholly inside the
+// image are not looked at.
+struct CellSharpness {
+  int32_t lit = 0;
+  int32_t notSprites = 0;  // lit cells that are no exact whole-factor copy of any sprite
+};
+CellSharpness CheckCellsAreScaledSprites(const uint32_t* pixels, int32_t width, int32_t height,
+                                         int32_t x, int32_t y, int32_t cell,
+                                         const std::vector<SpritePicture>& sprites);
 
 // The text ReadClock gives for a time in a layout (1, 2 or 3; other values as 3).
 std::string ExpectedClockText(int32_t mode, int32_t hour, int32_t minute, int32_t second);
