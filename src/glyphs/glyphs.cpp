@@ -8,6 +8,10 @@
 namespace poromeki {
 namespace {
 
+// Reached only when a picture's count of cells is wrong: not constexpr, so a table built from
+// such a picture fails to compile (the Windows build has no exceptions to throw).
+inline void PictureCellCountMismatch() {}
+
 // Collects the 'X' cells of a picture whose first line is row firstRow, in order of column, then
 // row. A count that differs from N stops the compilation.
 template <size_t N, size_t R>
@@ -18,14 +22,16 @@ constexpr std::array<Cell, N> CellsFromPicture(const std::array<std::string_view
   for (size_t column = 1; column <= 11; ++column) {
     for (size_t r = 0; r < R; ++r) {
       if (column <= rows[r].size() && rows[r][column - 1] == 'X') {
-        if (n == N)
-          throw "too many cells in picture";
+        if (n == N) {
+          PictureCellCountMismatch();  // too many cells in the picture
+          return cells;
+        }
         cells[n++] = {static_cast<int32_t>(column), firstRow + static_cast<int32_t>(r)};
       }
     }
   }
   if (n != N)
-    throw "too few cells in picture";
+    PictureCellCountMismatch();  // too few cells in the picture
   return cells;
 }
 
@@ -93,16 +99,17 @@ const std::array<std::array<Cell, 5>, 7> SegmentCells = {{
     Row(5),        // g, middle bar
 }};
 
-const std::array<Cell, 27> DigitEraseCells = CellsFromPicture<27>(kEightPicture, 1);
+constinit const std::array<Cell, 27> DigitEraseCells = CellsFromPicture<27>(kEightPicture, 1);
 
 const std::array<uint32_t, 11> SegmentCodes = {
     0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x27, 0x7F, 0x6F, 0x00,
 };
 
 const std::array<Cell, 2> ColonCells = {{{1, 4}, {1, 6}}};
-const std::array<Cell, 28> AmCells = CellsFromPicture<28>(kAmPicture, 1);
-const std::array<Cell, 28> PmCells = CellsFromPicture<28>(kPmPicture, 5);
-const std::array<Cell, 53> MeridiemEraseCells = CellsFromPicture<53>(kMeridiemErasePicture, 1);
+constinit const std::array<Cell, 28> AmCells = CellsFromPicture<28>(kAmPicture, 1);
+constinit const std::array<Cell, 28> PmCells = CellsFromPicture<28>(kPmPicture, 5);
+constinit const std::array<Cell, 53> MeridiemEraseCells =
+    CellsFromPicture<53>(kMeridiemErasePicture, 1);
 
 namespace {
 
