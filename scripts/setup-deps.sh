@@ -17,7 +17,7 @@ sound=(libpulse-dev libasound2-dev pulseaudio pulseaudio-utils)
 # The Linux settings window.
 settings_window=(libgtk-4-dev)
 # Packages for users: the Windows installer, the Debian package, and the screen savers that run us.
-packaging=(nsis lintian dpkg-dev fakeroot xscreensaver xscreensaver-data mate-screensaver dbus
+packaging=(nsis lintian dpkg-dev fakeroot man-db xscreensaver xscreensaver-data mate-screensaver dbus
            dbus-x11)
 
 sudo_=()
