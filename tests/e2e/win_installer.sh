@@ -35,13 +35,13 @@ expect_value() {  # expect_value KEY NAME DATA (compared without ASCII case, as 
   [ "$(lower "$got")" = "$(lower "$3")" ] || e2e_fail "$1 $2 is '$got', not '$3'"
 }
 
-expect_installed() {  # expect_installed WHEN
+expect_installed() {  # expect_installed WHEN [NAME]: NAME as listed (the Japanese one by default)
   cmp "$WIN_SCR" "$sys/poromeki.scr" || e2e_fail "$1: the installed poromeki.scr differs from the build"
   cmp "$WIN_BIN/ポロメキ.mid" "$sys/ポロメキ.mid" || e2e_fail "$1: the installed tune differs from the build"
   local key
   key=$(wine reg query "$uninstall" 2>/dev/null | tr -d '\r' | iconv -f CP932 -t UTF-8) ||
     e2e_fail "$1: no uninstall key"
-  grep -qE "DisplayName +REG_SZ +(poromeki|ポロメキ) 0\.5\.1$" <<<"$key" || e2e_fail "$1: name: $key"
+  grep -qE "DisplayName +REG_SZ +${2:-ポロメキ} 0\.5\.1$" <<<"$key" || e2e_fail "$1: name: $key"
   expect_value "$uninstall" DisplayVersion 0.5.1
   reg_value "$uninstall" Publisher | grep -q . || e2e_fail "$1: no publisher"
   local size
@@ -134,4 +134,17 @@ expect_value "$desktop" ScreenSaveActive 0
 reg_gone 'HKCU\Software\poromeki' || e2e_fail "the remembered values are still in the registry"
 dialog_expect_ini "$E2E_TMP/settings.ini"
 echo "ok: uninstalled; the previous screen saver is back; the settings file is kept"
+
+# --- In English, where Windows is set to English ----------------------------------------------
+LC_ALL=C.UTF-8 LANG=C.UTF-8 wine "$setup" /S /NOACTIVATE || e2e_fail "the English install: status $?"
+expect_installed "English" poromeki
+expect_value "$desktop" SCRNSAVE.EXE "$previous"
+quiet=$(reg_value "$uninstall" QuietUninstallString)
+LC_ALL=C.UTF-8 LANG=C.UTF-8 wine "$(sed -E 's/^"([^"]*)".*/\1/' <<<"$quiet")" /S ||
+  e2e_fail "the English uninstall: status $?"
+e2e_wait_for 60 test ! -e "$uninstaller" || e2e_fail "the English uninstaller did not remove itself"
+for attempt in $(seq 1 60); do reg_gone "$uninstall" && break; sleep 0.5; done
+reg_gone "$uninstall" || e2e_fail "the English uninstall left its key"
+[ ! -e "$sys/poromeki.scr" ] && [ ! -e "$sys/ポロメキ.mid" ] || e2e_fail "the English uninstall left files"
+echo "ok: English install and uninstall"
 echo "PASS: installer"
