@@ -95,18 +95,21 @@ t0=$(date +%s)
 as_user xscreensaver-command -activate >/dev/null 2>&1 || e2e_fail "xscreensaver-command -activate"
 e2e_wait_for 60 shows_clock "$t0" ||
   e2e_fail "XScreenSaver did not show the clock (read: '$("$E2E_READ_CLOCK" "$E2E_TMP/shot.png" 0 0 2>&1)'): $(tail -5 "$E2E_TMP/xscreensaver.log")"
-ran_installed_hack() {  # a process of the user runs the package's program
+# A process of the test user runs the package's program (other tests run their own builds as
+# the same user).
+ran_installed_hack() {
   local pid
   for pid in $(pgrep -u "$E2E_USER" -x poromeki); do
     [ "$(readlink "/proc/$pid/exe")" = "$hack" ] && return 0
   done
   return 1
 }
+no_installed_hack() { ! ran_installed_hack; }
 ran_installed_hack || e2e_fail "no $hack process under XScreenSaver: $(ps -u "$E2E_USER" -o pid,args)"
 echo "ok: XScreenSaver runs the installed hack and the screen shows the time"
 as_user xscreensaver-command -exit >/dev/null 2>&1 || true
 e2e_wait_for 30 e2e_gone "$daemon" || kill "$daemon"
-e2e_wait_for 30 sh -c "! pgrep -u $E2E_USER -x poromeki >/dev/null" || e2e_fail "the hack outlived the daemon"
+e2e_wait_for 30 no_installed_hack || e2e_fail "the hack outlived the daemon"
 
 # --- MATE's screen saver, through the desktop entry -------------------------------------------
 cat >"$E2E_TMP/mate.sh" <<EOF

@@ -4,7 +4,8 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 export XDG_CONFIG_HOME=$E2E_TMP/config
-e2e_linux_settings "$XDG_CONFIG_HOME/poromeki/ポロメキ.ini" 3 5 1 0 1  # hours and minutes
+# Hours and minutes, standing still at the top-left corner, where the screen is read.
+e2e_linux_settings "$XDG_CONFIG_HOME/poromeki/ポロメキ.ini" 3 5 0 0 1
 export POROMEKI_PREVIEW_GIF=$E2E_TMP/now.gif
 
 for display in unset ":$((900 + RANDOM % 90))"; do
