@@ -4,11 +4,12 @@
 #   make test   build everything and run every test
 #   make preview  the clock at the current local time, rendered to an animated GIF
 #   make install  the Linux saver under $(PREFIX) (and $(DESTDIR)), selectable in XScreenSaver
+#   make deb    the Debian package build/poromeki_VERSION-1_ARCH.deb
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_BUILD = cmake --build --preset
 
-.PHONY: all deps linux linux-asan windows run test preview install clean format
+.PHONY: all deps linux linux-asan windows run test preview install deb clean format
 
 all: deps linux linux-asan windows
 
@@ -34,8 +35,12 @@ run: linux
 preview: linux
 	@bash scripts/preview.sh
 
-test: all
+# The tests install the Debian package too.
+test: all deb
 	@bash scripts/test.sh
+
+deb: deps
+	@JOBS=$(JOBS) bash scripts/deb.sh
 
 # The data directory (where the tune is found) is fixed when the build is configured, so the
 # prefix is given to the configuration, not only to the install step.

@@ -8,7 +8,7 @@ native=(build-essential cmake ninja-build pkg-config libpng-dev libgif-dev libst
         libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
         xvfb xdotool x11-utils x11-xserver-utils imagemagick valgrind
         locales fonts-ipafont-gothic fonts-ipafont-mincho xdaliclock)
-windows=(mingw-w64 g++-mingw-w64-i686-posix wine wine32:i386)
+windows=(mingw-w64 g++-mingw-w64-i686-win32 wine wine32:i386)
 # The Wayland front-end (client library, protocol files, keymaps) and its headless compositor.
 wayland=(libwayland-dev wayland-protocols libxkbcommon-dev librust-wayland-protocols-dev
          sway grim wtype xwayland swayidle)
@@ -17,7 +17,7 @@ sound=(libpulse-dev libasound2-dev pulseaudio pulseaudio-utils)
 # The Linux settings window.
 settings_window=(libgtk-4-dev)
 # Packages for users: the Windows installer, the Debian package, and the screen savers that run us.
-packaging=(nsis lintian dpkg-dev fakeroot xscreensaver xscreensaver-data mate-screensaver dbus
+packaging=(nsis lintian dpkg-dev fakeroot man-db xscreensaver xscreensaver-data mate-screensaver dbus
            dbus-x11)
 
 sudo_=()

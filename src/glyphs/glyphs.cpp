@@ -11,6 +11,11 @@
 namespace poromeki {
 namespace {
 
+// Reached only when a picture's count of cells is wrong: not constexpr, so a table built from
+// such a picture fails to compile, and the compiler's message names the fault.
+inline void TooManyCellsInPicture() {}
+inline void TooFewCellsInPicture() {}
+
 // Collects the 'X' cells of a picture whose first line is row firstRow, in order of column, then
 // row. A count that differs from N is not a constant expression, so it stops the compilation.
 template <size_t N, size_t R>
@@ -21,14 +26,16 @@ constexpr std::array<Cell, N> CellsFromPicture(const std::array<std::string_view
   for (size_t column = 1; column <= 11; ++column) {
     for (size_t r = 0; r < R; ++r) {
       if (column <= rows[r].size() && rows[r][column - 1] == 'X') {
-        if (n == N)
-          throw "too many cells in picture";
+        if (n == N) {
+          TooManyCellsInPicture();
+          return cells;
+        }
         cells[n++] = {static_cast<int32_t>(column), firstRow + static_cast<int32_t>(r)};
       }
     }
   }
   if (n != N)
-    throw "too few cells in picture";
+    TooFewCellsInPicture();
   return cells;
 }
 

@@ -2,8 +2,7 @@
 #include "settings/config_dialog_logic.h"
 
 #include <cstdint>
-#include <cstdio>
-
+#include "settings/number_text.h"
 #include "settings/validation.h"
 
 namespace poromeki {
@@ -22,7 +21,7 @@ class ControlsMessageSink : public MessageSink {
 
 void SetNumberText(SettingsControls& controls, int32_t id, int32_t value) {
   char text[kFieldTextSize];
-  std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+  NumberText(value, text, sizeof text);
   controls.SetText(id, text);
 }
 

@@ -2,7 +2,7 @@
 // their defaults, read and written through a profile store.
 #include "settings/settings_store.h"
 
-#include <cstdio>
+#include "settings/number_text.h"
 
 namespace poromeki {
 
@@ -31,7 +31,7 @@ uint8_t Flag(int32_t value) {
 
 void WriteNumber(ProfileStore& store, const char* section, const char* key, int32_t value) {
   char text[kNumberTextSize];
-  std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+  NumberText(value, text, sizeof text);
   store.WriteString(section, key, text);
 }
 
@@ -43,7 +43,7 @@ ClockSettings DefaultClockSettings() {
   settings.interval = 5;
   settings.horizontalStep = 1;
   settings.bgmEnabled = 1;
-  std::snprintf(settings.bgmFile.data(), settings.bgmFile.size(), "%s", kDefaultBgmFile);
+  CopyText(settings.bgmFile.data(), settings.bgmFile.size(), kDefaultBgmFile);
   settings.fireOnTheHour = 1;
   return settings;
 }
@@ -67,8 +67,7 @@ void SaveSettings(const ClockSettings& settings, ProfileStore& store) {
   WriteNumber(store, kBgmSection, kBgmEnabledKey, Flag(settings.bgmEnabled));
   // The record's buffer is always terminated, but a record built by hand might not be.
   char file[kBgmFileSize];
-  std::snprintf(file, sizeof file, "%.*s", static_cast<int>(kBgmFileSize - 1),
-                settings.bgmFile.data());
+  CopyText(file, sizeof file, settings.bgmFile.data());
   store.WriteString(kBgmSection, kBgmFileKey, file);
   WriteNumber(store, kDanceSection, kFireKey, Flag(settings.fireOnTheHour));
   store.EndWrites();

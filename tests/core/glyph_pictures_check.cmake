@@ -94,8 +94,8 @@ endif()
 
 # Each case: what it spoils, the picture line, its spoilt form, the complaint expected.
 set(cases
-  "the A of the AM mark one cell short|\"..X...X...X\",|\"..X...X....\",|too few cells in picture"
-  "the 8 one cell too many|\"X...X\",|\"XX..X\",|too many cells in picture"
+  "the A of the AM mark one cell short|\"..X...X...X\",|\"..X...X....\",|TooFewCellsInPicture"
+  "the 8 one cell too many|\"X...X\",|\"XX..X\",|TooManyCellsInPicture"
   "a cell of the P moved, the count unchanged|\"X.....X.X.X\",|\"X.X...X.X..\",|the AM/PM erase list is not the cells of both marks"
 )
 foreach(case IN LISTS cases)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The install tree (DESTDIR): the hack where XScreenSaver looks for it, a working link on the
-# path, the tune, a desktop entry, and an XScreenSaver options file whose every control gives a
-# command line the saver takes, with the setting it names (as its log shows).
+# path, the tune, a desktop entry, the screen savers' entry, the manual page, and an XScreenSaver
+# options file whose every control gives a command line the saver takes, with the setting it
+# names (as its log shows).
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 unset XSCREENSAVER_WINDOW
@@ -20,7 +21,14 @@ desktop="$top/share/applications/poromeki.desktop"
 grep -qx "Exec=poromeki -window" "$desktop" || e2e_fail "desktop entry does not run poromeki -window"
 xml="$top/share/xscreensaver/config/poromeki.xml"
 [ -f "$xml" ] || e2e_fail "no options file"
-echo "ok: hack, link, tune, desktop entry and options file installed under $prefix"
+# MATE's and Xfce's screen savers run the hack named by their entry on their own window.
+saver_entry="$top/share/applications/screensavers/poromeki.desktop"
+grep -qx "Exec=$prefix/libexec/xscreensaver/poromeki -root" "$saver_entry" ||
+  e2e_fail "the screen savers' entry does not run the installed hack with -root"
+grep -qx "Categories=Screensaver;" "$saver_entry" || e2e_fail "the screen savers' entry is no screen saver"
+man -l -Tutf8 "$top/share/man/man6/poromeki.6" 2>/dev/null | grep -q "poromeki -root" ||
+  e2e_fail "no manual page in section 6"
+echo "ok: hack, link, tune, desktop entries, options file and manual page installed under $prefix"
 
 # Every command line the options file can make: one per control value, with the line it should
 # produce in the saver's log (a setting as read, or the window's scale).
@@ -52,13 +60,12 @@ PY
 [ "$(wc -l <"$E2E_TMP/controls")" -ge 16 ] || e2e_fail "too few controls: $(cat "$E2E_TMP/controls")"
 e2e_start_xvfb 1024x768x24
 export XDG_CONFIG_HOME="$E2E_TMP/config"
-n=0
+control=0
 while IFS='|' read -r args expect; do
   expect=${expect# }
-  # A log of its own per run: the saver's start truncates it only after the fork, so a shared
-  # one could still show the last run's lines.
-  n=$((n + 1))
-  log="$E2E_TMP/control-$n.log"
+  # A log of its own per control: the shell may truncate a shared one only after the wait below
+  # has already read the previous control's line.
+  log="$E2E_TMP/control-$((++control)).log"
   # shellcheck disable=SC2086
   "$hack" -root --soundfont "$E2E_TMP/none.sf2" --verbose $args 2>"$log" </dev/null &
   pid=$!

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# The Debian package (make deb) as a user of Debian gets it: lintian finds no error or warning;
+# apt installs it; the real XScreenSaver daemon, run as an ordinary user with a programs: line
+# naming the hack, shows the clock (read back from a screenshot); MATE's screen saver finds the
+# hack through its desktop entry and runs it; purging the package leaves none of its files.
+# It installs system-wide, so it holds a machine-wide lock while the package is installed, and
+# removes the package again however it ends. Needs root (status 77, skipped, otherwise).
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+deb=$(ls "$E2E_BUILD"/poromeki_*_"$(dpkg --print-architecture)".deb 2>/dev/null | tail -1) ||
+  e2e_fail "no package in $E2E_BUILD: run make deb"
+[ -n "$deb" ] || e2e_fail "no package in $E2E_BUILD: run make deb"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIP: installing a package needs root"
+  exit 77
+fi
+hack=/usr/libexec/xscreensaver/poromeki
+
+# --- lintian -----------------------------------------------------------------------------------
+lintian --fail-on error,warning "$deb" >"$E2E_TMP/lintian" 2>&1 ||
+  e2e_fail "lintian: $(cat "$E2E_TMP/lintian")"
+echo "ok: lintian: no errors or warnings"
+
+# What the package must hold.
+dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$E2E_TMP/contents"
+for path in "$hack" /usr/bin/poromeki /usr/share/xscreensaver/config/poromeki.xml \
+  /usr/share/applications/screensavers/poromeki.desktop /usr/share/applications/poromeki.desktop \
+  /usr/share/man/man6/poromeki.6.gz /usr/share/poromeki/ポロメキ.mid \
+  /usr/share/doc/poromeki/copyright /usr/share/doc/poromeki/changelog.Debian.gz; do
+  grep -qxF "$path" "$E2E_TMP/contents" || e2e_fail "the package lacks $path"
+done
+dpkg-deb -f "$deb" Depends | grep -q 'libfluidsynth' || e2e_fail "Depends: $(dpkg-deb -f "$deb" Depends)"
+dpkg-deb -f "$deb" Recommends | grep -q 'soundfont' || e2e_fail "no soundfont recommended"
+
+# --- install (one package test at a time on this machine) -------------------------------------
+exec 8>/tmp/poromeki-system-package.lock
+flock -w 1800 8 || e2e_fail "another test holds the package lock"
+dpkg -s poromeki >/dev/null 2>&1 && e2e_fail "poromeki is installed already; this test would remove it"
+apt_quiet() {
+  DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=600 "$@" >"$E2E_TMP/apt.log" 2>&1
+}
+deb_cleanup() {
+  if dpkg -s poromeki >/dev/null 2>&1; then apt_quiet purge poromeki || true; fi
+  e2e_cleanup
+}
+trap deb_cleanup EXIT
+apt_quiet install --no-install-recommends "$deb" || e2e_fail "apt-get install: $(cat "$E2E_TMP/apt.log")"
+[ "$(poromeki --version)" = "poromeki $(dpkg-deb -f "$deb" Version | sed 's/-[^-]*$//')" ] ||
+  e2e_fail "poromeki on the path: $(poromeki --version 2>&1)"
+man -w 6 poromeki >/dev/null || e2e_fail "no manual page in section 6"
+echo "ok: installed with apt"
+
+# --- the XScreenSaver daemon, as an ordinary user ---------------------------------------------
+e2e_test_user
+e2e_start_xvfb 1024x768x24
+xhost + >/dev/null
+home=$E2E_TMP/home
+mkdir -p "$home" "$E2E_TMP/run" "$E2E_TMP/user"  # user: files the user's programs write
+chmod 0700 "$E2E_TMP/run"
+# The user's own settings file is read: hours and minutes at the top-left corner.
+e2e_linux_settings "$home/.config/poromeki/ポロメキ.ini" 3 5 0 0 1
+chown -R "$E2E_USER" "$home" "$E2E_TMP/run" "$E2E_TMP/user"
+# as_user CMD...: CMD as the test user, with a home and runtime folder of this test's own.
+as_user() {
+  env HOME="$home" USER="$E2E_USER" LOGNAME="$E2E_USER" XDG_RUNTIME_DIR="$E2E_TMP/run" \
+    XDG_CONFIG_HOME="$home/.config" setpriv --reuid="$E2E_USER" --regid="$E2E_USER" \
+    --init-groups -- "$@"
+}
+
+cat >"$home/.xscreensaver" <<'EOF'
+mode:		one
+selected:	0
+timeout:	0:30:00
+lock:		False
+fade:		False
+unfade:		False
+splash:		False
+programs:	poromeki -root \n\
+EOF
+chown "$E2E_USER" "$home/.xscreensaver"
+
+shows_clock() {  # shows_clock T0: the screen shows the hours and minutes since T0
+  import -window root "png:$E2E_TMP/shot.png" 2>/dev/null || return 1
+  local shown
+  shown=$("$E2E_READ_CLOCK" "$E2E_TMP/shot.png" 0 0 2>/dev/null) || return 1
+  grep -qxF -- "$shown" <<<"$(e2e_clock_texts 3 "$1" "$(date +%s)")"
+}
+
+as_user xscreensaver -no-splash >"$E2E_TMP/xscreensaver.log" 2>&1 &
+E2E_PIDS+=($!)
+daemon=$!
+e2e_wait_for 30 as_user xscreensaver-command -version >/dev/null 2>&1 ||
+  e2e_fail "the XScreenSaver daemon did not start: $(cat "$E2E_TMP/xscreensaver.log")"
+t0=$(date +%s)
+as_user xscreensaver-command -activate >/dev/null 2>&1 || e2e_fail "xscreensaver-command -activate"
+e2e_wait_for 60 shows_clock "$t0" ||
+  e2e_fail "XScreenSaver did not show the clock (read: '$("$E2E_READ_CLOCK" "$E2E_TMP/shot.png" 0 0 2>&1)'): $(tail -5 "$E2E_TMP/xscreensaver.log")"
+# A process of the test user runs the package's program (other tests run their own builds as
+# the same user).
+ran_installed_hack() {
+  local pid
+  for pid in $(pgrep -u "$E2E_USER" -x poromeki); do
+    [ "$(readlink "/proc/$pid/exe")" = "$hack" ] && return 0
+  done
+  return 1
+}
+no_installed_hack() { ! ran_installed_hack; }
+ran_installed_hack || e2e_fail "no $hack process under XScreenSaver: $(ps -u "$E2E_USER" -o pid,args)"
+echo "ok: XScreenSaver runs the installed hack and the screen shows the time"
+as_user xscreensaver-command -exit >/dev/null 2>&1 || true
+e2e_wait_for 30 e2e_gone "$daemon" || kill "$daemon"
+e2e_wait_for 30 no_installed_hack || e2e_fail "the hack outlived the daemon"
+
+# --- MATE's screen saver, through the desktop entry -------------------------------------------
+cat >"$E2E_TMP/mate.sh" <<EOF
+set -u
+gsettings set org.mate.screensaver lock-enabled false
+gsettings set org.mate.screensaver mode single
+gsettings set org.mate.screensaver themes "['screensavers-poromeki']"
+mate-screensaver --no-daemon --debug >"$E2E_TMP/user/mate.log" 2>&1 &
+saver=\$!
+for i in \$(seq 1 300); do mate-screensaver-command --query >/dev/null 2>&1 && break; sleep 0.1; done
+mate-screensaver-command --activate
+# Stay until the test has looked (it removes this file).
+while [ -e "$E2E_TMP/user/mate-running" ]; do sleep 0.2; done
+kill \$saver
+wait
+EOF
+touch "$E2E_TMP/user/mate-running"
+chmod 0644 "$E2E_TMP/mate.sh"
+t0=$(date +%s)
+as_user env XDG_CURRENT_DESKTOP=MATE dbus-run-session -- bash "$E2E_TMP/mate.sh" \
+  >"$E2E_TMP/mate-session.log" 2>&1 &
+E2E_PIDS+=($!)
+session=$!
+e2e_wait_for 60 grep -q "Setting command for job.*$hack" "$E2E_TMP/user/mate.log" 2>/dev/null ||
+  e2e_fail "MATE's screen saver did not take the hack from its desktop entry: $(grep -i 'command\|theme' "$E2E_TMP/user/mate.log" 2>/dev/null | tail -5)"
+e2e_wait_for 60 shows_clock "$t0" ||
+  e2e_fail "MATE's screen saver did not show the clock (read: '$("$E2E_READ_CLOCK" "$E2E_TMP/shot.png" 0 0 2>&1)')"
+ran_installed_hack || e2e_fail "no $hack process under MATE's screen saver: $(ps -u "$E2E_USER" -o pid,args)"
+echo "ok: MATE's screen saver lists the hack through its desktop entry and runs it"
+rm -f "$E2E_TMP/user/mate-running"
+e2e_wait_for 30 e2e_gone "$session" || e2e_fail "MATE's screen saver did not end"
+
+# --- purge -------------------------------------------------------------------------------------
+apt_quiet purge poromeki || e2e_fail "apt-get purge: $(cat "$E2E_TMP/apt.log")"
+! dpkg -s poromeki >/dev/null 2>&1 || e2e_fail "still installed after purge"
+while IFS= read -r path; do
+  [ "$path" = / ] && continue
+  if [ -e "$path" ] || [ -L "$path" ]; then
+    # Folders other packages share stay; anything of ours must go.
+    if [ -d "$path" ] && [ ! -L "$path" ]; then
+      dpkg -S "$path" >/dev/null 2>&1 || [ -n "$(ls -A "$path")" ] || e2e_fail "purge left $path"
+    else
+      e2e_fail "purge left $path"
+    fi
+  fi
+done <"$E2E_TMP/contents"
+for dir in /usr/share/poromeki /usr/share/doc/poromeki; do
+  [ ! -e "$dir" ] || e2e_fail "purge left $dir"
+done
+echo "PASS: the Debian package"
