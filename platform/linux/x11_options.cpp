@@ -12,6 +12,7 @@ const char kSaverUsage[] =
     "                [--settings FILE] [--soundfont FILE] [--no-music] [--verbose]\n"
     "                [--mode 1|2|3] [--interval N] [--step N] [--fire 0|1] [--music 0|1]\n"
     "                [--bgm-file FILE] [--sprites DIR] [--ticks N] [--help] [--version]\n"
+    "       poromeki --configure [--settings FILE]\n"
     "  -root          draw on the root window (or on $XSCREENSAVER_WINDOW)\n"
     "  -window-id ID  draw on the window ID (decimal or 0x hex)\n"
     "  -window        an own window, 1024 x 768, closed with q, Esc or the close button\n"
@@ -22,7 +23,8 @@ const char kSaverUsage[] =
     "                 3 hours and minutes), interval (x 100 ms), step (cells per tick),\n"
     "                 fire on the hour, music on, the MIDI file\n"
     "  --sprites DIR  the 14 bitmaps from DIR/IDB_BITMAP_PIMO_*.bmp\n"
-    "  --ticks N      end after N ticks\n";
+    "  --ticks N      end after N ticks\n"
+    "  --configure    the settings window, which saves the settings file on OK\n";
 
 namespace {
 
@@ -96,6 +98,10 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
       }
       if (name == "-no-music") {
         o.noMusic = true;
+        continue;
+      }
+      if (name == "-configure") {
+        o.configure = true;
         continue;
       }
       if (name == "-verbose") {
