@@ -1,23 +1,45 @@
 // libFuzzer target for the settings file reader: any bytes are parsed, looked up, read as numbers
 // and text, changed and written out; nothing may crash, overrun or read uninitialised memory,
-// an unchanged document gives its bytes back, and a write changes one line or adds some.
+// an unchanged document gives its bytes back, and a write changes one line or adds some. The same
+// bytes then go through the Linux settings file as a file on disk (code page 932, UTF-8 or UTF-16
+// after a byte-order mark): load, save of six new values, reload, which must give those values
+// back, keep the byte-order mark and whole UTF-16 code units, and a second save changes nothing.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "settings/ini_document.h"
+#include "settings/settings_store.h"
+#include "settings_store.h"
 
 namespace {
 
 // The six keys of the saver's file, as code page 932 bytes.
 constexpr const char* kKeys[][2] = {
     {"\x8e\x9e\x8d\x8f\x95\\\x8e\xa6", "\x82P\x82Q\x8e\x9e\x8a\xd4\x95\\\x8e\xa6"},
-    {"\x95\\\x8e\xa6\x8a\xd4\x8au", "\x83" "C\x83\x93\x83^\x81[\x83o\x83\x8b(*100msec)"},
+    {"\x95\\\x8e\xa6\x8a\xd4\x8au",
+     "\x83"
+     "C\x83\x93\x83^\x81[\x83o\x83\x8b(*100msec)"},
     {"\x88\xda\x93\xae\x8b\x97\x97\xa3", "\x89\xa1\x95\xfb\x8c\xfc(*32Pixel)"},
-    {"\x82" "a\x82" "f\x82l", "\x82" "a\x82" "f\x82l\x82\xa0\x82\xe8"},
-    {"\x82" "a\x82" "f\x82l", "\x82" "a\x82" "f\x82l\x83^\x83" "C\x83g\x83\x8b"},
+    {"\x82"
+     "a\x82"
+     "f\x82l",
+     "\x82"
+     "a\x82"
+     "f\x82l\x82\xa0\x82\xe8"},
+    {"\x82"
+     "a\x82"
+     "f\x82l",
+     "\x82"
+     "a\x82"
+     "f\x82l\x83^\x83"
+     "C\x83g\x83\x8b"},
     {"\x82\xd2\x82\xe0\x82\xb7\x82\xaf\x82\xcc\x97x\x82\xe8\x95\xfb",
      "\x96\x88\x8e\x9e\x82O\x82O\x95\xaa\x82\xc9\x89\xce\x82\xf0\x95\xac\x82\xad"},
 };
@@ -25,6 +47,79 @@ constexpr const char* kKeys[][2] = {
 void Check(bool condition) {
   if (!condition) {
     std::abort();
+  }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::string bytes;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  Check(file != nullptr);
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+    bytes.append(chunk, n);
+  }
+  std::fclose(file);
+  return bytes;
+}
+
+// A file of the given bytes in a directory of this run (on a memory file system when there is
+// one, since every save is flushed to disk).
+std::string WriteFile(std::string_view bytes) {
+  static const std::string directory = [] {
+    const char* base = std::getenv("POROMEKI_FUZZ_DIR");
+    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/settings-fuzz.XXXXXX";
+    Check(mkdtemp(pattern.data()) != nullptr);
+    return pattern;
+  }();
+  const std::string path = directory + "/settings.ini";
+  unlink(path.c_str());
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  Check(fd >= 0);
+  Check(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  return path;
+}
+
+void CheckFileRoundTrip(std::string_view bytes) {
+  using namespace poromeki;
+  const std::string path = WriteFile(bytes);
+  ClockSettings loaded;
+  {
+    FileProfileStore store(path);
+    LoadSettings(loaded, store);
+  }
+  ClockSettings saved = loaded;
+  saved.displayMode = loaded.displayMode == 2 ? 3 : 2;
+  saved.interval = loaded.interval == 42 ? 43 : 42;
+  saved.horizontalStep = -7;
+  saved.bgmEnabled = loaded.bgmEnabled ^ 1;
+  saved.fireOnTheHour = loaded.fireOnTheHour ^ 1;
+  // (Written through the file's own encoding, a name of the input need not come back byte for
+  // byte; one of ours must.)
+  std::snprintf(saved.bgmFile.data(), saved.bgmFile.size(), "%s", "\x8b\xc8.mid");
+  {
+    FileProfileStore store(path);
+    SaveSettings(saved, store);
+  }
+  const std::string written = ReadFile(path);
+  ClockSettings reread;
+  {
+    FileProfileStore store(path);
+    LoadSettings(reread, store);
+    SaveSettings(saved, store);
+  }
+  Check(reread.displayMode == saved.displayMode && reread.interval == saved.interval &&
+        reread.horizontalStep == saved.horizontalStep && reread.bgmEnabled == saved.bgmEnabled &&
+        reread.fireOnTheHour == saved.fireOnTheHour &&
+        std::strcmp(reread.bgmFile.data(), saved.bgmFile.data()) == 0);
+  Check(ReadFile(path) == written);
+  for (std::string_view mark : {"\xff\xfe", "\xfe\xff"}) {
+    if (bytes.substr(0, 2) == mark) {
+      Check(written.substr(0, 2) == mark && written.size() % 2 == 0);
+    }
+  }
+  if (bytes.substr(0, 3) == "\xef\xbb\xbf") {
+    Check(written.substr(0, 3) == "\xef\xbb\xbf");
   }
 }
 
@@ -64,5 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(kept + 1 >= IniDocument::Parse(bytes).Lines().size());
   Check(!document.Set(kKeys[1][0], kKeys[1][1], "5"));
   Check(document.Serialize() == written);
+
+  CheckFileRoundTrip(bytes);
   return 0;
 }

@@ -15,7 +15,7 @@ wayland=(libwayland-dev wayland-protocols libxkbcommon-dev librust-wayland-proto
 # Sound output through a sound server or ALSA, and a sound server for the tests.
 sound=(libpulse-dev libasound2-dev pulseaudio pulseaudio-utils)
 # The Linux settings window.
-settings_window=(libgtk-4-dev)
+settings_window=(libgtk-4-dev libglib2.0-dev-bin)
 # Packages for users: the Windows installer, the Debian package, and the screen savers that run us.
 packaging=(nsis lintian dpkg-dev fakeroot man-db xscreensaver xscreensaver-data mate-screensaver dbus
            dbus-x11)

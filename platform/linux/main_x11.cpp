@@ -1,4 +1,9 @@
-// poromeki: the sprite clock as an X11 screen saver (an XScreenSaver hack) and in a window.
+// poromeki: the sprite clock as an X11 screen saver (an XScreenSaver hack) and in a window;
+// `poromeki --configure` runs the settings window, a program of its own installed beside it.
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +15,46 @@
 #ifndef POROMEKI_VERSION
 #define POROMEKI_VERSION "0.5.1"
 #endif
+
+namespace {
+
+// Replaces this process by the settings window: poromeki-settings beside this program (the build
+// tree) or in ../poromeki/ (installed: <libexec>/xscreensaver/poromeki and
+// <libexec>/poromeki/poromeki-settings). Found from this program's own file, never on PATH, and
+// started without a shell. Returns only on failure.
+int RunSettingsWindow(const poromeki::SaverOptions& options) {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) {
+    std::perror("poromeki: /proc/self/exe");
+    return 1;
+  }
+  self[n] = '\0';
+  std::string directory(self);
+  directory.erase(directory.rfind('/') + 1);
+  std::vector<std::string> args = {"poromeki-settings"};
+  if (options.settingsFile) {
+    args.push_back("--settings");
+    args.push_back(*options.settingsFile);
+  }
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int error = ENOENT;
+  for (const char* place : {"poromeki-settings", "../poromeki/poromeki-settings"}) {
+    const std::string program = directory + place;
+    execv(program.c_str(), argv.data());
+    if (errno != ENOENT) {
+      error = errno;
+    }
+  }
+  errno = error;
+  std::perror(
+      ("poromeki: cannot run the settings window poromeki-settings from " + directory).c_str());
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -26,6 +71,9 @@ int main(int argc, char** argv) {
   if (parsed.options.version) {
     std::puts("poromeki " POROMEKI_VERSION);
     return 0;
+  }
+  if (parsed.options.configure) {
+    return RunSettingsWindow(parsed.options);
   }
   return poromeki::RunX11Saver(parsed.options);
 }

@@ -3,7 +3,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include "text_encoding.h"
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +11,11 @@
 #include <climits>
 #include <cstdlib>
 #include <string_view>
+#include <optional>
+#include <string>
 #include <utility>
+
+#include "text_encoding.h"
 
 namespace poromeki {
 
@@ -65,7 +68,70 @@ std::string Directory(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+constexpr int kMaxLinkHops = 40;  // as the kernel allows
+
+std::optional<std::string> ReadLink(const std::string& path) {
+  std::string text(PATH_MAX, '\0');
+  const ssize_t n = readlink(path.c_str(), text.data(), text.size());
+  if (n <= 0 || static_cast<size_t>(n) >= text.size()) {
+    return std::nullopt;
+  }
+  text.resize(static_cast<size_t>(n));
+  return text;
+}
+
+// The mode bits that grant reading or writing to someone.
+bool ModeGrants(mode_t mode, int access) {
+  return (mode & (access == O_RDONLY ? (S_IRUSR | S_IRGRP | S_IROTH)
+                                     : (S_IWUSR | S_IWGRP | S_IWOTH))) != 0;
+}
+
+// True when the regular file (described by info) may be opened for reading or writing: its mode
+// grants that access to someone and this process is let in. Opening neither blocks nor changes it.
+bool CanOpen(const std::string& path, int access, const struct stat& info) {
+  if (!ModeGrants(info.st_mode, access)) {
+    return false;
+  }
+  const int fd = open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
 }  // namespace
+
+// Opens a regular file (through links) for reading, or gives -1: anything else (a FIFO, a
+// device, a directory) is never opened in a way that could block or have an effect, and a file
+// whose mode grants no one reading counts as unreadable for every user.
+int OpenRegular(const std::string& path, int access) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      !ModeGrants(info.st_mode, access)) {
+    return -1;
+  }
+  const int fd = open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    return -1;
+  }
+  // The path may have changed between the two looks: the open file itself decides.
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !ModeGrants(info.st_mode, access)) {
+    close(fd);
+    return -1;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 std::string SettingsPathFor(const char* xdgConfigHome, const char* home) {
   const std::string name = Utf8(u8"poromeki/ポロメキ.ini");
@@ -89,13 +155,8 @@ SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
 std::optional<std::string> SettingsFile::Read() {
   encoding_ = nullptr;
   encodedLines_.clear();
-  const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegular(path_, O_RDONLY);
   if (fd < 0) {
-    return std::nullopt;
-  }
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
     return std::nullopt;
   }
   std::string bytes;
@@ -125,6 +186,9 @@ std::string SettingsFile::Decode(std::string_view text, const char* encoding) {
   // end is CR LF, LF or CR alone, as in code page 932 text; the code units of UTF-16 are two bytes.
   const size_t unit = std::string_view(encoding).substr(0, 6) == "UTF-16" ? 2 : 1;
   const bool bigEndian = std::string_view(encoding) == "UTF-16BE";
+  // A stray byte after the last whole code unit belongs to no character and to no line: keeping
+  // it inside the last line would put every line written after it one byte off.
+  text = text.substr(0, text.size() - text.size() % unit);
   auto codeAt = [&](size_t i) -> unsigned {
     if (unit == 1) {
       return static_cast<unsigned char>(text[i]);
@@ -137,11 +201,8 @@ std::string SettingsFile::Decode(std::string_view text, const char* encoding) {
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = pos;
-    while (end + unit <= text.size() && codeAt(end) != '\r' && codeAt(end) != '\n') {
+    while (end < text.size() && codeAt(end) != '\r' && codeAt(end) != '\n') {
       end += unit;
-    }
-    if (end + unit > text.size()) {
-      end = text.size();  // also an odd byte at the end of UTF-16 text
     }
     size_t next = end;
     if (next < text.size()) {
@@ -157,43 +218,85 @@ std::string SettingsFile::Decode(std::string_view text, const char* encoding) {
   return decoded;
 }
 
-void SettingsFile::Replace(const IniDocument& document) {
-  // Through a symbolic link, the file it points to is replaced, not the link.
-  std::string target = path_;
-  char resolved[PATH_MAX];
-  struct stat info {};
-  if (lstat(path_.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
-      realpath(path_.c_str(), resolved) != nullptr) {
-    target = resolved;
-  }
-  const std::string directory = Directory(target);
-  MakeDirectories(directory);
-
-  mode_t mode = 0644;
-  if (stat(target.c_str(), &info) == 0) {
-    mode = info.st_mode & 07777;
-  }
-  std::string temporary = target + ".XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    return;
-  }
-  std::string content;
+std::string SettingsFile::Encode(const IniDocument& document) const {
   for (const ByteOrderMark& mark : kByteOrderMarks) {
     if (encoding_ == mark.encoding) {
-      content = mark.bytes;
+      std::string content(mark.bytes);
       for (const IniDocument::Line& line : document.Lines()) {
         content += line.origin < encodedLines_.size()
                        ? encodedLines_[line.origin]
                        : ConvertTextLossy(line.text, mark.encoding, "CP932");
         content += ConvertTextLossy(line.end, mark.encoding, "CP932");
       }
+      return content;
     }
   }
-  if (encoding_ == nullptr) {
-    content = document.Serialize();
+  return document.Serialize();
+}
+
+void SettingsFile::Replace(const IniDocument& document) {
+  // Through symbolic links (a dangling one too) the file they lead to is written, and the links
+  // stay as they are.
+  std::string target = path_;
+  bool throughLink = false;
+  struct stat info {};
+  bool exists = false;
+  for (int hops = 0;; ++hops) {
+    if (lstat(target.c_str(), &info) != 0) {
+      if (errno != ENOENT) {
+        return;
+      }
+      break;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      exists = true;
+      break;
+    }
+    if (hops == kMaxLinkHops) {
+      return;
+    }
+    std::optional<std::string> next = ReadLink(target);
+    if (!next) {
+      return;
+    }
+    target = (*next)[0] == '/' ? *next : Directory(target) + "/" + *next;
+    throughLink = true;
   }
-  const bool written = WriteAll(fd, content) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+  // An existing file is replaced only when it is a regular file that could be read (so that its
+  // other lines are in the document) and may be written. Like a read-only file on Windows, a file
+  // whose mode lets no one write is left alone even by the superuser.
+  if (exists && !(S_ISREG(info.st_mode) && CanOpen(target, O_RDONLY, info) &&
+                  CanOpen(target, O_WRONLY, info))) {
+    return;
+  }
+  const std::string directory = Directory(target);
+  if (!throughLink) {
+    MakeDirectories(directory);
+  }
+
+  // A new file gets the mode the umask leaves of 0666; a replacement keeps the old file's mode
+  // and, as far as the process may, its owner and group.
+  std::string temporary;
+  int fd = -1;
+  for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = directory + "/." + BaseName(target) + "." + std::to_string(getpid()) + "." +
+                std::to_string(++temporaryCounter_) + ".tmp";
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) {
+      return;
+    }
+  }
+  if (fd < 0) {
+    return;
+  }
+  bool written = WriteAll(fd, Encode(document));
+  if (written && exists) {
+    if (info.st_uid != geteuid() || info.st_gid != getegid()) {
+      (void)!fchown(fd, info.st_uid, info.st_gid);  // may be refused; the mode still holds
+    }
+    written = fchmod(fd, info.st_mode & 07777) == 0;
+  }
+  written = written && fsync(fd) == 0;
   if (close(fd) != 0 || !written || rename(temporary.c_str(), target.c_str()) != 0) {
     unlink(temporary.c_str());
     return;

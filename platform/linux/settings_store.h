@@ -23,8 +23,16 @@ std::string DefaultSettingsPath();
 // The same rule on given values (either may be null).
 std::string SettingsPathFor(const char* xdgConfigHome, const char* home);
 
-// The settings file at a path. Reading never creates anything; replacing creates the directory,
-// writes a temporary file beside the target, flushes it to disk and renames it over the target.
+// Opens a regular file for reading (O_RDONLY) without blocking on anything else, or gives -1 for
+// a missing file, one that is not a regular file, or one that may not be read.
+int OpenRegular(const std::string& path, int access);
+
+// The settings file at a path. Reading never creates anything and opens nothing but a regular
+// file. Replacing writes the file a chain of symbolic links leads to (a dangling one too): a
+// temporary file beside it, flushed to disk and renamed over it; the directory of the path itself
+// is made when missing. An existing file that is not a regular file, or cannot be read or written,
+// is left alone and the save fails silently, as the platform's profile functions do. A new file's
+// mode is 0666 less the umask; a replaced file keeps its mode.
 class SettingsFile : public ProfileFile {
  public:
   explicit SettingsFile(std::string path);
@@ -34,12 +42,15 @@ class SettingsFile : public ProfileFile {
  private:
   // The text after a byte-order mark, in code page 932; keeps each line's own bytes.
   std::string Decode(std::string_view text, const char* encoding);
+  // The document's bytes in the encoding of the file last read.
+  std::string Encode(const IniDocument& document) const;
 
   std::string path_;
   // The encoding of the file last read: code page 932 (null), or the one its byte-order mark
   // names, and then the text of each of its lines in that encoding.
   const char* encoding_ = nullptr;
   std::vector<std::string> encodedLines_;
+  unsigned temporaryCounter_ = 0;
 };
 
 // The settings file of a FileProfileStore, made before the store that uses it.

@@ -17,6 +17,7 @@ const char kSaverUsage[] =
     "                [--mode 1|2|3] [--interval N] [--step N] [--fire 0|1] [--music 0|1]\n"
     "                [--bgm-file FILE] [--sprites DIR] [--scale N] [--ticks N] [--help]\n"
     "                [--version]\n"
+    "       poromeki --configure [--settings FILE]\n"
     "  -root          draw on the root window (or on $XSCREENSAVER_WINDOW)\n"
     "  -window-id ID  draw on the window ID (decimal or 0x hex)\n"
     "  -window        an own window, 1024 x 768 times the scale, closed with q, Esc or the\n"
@@ -29,7 +30,8 @@ const char kSaverUsage[] =
     "                 fire on the hour, music on, the MIDI file\n"
     "  --sprites DIR  the 14 bitmaps from DIR/IDB_BITMAP_PIMO_*.bmp\n"
     "  --scale N      sprites N times as large, 1 to 8 (default: the screen's Xft.dpi / 96)\n"
-    "  --ticks N      end after N ticks\n";
+    "  --ticks N      end after N ticks\n"
+    "  --configure    the settings window, which saves the settings file on OK\n";
 
 namespace {
 
@@ -104,6 +106,10 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
       }
       if (name == "-no-music") {
         o.noMusic = true;
+        continue;
+      }
+      if (name == "-configure") {
+        o.configure = true;
         continue;
       }
       if (name == "-verbose") {

@@ -36,7 +36,8 @@ struct SaverOptions : SettingOverrides {
   bool verbose = false;
   bool help = false;
   bool version = false;
-  int64_t ticks = 0;  // end after this many ticks; 0 = run until ended
+  bool configure = false;  // open the settings window instead of the clock
+  int64_t ticks = 0;       // end after this many ticks; 0 = run until ended
 };
 
 struct ParsedSaverOptions {

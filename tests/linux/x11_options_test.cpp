@@ -172,6 +172,16 @@ TEST(SaverOptions, HelpAndVersion) {
   EXPECT_TRUE(ParseSaverOptions({"-root", "--version"}, nullptr).options.version);
 }
 
+TEST(SaverOptions, ConfigureWithItsSettingsFile) {
+  const ParsedSaverOptions parsed =
+      ParseSaverOptions({"--configure", "--settings", "/s.ini"}, "0x9");
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_TRUE(parsed.options.configure);
+  EXPECT_EQ(parsed.options.settingsFile, "/s.ini");
+  EXPECT_TRUE(ParseSaverOptions({"-configure"}, nullptr).options.configure);
+  EXPECT_FALSE(ParseSaverOptions({"-root"}, nullptr).options.configure);
+}
+
 TEST(SaverOptions, RefusesWithOneLine) {
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"},

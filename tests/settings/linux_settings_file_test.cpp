@@ -1,9 +1,11 @@
 // The Linux settings file: its default path, a load that creates nothing, a save that creates the
-// directory, and a replacement that is never half done.
+// directory, a replacement that is never half done, and hostile files (FIFOs, unreadable or
+// read-only files, links, odd byte counts) that a save never damages.
 #include "settings_store.h"
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,10 +14,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
 #include "memory_profile_file.h"
+#include "text_encoding.h"
 
 namespace poromeki {
 namespace {
@@ -211,6 +215,206 @@ TEST_F(LinuxSettingsFile, ASaveOfTheValuesTheFileHoldsDoesNotReplaceIt) {
     EXPECT_EQ(before.st_ino, after.st_ino) << "the file was replaced";
     EXPECT_EQ(ReadBytes(path), bytes);
     EXPECT_EQ(bytes.substr(0, start.size()), start);
+  }
+}
+
+// The settings a hostile-file save writes, and the file they make where none was (code page 932).
+ClockSettings ChangedSettings() {
+  ClockSettings s = DefaultClockSettings();
+  s.displayMode = 2;
+  s.interval = 20;
+  s.horizontalStep = 3;
+  s.bgmEnabled = 0;
+  s.fireOnTheHour = 0;
+  return s;
+}
+const std::string kChangedFresh =
+    "[時刻表示]\r\n１２時間表示=2\r\n[表示間隔]\r\nインターバル(*100msec)=20\r\n"
+    "[移動距離]\r\n横方向(*32Pixel)=3\r\n[ＢＧＭ]\r\nＢＧＭあり=0\r\nＢＧＭタイトル=ポロメキ."
+    "mid\r\n[ぴもすけの踊り方]\r\n毎時００分に火を噴く=0\r\n";
+// A hand-made file with a section of its own and a comment.
+const std::string kHandFile = "; mine\r\n[他]\r\nx=1\r\n[表示間隔]\r\nインターバル(*100msec)=7\r\n";
+// kHandFile after that save.
+const std::string kHandFileSaved =
+    "; mine\r\n[他]\r\nx=1\r\n[表示間隔]\r\nインターバル(*100msec)=20\r\n"
+    "[時刻表示]\r\n１２時間表示=2\r\n[移動距離]\r\n横方向(*32Pixel)=3\r\n[ＢＧＭ]\r\nＢＧＭあり=0"
+    "\r\nＢＧＭタイトル=ポロメキ.mid\r\n[ぴもすけの踊り方]\r\n毎時００分に火を噴く=0\r\n";
+
+std::string Encoded(const std::string& cp932, const char* encoding) {
+  return ConvertText(cp932, encoding, "CP932").value();
+}
+
+struct HostileCase {
+  const char* name;
+  mode_t umask;
+  // Makes what lies at dir/"settings.ini" (the path the store is given).
+  std::function<void(const fs::path& dir)> make;
+  const char* checked;  // the file looked at afterwards, in dir
+  // What the load gives: the hand-made file's interval, or the defaults.
+  int32_t loadedInterval;
+  // The bytes and mode of the checked file after the save; for a FIFO only the type counts.
+  std::string bytes;
+  mode_t mode;
+  bool pathIsLink = false;
+};
+
+void MakeFile(const fs::path& path, const std::string& bytes, mode_t mode) {
+  WriteBytes(path, bytes);
+  ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+const std::string kUtf8Bom = "\xef\xbb\xbf";
+const std::string kUtf16LeBom = "\xff\xfe";
+const std::string kUtf16BeBom = "\xfe\xff";
+
+std::vector<HostileCase> HostileCases() {
+  return {
+      {"fifo", 022,
+       [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "settings.ini").c_str(), 0644), 0); },
+       "settings.ini", 5, "", S_IFIFO | 0644},
+      {"unreadable (000)", 022,
+       [](const fs::path& d) { MakeFile(d / "settings.ini", kHandFile, 0); }, "settings.ini", 5,
+       kHandFile, S_IFREG | 0},
+      {"read-only (0444)", 022,
+       [](const fs::path& d) { MakeFile(d / "settings.ini", kHandFile, 0444); }, "settings.ini", 7,
+       kHandFile, S_IFREG | 0444},
+      {"write-only (0200)", 022,
+       [](const fs::path& d) { MakeFile(d / "settings.ini", kHandFile, 0200); }, "settings.ini", 5,
+       kHandFile, S_IFREG | 0200},
+      {"new file, umask 077", 077, [](const fs::path&) {}, "settings.ini", 5, kChangedFresh,
+       S_IFREG | 0600},
+      {"new file, umask 022", 022, [](const fs::path&) {}, "settings.ini", 5, kChangedFresh,
+       S_IFREG | 0644},
+      {"new file, umask 002", 002, [](const fs::path&) {}, "settings.ini", 5, kChangedFresh,
+       S_IFREG | 0664},
+      {"existing 0640 under umask 077", 077,
+       [](const fs::path& d) { MakeFile(d / "settings.ini", kHandFile, 0640); }, "settings.ini", 7,
+       kHandFileSaved, S_IFREG | 0640},
+      {"link to a file", 022,
+       [](const fs::path& d) {
+         MakeFile(d / "real.ini", kHandFile, 0600);
+         fs::create_symlink("real.ini", d / "settings.ini");
+       },
+       "real.ini", 7, kHandFileSaved, S_IFREG | 0600, true},
+      {"link to a link to a file", 022,
+       [](const fs::path& d) {
+         fs::create_directory(d / "sub");
+         MakeFile(d / "sub" / "real.ini", kHandFile, 0600);
+         fs::create_symlink("real.ini", d / "sub" / "hop.ini");
+         fs::create_symlink(d / "sub" / "hop.ini", d / "settings.ini");
+       },
+       "sub/real.ini", 7, kHandFileSaved, S_IFREG | 0600, true},
+      {"dangling link, umask 027", 027,
+       [](const fs::path& d) { fs::create_symlink("target.ini", d / "settings.ini"); },
+       "target.ini", 5, kChangedFresh, S_IFREG | 0640, true},
+      {"link to a read-only file", 022,
+       [](const fs::path& d) {
+         MakeFile(d / "real.ini", kHandFile, 0444);
+         fs::create_symlink("real.ini", d / "settings.ini");
+       },
+       "real.ini", 7, kHandFile, S_IFREG | 0444, true},
+      {"link to a FIFO", 022,
+       [](const fs::path& d) {
+         ASSERT_EQ(mkfifo((d / "fifo").c_str(), 0600), 0);
+         fs::create_symlink("fifo", d / "settings.ini");
+       },
+       "fifo", 5, "", S_IFIFO | 0600, true},
+      {"directory", 022, [](const fs::path& d) { fs::create_directory(d / "settings.ini"); },
+       "settings.ini", 5, "", S_IFDIR | 0755},
+      {"UTF-8 with a byte-order mark", 022,
+       [](const fs::path& d) {
+         MakeFile(d / "settings.ini", kUtf8Bom + Encoded(kHandFile, "UTF-8"), 0600);
+       },
+       "settings.ini", 7, kUtf8Bom + Encoded(kHandFileSaved, "UTF-8"), S_IFREG | 0600},
+      {"UTF-16LE", 022,
+       [](const fs::path& d) {
+         MakeFile(d / "settings.ini", kUtf16LeBom + Encoded(kHandFile, "UTF-16LE"), 0600);
+       },
+       "settings.ini", 7, kUtf16LeBom + Encoded(kHandFileSaved, "UTF-16LE"), S_IFREG | 0600},
+      {"UTF-16BE", 022,
+       [](const fs::path& d) {
+         MakeFile(d / "settings.ini", kUtf16BeBom + Encoded(kHandFile, "UTF-16BE"), 0600);
+       },
+       "settings.ini", 7, kUtf16BeBom + Encoded(kHandFileSaved, "UTF-16BE"), S_IFREG | 0600},
+      // The stray last byte is no character: the lines before it are kept, the new ones follow
+      // on whole code units.
+      {"UTF-16LE of odd length", 022,
+       [](const fs::path& d) {
+         MakeFile(d / "settings.ini", kUtf16LeBom + Encoded(kHandFile, "UTF-16LE") + "Z", 0600);
+       },
+       "settings.ini", 7, kUtf16LeBom + Encoded(kHandFileSaved, "UTF-16LE"), S_IFREG | 0600},
+      {"UTF-16BE of odd length, last line without its end", 022,
+       [](const fs::path& d) {
+         const std::string hand = kHandFile.substr(0, kHandFile.size() - 2);
+         MakeFile(d / "settings.ini", kUtf16BeBom + Encoded(hand, "UTF-16BE") + "\x01", 0600);
+       },
+       "settings.ini", 7, kUtf16BeBom + Encoded(kHandFileSaved, "UTF-16BE"), S_IFREG | 0600},
+  };
+}
+
+// Runs f in a child process that must end within the time given: a load or save that blocks is
+// a failure, not a hung test.
+bool EndsWithin(int seconds, const std::function<void()>& f) {
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(static_cast<unsigned>(seconds));
+    f();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(LinuxSettingsFile, HostileFilesAreNeverBlockedOnNorDamaged) {
+  for (const HostileCase& c : HostileCases()) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = root_ / "case";
+    fs::create_directory(dir);
+    c.make(dir);
+    const fs::path path = dir / "settings.ini";
+    const mode_t kept = umask(c.umask);
+    // Load and save in a child, which also keeps the umask change out of this process.
+    EXPECT_TRUE(EndsWithin(20, [&] {
+      FileProfileStore store(path.string());
+      ClockSettings s;
+      LoadSettings(s, store);
+      if (s.interval != c.loadedInterval || s.displayMode != 1) {
+        _exit(3);
+      }
+      SaveSettings(ChangedSettings(), store);
+      ClockSettings again;
+      LoadSettings(again, store);
+      _exit(0);
+    })) << "the load or save failed or blocked";
+    umask(kept);
+
+    struct stat info {};
+    ASSERT_EQ(lstat((dir / c.checked).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & (S_IFMT | 07777), c.mode) << std::oct << info.st_mode;
+    if (S_ISREG(c.mode)) {
+      EXPECT_EQ(ReadBytes(dir / c.checked), c.bytes);
+    }
+    EXPECT_EQ(fs::is_symlink(path), c.pathIsLink);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
+      EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
+          << entry.path() << " is left behind";
+    }
+    // A saved file reads back with the six values.
+    if (S_ISREG(c.mode) && c.bytes != kHandFile) {
+      FileProfileStore store(path.string());
+      ClockSettings s;
+      LoadSettings(s, store);
+      const ClockSettings expected = ChangedSettings();
+      EXPECT_EQ(s.displayMode, expected.displayMode);
+      EXPECT_EQ(s.interval, expected.interval);
+      EXPECT_EQ(s.horizontalStep, expected.horizontalStep);
+      EXPECT_EQ(s.bgmEnabled, expected.bgmEnabled);
+      EXPECT_STREQ(s.bgmFile.data(), expected.bgmFile.data());
+      EXPECT_EQ(s.fireOnTheHour, expected.fireOnTheHour);
+    }
+    chmod((dir / c.checked).c_str(), 0600);
+    fs::remove_all(dir);
   }
 }
 

@@ -1,0 +1,455 @@
+// poromeki-settings: the settings window on Linux (GTK 4, on X11 and Wayland). The same content as
+// the Windows configuration dialog: the about area with its two links, the three layouts, the
+// interval and step fields, the two check boxes, OK and Cancel. The values come from the settings
+// file through the shared fill logic and go back on OK through the shared read logic (with its
+// messages) and the Linux settings store; Cancel, Esc and the close button write nothing.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/config_dialog_logic.h"
+#include "settings/settings_store.h"
+#include "settings_store.h"
+#include "text_encoding.h"
+
+extern "C" GResource* poromeki_settings_get_resource(void);
+
+#ifndef POROMEKI_VERSION
+#define POROMEKI_VERSION "0.5.1"
+#endif
+
+namespace poromeki {
+namespace {
+
+// The about area's texts, as in the Windows program's string table.
+constexpr const char8_t* kCopyright = u8"Copyright (C) 2026 ポロメキ";
+constexpr const char* kHomePage = "http://poromeki.example/";
+constexpr const char* kMailAddress = "pimo@poromeki.example";
+
+const char* U8(const char8_t* text) {
+  return reinterpret_cast<const char*>(text);
+}
+
+std::string ToUtf8(const char* cp932) {
+  return ConvertTextLossy(cp932, "UTF-8", "CP932");
+}
+
+// The window's widgets and what it is editing.
+struct SettingsWindow {
+  GtkWidget* window = nullptr;
+  GtkWidget* ok = nullptr;
+  GtkWidget* cancel = nullptr;
+  GtkWidget* layouts[3] = {};
+  GtkWidget* interval = nullptr;
+  GtkWidget* step = nullptr;
+  GtkWidget* bgm = nullptr;
+  GtkWidget* fire = nullptr;
+  ClockSettings settings;
+  std::string path;
+  GMainLoop* loop = nullptr;
+  bool confirmed = false;
+  bool done = false;
+};
+
+// Where an entry's text lives (its inner text widget), which is where insertions are seen.
+GtkEditable* TextOf(GtkWidget* field) {
+  GtkEditable* delegate = gtk_editable_get_delegate(GTK_EDITABLE(field));
+  return delegate != nullptr ? delegate : GTK_EDITABLE(field);
+}
+
+// Typing and pasting into a number field keep only the digits; text set by the program (such as
+// a negative number from the file) is shown as it is.
+void KeepDigits(GtkEditable* editable, const char* text, int length, int* position, gpointer) {
+  std::string digits;
+  const size_t size = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
+  for (size_t i = 0; i < size; ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      digits += text[i];
+    }
+  }
+  if (digits.size() == size) {
+    return;
+  }
+  g_signal_handlers_block_by_func(editable, reinterpret_cast<gpointer>(KeepDigits), nullptr);
+  gtk_editable_insert_text(editable, digits.c_str(), static_cast<int>(digits.size()), position);
+  g_signal_handlers_unblock_by_func(editable, reinterpret_cast<gpointer>(KeepDigits), nullptr);
+  g_signal_stop_emission_by_name(editable, "insert-text");
+}
+
+// A modal message owned by the window, waited for in a loop of its own as a message box is.
+void RunMessage(GtkWindow* owner, const std::string& text) {
+  std::fprintf(stderr, "poromeki-settings: %s\n", text.c_str());  // also for a terminal's user
+  GtkWidget* message = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                                              GTK_BUTTONS_OK, "%s", text.c_str());
+  // The caption a message box without one of its own gets on a Japanese system.
+  gtk_window_set_title(GTK_WINDOW(message), U8(u8"エラー"));
+  g_object_ref(message);  // kept until the handlers are gone, however it was closed
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  const gulong answered =
+      g_signal_connect_swapped(message, "response", G_CALLBACK(g_main_loop_quit), loop);
+  const gulong gone =
+      g_signal_connect_swapped(message, "destroy", G_CALLBACK(g_main_loop_quit), loop);
+  gtk_window_present(GTK_WINDOW(message));
+  g_main_loop_run(loop);
+  g_signal_handler_disconnect(message, answered);
+  g_signal_handler_disconnect(message, gone);
+  gtk_window_destroy(GTK_WINDOW(message));
+  g_object_unref(message);
+  g_main_loop_unref(loop);
+}
+
+// The window's controls as the shared settings code sees them (code page 932 texts).
+class GtkSettingsControls : public SettingsControls {
+ public:
+  explicit GtkSettingsControls(SettingsWindow& w) : w_(w) {}
+
+  void SetChecked(int32_t id, bool checked) override {
+    if (GtkWidget* button = Button(id)) {
+      gtk_check_button_set_active(GTK_CHECK_BUTTON(button), checked);
+    }
+  }
+  bool IsChecked(int32_t id) override {
+    GtkWidget* button = Button(id);
+    return button != nullptr && gtk_check_button_get_active(GTK_CHECK_BUTTON(button));
+  }
+  void SetText(int32_t id, const char* text) override {
+    if (GtkWidget* field = Field(id)) {
+      GtkEditable* inner = TextOf(field);
+      g_signal_handlers_block_by_func(inner, reinterpret_cast<gpointer>(KeepDigits), nullptr);
+      gtk_editable_set_text(GTK_EDITABLE(field), ToUtf8(text).c_str());
+      g_signal_handlers_unblock_by_func(inner, reinterpret_cast<gpointer>(KeepDigits), nullptr);
+    }
+  }
+  void GetText(int32_t id, char* buffer, size_t size) override {
+    if (size == 0) {
+      return;
+    }
+    buffer[0] = '\0';
+    if (GtkWidget* field = Field(id)) {
+      const std::string text =
+          ConvertTextLossy(gtk_editable_get_text(GTK_EDITABLE(field)), "CP932", "UTF-8");
+      std::snprintf(buffer, size, "%s", text.c_str());
+    }
+  }
+  void ShowMessage(const char* text) override { RunMessage(GTK_WINDOW(w_.window), ToUtf8(text)); }
+  // The width in pixels of the monitor the window is on (or the first one).
+  int32_t DesktopWidth() override {
+    GdkDisplay* display = gtk_widget_get_display(w_.window);
+    GdkMonitor* monitor = nullptr;
+    if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(w_.window))) {
+      monitor = gdk_display_get_monitor_at_surface(display, surface);
+    }
+    GListModel* monitors = gdk_display_get_monitors(display);
+    if (monitor == nullptr && g_list_model_get_n_items(monitors) > 0) {
+      monitor = GDK_MONITOR(g_list_model_get_item(monitors, 0));
+      g_object_unref(monitor);  // the list keeps it
+    }
+    if (monitor == nullptr) {
+      return 0;
+    }
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+    return area.width * gdk_monitor_get_scale_factor(monitor);
+  }
+
+ private:
+  GtkWidget* Button(int32_t id) {
+    switch (id) {
+      case kIdLayout12Hour:
+        return w_.layouts[0];
+      case kIdLayout24Hour:
+        return w_.layouts[1];
+      case kIdLayout24HourHM:
+        return w_.layouts[2];
+      case kIdBgmCheck:
+        return w_.bgm;
+      case kIdFireCheck:
+        return w_.fire;
+      default:
+        return nullptr;
+    }
+  }
+  GtkWidget* Field(int32_t id) {
+    return id == kIdIntervalField ? w_.interval : id == kIdStepField ? w_.step : nullptr;
+  }
+
+  SettingsWindow& w_;
+};
+
+void Finish(SettingsWindow& w, bool confirmed) {
+  if (w.done) {
+    return;
+  }
+  w.done = true;
+  w.confirmed = confirmed;
+  if (confirmed) {
+    GtkSettingsControls controls(w);
+    ReadSettingsControls(w.settings, controls);
+    FileProfileStore store(w.path);
+    SaveSettings(w.settings, store);
+  }
+  g_main_loop_quit(w.loop);
+}
+
+void OnOk(GtkButton*, gpointer data) {
+  Finish(*static_cast<SettingsWindow*>(data), true);
+}
+
+void OnCancel(GtkButton*, gpointer data) {
+  Finish(*static_cast<SettingsWindow*>(data), false);
+}
+
+gboolean OnCloseRequest(GtkWindow*, gpointer data) {
+  Finish(*static_cast<SettingsWindow*>(data), false);
+  return TRUE;  // the window goes when the program ends
+}
+
+// Return presses OK wherever the focus is, except on Cancel and the links, which take it
+// themselves; Esc cancels.
+gboolean OnKey(GtkEventControllerKey*, guint key, guint, GdkModifierType, gpointer data) {
+  SettingsWindow& w = *static_cast<SettingsWindow*>(data);
+  if (key == GDK_KEY_Escape) {
+    Finish(w, false);
+    return TRUE;
+  }
+  if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter) {
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(w.window));
+    if (focus != nullptr && (focus == w.cancel || GTK_IS_LINK_BUTTON(focus))) {
+      return FALSE;
+    }
+    Finish(w, true);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+GtkWidget* Label(const char* utf8, float xalign = 0.0f) {
+  GtkWidget* label = gtk_label_new(utf8);
+  gtk_label_set_xalign(GTK_LABEL(label), xalign);
+  return label;
+}
+
+// A link showing its text, opened through the desktop's handler for its address.
+GtkWidget* Link(const char* shown, LinkKind kind) {
+  char target[kMailTargetSize];
+  MakeLinkTarget(kind, shown, target, sizeof target);
+  GtkWidget* link = gtk_link_button_new_with_label(target, shown);
+  gtk_widget_set_halign(link, GTK_ALIGN_START);
+  gtk_widget_add_css_class(link, "poromeki-link");
+  gtk_widget_set_focusable(link, FALSE);  // clicked, not tabbed to, as in the Windows dialog
+  return link;
+}
+
+GtkWidget* NumberField() {
+  GtkWidget* field = gtk_entry_new();
+  gtk_editable_set_alignment(GTK_EDITABLE(field), 1.0f);
+  gtk_editable_set_width_chars(GTK_EDITABLE(field), 6);
+  gtk_editable_set_max_width_chars(GTK_EDITABLE(field), 6);
+  gtk_entry_set_input_purpose(GTK_ENTRY(field), GTK_INPUT_PURPOSE_DIGITS);
+  gtk_entry_set_activates_default(GTK_ENTRY(field), TRUE);
+  gtk_widget_set_halign(field, GTK_ALIGN_START);
+  g_signal_connect(TextOf(field), "insert-text", G_CALLBACK(KeepDigits), nullptr);
+  return field;
+}
+
+// A number field followed by its unit.
+GtkWidget* WithUnit(GtkWidget* field, const char* unit) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_box_append(GTK_BOX(box), field);
+  gtk_box_append(GTK_BOX(box), Label(unit));
+  return box;
+}
+
+// A picture compiled into the program, or null (with a warning) when it cannot be decoded.
+GdkTexture* ResourceTexture(const char* name) {
+  GError* error = nullptr;
+  GBytes* bytes = g_resources_lookup_data(name, G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
+  GdkTexture* texture = bytes != nullptr ? gdk_texture_new_from_bytes(bytes, &error) : nullptr;
+  if (bytes != nullptr) {
+    g_bytes_unref(bytes);
+  }
+  if (error != nullptr) {
+    g_warning("%s: %s", name, error->message);
+    g_error_free(error);
+  }
+  return texture;
+}
+
+void Build(SettingsWindow& w) {
+  w.window = gtk_window_new();
+  gtk_window_set_title(GTK_WINDOW(w.window), U8(u8"ポロメキ設定"));
+  gtk_window_set_resizable(GTK_WINDOW(w.window), FALSE);
+
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(
+      css,
+      ".poromeki-link { padding: 0; min-height: 0; }"
+      ".poromeki-link label { color: #0000ff; text-decoration: underline; }",
+      -1);
+  gtk_style_context_add_provider_for_display(gtk_widget_get_display(w.window),
+                                             GTK_STYLE_PROVIDER(css),
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+
+  GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  gtk_widget_set_margin_start(page, 10);
+  gtk_widget_set_margin_end(page, 10);
+  gtk_widget_set_margin_top(page, 10);
+  gtk_widget_set_margin_bottom(page, 10);
+  gtk_window_set_child(GTK_WINDOW(w.window), page);
+
+  // The about area: icon, title, copyright, version, the two links.
+  GtkWidget* about = gtk_grid_new();
+  gtk_grid_set_column_spacing(GTK_GRID(about), 8);
+  gtk_grid_set_row_spacing(GTK_GRID(about), 2);
+  GtkWidget* icon = gtk_image_new();
+  if (GdkTexture* texture = ResourceTexture("/poromeki/poromeki.ico")) {
+    gtk_image_set_from_paintable(GTK_IMAGE(icon), GDK_PAINTABLE(texture));
+    g_object_unref(texture);
+  }
+  gtk_image_set_pixel_size(GTK_IMAGE(icon), 32);
+  gtk_widget_set_valign(icon, GTK_ALIGN_START);
+  gtk_widget_set_margin_end(icon, 8);
+  gtk_grid_attach(GTK_GRID(about), icon, 0, 0, 1, 3);
+  gtk_grid_attach(GTK_GRID(about), Label(U8(u8"ポロメキ")), 1, 0, 2, 1);
+  gtk_grid_attach(GTK_GRID(about), Label(U8(kCopyright)), 1, 1, 2, 1);
+  gtk_grid_attach(GTK_GRID(about), Label("Version:"), 1, 2, 1, 1);
+  gtk_grid_attach(GTK_GRID(about), Label(POROMEKI_VERSION), 2, 2, 1, 1);
+  gtk_grid_attach(GTK_GRID(about), Label("URL: "), 1, 3, 1, 1);
+  gtk_grid_attach(GTK_GRID(about), Link(kHomePage, LinkKind::HomePage), 2, 3, 1, 1);
+  gtk_grid_attach(GTK_GRID(about), Label("E-mail:"), 1, 4, 1, 1);
+  gtk_grid_attach(GTK_GRID(about), Link(kMailAddress, LinkKind::Mail), 2, 4, 1, 1);
+  gtk_box_append(GTK_BOX(page), about);
+
+  // The settings, with OK and Cancel, in one frame.
+  GtkWidget* frame = gtk_frame_new(nullptr);
+  gtk_box_append(GTK_BOX(page), frame);
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 16);
+  gtk_widget_set_margin_start(row, 8);
+  gtk_widget_set_margin_end(row, 8);
+  gtk_widget_set_margin_top(row, 8);
+  gtk_widget_set_margin_bottom(row, 8);
+  gtk_frame_set_child(GTK_FRAME(frame), row);
+  GtkWidget* grid = gtk_grid_new();
+  gtk_grid_set_column_spacing(GTK_GRID(grid), 10);
+  gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
+  gtk_box_append(GTK_BOX(row), grid);
+
+  gtk_grid_attach(GTK_GRID(grid), Label(U8(u8"時刻表示")), 0, 0, 1, 1);
+  GtkWidget* layoutRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
+  const char8_t* layoutNames[3] = {u8"１２時間", u8"２４時間", u8"２４時間（時分）"};
+  for (int i = 0; i < 3; ++i) {
+    w.layouts[i] = gtk_check_button_new_with_label(U8(layoutNames[i]));
+    if (i > 0) {
+      gtk_check_button_set_group(GTK_CHECK_BUTTON(w.layouts[i]), GTK_CHECK_BUTTON(w.layouts[0]));
+    }
+    gtk_box_append(GTK_BOX(layoutRow), w.layouts[i]);
+  }
+  gtk_grid_attach(GTK_GRID(grid), layoutRow, 1, 0, 1, 1);
+
+  gtk_grid_attach(GTK_GRID(grid), Label(U8(u8"表示間隔")), 0, 1, 1, 1);
+  w.interval = NumberField();
+  gtk_grid_attach(GTK_GRID(grid), WithUnit(w.interval, "[*100msec]"), 1, 1, 1, 1);
+
+  gtk_grid_attach(GTK_GRID(grid), Label(U8(u8"移動距離（横方向）")), 0, 2, 1, 1);
+  w.step = NumberField();
+  gtk_grid_attach(GTK_GRID(grid), WithUnit(w.step, "[*32pixel]"), 1, 2, 1, 1);
+
+  gtk_grid_attach(GTK_GRID(grid), Label("BGM"), 0, 3, 1, 1);
+  w.bgm = gtk_check_button_new_with_label(U8(u8"BGMあり"));
+  gtk_widget_set_halign(w.bgm, GTK_ALIGN_START);
+  gtk_grid_attach(GTK_GRID(grid), w.bgm, 1, 3, 1, 1);
+
+  gtk_grid_attach(GTK_GRID(grid), Label(U8(u8"踊り方")), 0, 4, 1, 1);
+  w.fire = gtk_check_button_new_with_label(U8(u8"毎時００分に火を噴く"));
+  gtk_widget_set_halign(w.fire, GTK_ALIGN_START);
+  gtk_grid_attach(GTK_GRID(grid), w.fire, 1, 4, 1, 1);
+
+  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+  gtk_widget_set_valign(buttons, GTK_ALIGN_END);
+  gtk_widget_set_hexpand(buttons, TRUE);
+  gtk_widget_set_halign(buttons, GTK_ALIGN_END);
+  w.ok = gtk_button_new_with_label("OK");
+  w.cancel = gtk_button_new_with_label(U8(u8"キャンセル"));
+  gtk_widget_add_css_class(w.ok, "suggested-action");
+  gtk_box_append(GTK_BOX(buttons), w.ok);
+  gtk_box_append(GTK_BOX(buttons), w.cancel);
+  // After the settings, so that Tab from OK goes to Cancel and then to the settings.
+  gtk_box_append(GTK_BOX(row), buttons);
+  g_signal_connect(w.ok, "clicked", G_CALLBACK(OnOk), &w);
+  g_signal_connect(w.cancel, "clicked", G_CALLBACK(OnCancel), &w);
+  gtk_window_set_default_widget(GTK_WINDOW(w.window), w.ok);
+
+  GtkEventController* keys = gtk_event_controller_key_new();
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+  g_signal_connect(keys, "key-pressed", G_CALLBACK(OnKey), &w);
+  gtk_widget_add_controller(w.window, keys);
+  g_signal_connect(w.window, "close-request", G_CALLBACK(OnCloseRequest), &w);
+
+  // The mascot cursor over the window itself; the controls keep their own.
+  if (GdkTexture* cursorPicture = ResourceTexture("/poromeki/poromeki.cur")) {
+    GdkCursor* cursor = gdk_cursor_new_from_texture(cursorPicture, 0, 0, nullptr);
+    gtk_widget_set_cursor(w.window, cursor);
+    GdkCursor* arrow = gdk_cursor_new_from_name("default", nullptr);
+    for (GtkWidget* control :
+         {w.ok, w.cancel, w.layouts[0], w.layouts[1], w.layouts[2], w.bgm, w.fire}) {
+      gtk_widget_set_cursor(control, arrow);
+    }
+    g_object_unref(arrow);
+    g_object_unref(cursor);
+    g_object_unref(cursorPicture);
+  }
+}
+
+const char kUsage[] =
+    "usage: poromeki-settings [--settings FILE]\n"
+    "  the settings window of poromeki; OK saves the settings file, Cancel or Esc does not\n"
+    "  --settings  the settings file (default: the user's own)\n";
+
+}  // namespace
+}  // namespace poromeki
+
+int main(int argc, char** argv) {
+  using namespace poromeki;
+  std::optional<std::string> path;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--settings" || arg == "-settings") && i + 1 < argc) {
+      path = argv[++i];
+    } else if (arg.rfind("--settings=", 0) == 0) {
+      path = arg.substr(11);
+    } else if (arg == "--help" || arg == "-help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else {
+      std::fprintf(stderr, "poromeki-settings: unknown option %s\n%s", arg.c_str(), kUsage);
+      return 2;
+    }
+  }
+  if (!gtk_init_check()) {
+    std::fputs("poromeki-settings: cannot open the display\n", stderr);
+    return 1;
+  }
+  g_resources_register(poromeki_settings_get_resource());
+
+  SettingsWindow w;
+  w.path = path ? *path : DefaultSettingsPath();
+  {
+    FileProfileStore store(w.path);
+    LoadSettings(w.settings, store);
+  }
+  w.loop = g_main_loop_new(nullptr, FALSE);
+  Build(w);
+  GtkSettingsControls controls(w);
+  FillSettingsControls(w.settings, controls);
+  gtk_window_present(GTK_WINDOW(w.window));
+  gtk_widget_grab_focus(w.ok);
+  g_main_loop_run(w.loop);
+  gtk_window_destroy(GTK_WINDOW(w.window));
+  g_main_loop_unref(w.loop);
+  return 0;
+}
