@@ -1,10 +1,12 @@
-// poromeki: the sprite clock as an X11 screen saver (an XScreenSaver hack) and in a window.
+// poromeki: the sprite clock as an X11 screen saver (an XScreenSaver hack), as a Wayland screen
+// saver (an overlay on every output), and in a window.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "x11_options.h"
+#include "wayland_saver.h"
 #include "x11_saver.h"
 
 #ifndef POROMEKI_VERSION
@@ -27,5 +29,8 @@ int main(int argc, char** argv) {
     std::puts("poromeki " POROMEKI_VERSION);
     return 0;
   }
+  if (poromeki::ChooseBackend(parsed.options, std::getenv("WAYLAND_DISPLAY")) ==
+      poromeki::SaverBackend::kWayland)
+    return poromeki::RunWaylandSaver(parsed.options);
   return poromeki::RunX11Saver(parsed.options);
 }

@@ -11,6 +11,7 @@ target_link_libraries(poromeki_x11_logic PUBLIC poromeki_core)
 
 add_executable(poromeki
   ${CMAKE_CURRENT_LIST_DIR}/main_x11.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/saver_run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_saver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_drawing.cpp

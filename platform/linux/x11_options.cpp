@@ -12,10 +12,16 @@ const char kSaverUsage[] =
     "                [--settings FILE] [--soundfont FILE] [--no-music] [--verbose]\n"
     "                [--mode 1|2|3] [--interval N] [--step N] [--fire 0|1] [--music 0|1]\n"
     "                [--bgm-file FILE] [--sprites DIR] [--ticks N] [--help] [--version]\n"
+    "                [--backend x11|wayland] [--no-layer-shell]\n"
     "  -root          draw on the root window (or on $XSCREENSAVER_WINDOW)\n"
     "  -window-id ID  draw on the window ID (decimal or 0x hex)\n"
     "  -window        an own window, 1024 x 768, closed with q, Esc or the close button\n"
     "  -fullscreen    an own full-screen window that closes on a key, click or mouse move\n"
+    "                 (on Wayland one overlay per output)\n"
+    "  --backend      the window system: x11 or wayland (default: x11 for -root, -window-id\n"
+    "                 and $XSCREENSAVER_WINDOW, else wayland when $WAYLAND_DISPLAY is set)\n"
+    "  --no-layer-shell  Wayland full screen as one full-screen window, as on compositors\n"
+    "                 without the layer shell\n"
     "  --settings     the settings file (default: the user's own)\n"
     "  --soundfont    the SoundFont for the music\n"
     "  --mode ... --bgm-file  override the settings file: layout (1 12-hour, 2 24-hour,\n"
@@ -94,6 +100,10 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
         explicitTarget = true;
         continue;
       }
+      if (name == "-no-layer-shell") {
+        o.noLayerShell = true;
+        continue;
+      }
       if (name == "-no-music") {
         o.noMusic = true;
         continue;
@@ -106,7 +116,7 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
     // Options with a value.
     static constexpr const char* kWithValue[] = {
         "-window-id", "-display",  "-settings", "-soundfont", "-sprites", "-ticks",
-        "-mode",      "-interval", "-step",     "-fire",      "-music",   "-bgm-file"};
+        "-mode",      "-interval", "-step",     "-fire",      "-music",   "-bgm-file", "-backend"};
     bool known = false;
     for (const char* n : kWithValue) known = known || name == n;
     if (!known)
@@ -123,6 +133,13 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
         return fail("-window-id takes a window identifier (decimal or 0x hex), not " + v);
       o.target = SaverTarget::kWindowId;
       explicitTarget = true;
+    } else if (name == "-backend") {
+      if (v == "x11")
+        o.backend = SaverBackend::kX11;
+      else if (v == "wayland")
+        o.backend = SaverBackend::kWayland;
+      else
+        return fail("--backend takes x11 or wayland, not " + v);
     } else if (name == "-display") {
       o.display = v;
     } else if (name == "-settings") {
@@ -161,7 +178,21 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
       o.target = SaverTarget::kRoot;
     }
   }
+  if (o.backend == SaverBackend::kWayland &&
+      (o.target == SaverTarget::kRoot || o.target == SaverTarget::kWindowId))
+    return fail("-root, -window-id and $XSCREENSAVER_WINDOW draw on X11 windows; "
+                "--backend wayland takes -window or -fullscreen");
   return r;
+}
+
+SaverBackend ChooseBackend(const SaverOptions& options, const char* waylandDisplay) {
+  if (options.backend != SaverBackend::kAuto)
+    return options.backend;
+  if (options.target == SaverTarget::kRoot || options.target == SaverTarget::kWindowId)
+    return SaverBackend::kX11;
+  if (waylandDisplay != nullptr && *waylandDisplay != '\0')
+    return SaverBackend::kWayland;
+  return SaverBackend::kX11;
 }
 
 void ApplySettingOverrides(const SaverOptions& options, ClockSettings& settings) {

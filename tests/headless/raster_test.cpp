@@ -1,9 +1,12 @@
-// Tests of the in-memory screen (clipping anywhere in the 32-bit range) and of the renderer's
+// Tests of the in-memory screen (clipping anywhere in the 32-bit range), the pixel drawing and
+// damage it shares with the Wayland saver, reading the clock at any cell size, and the renderer's
 // options.
 #include <gtest/gtest.h>
 
 #include <climits>
 
+#include "clock_reader.h"
+#include "pixel_blit.h"
 #include "raster.h"
 #include "render_options.h"
 
@@ -98,6 +101,82 @@ TEST(RenderOptions, AcceptsTheDocumentedFormsAndRejectsEverythingElse) {
   EXPECT_EQ(parsed.options.time->hour, 7);
   EXPECT_EQ(parsed.options.width, 1400);
   EXPECT_EQ(parsed.options.height, 400);
+}
+
+// A clock drawn with frames scaled 2x (as on a scale-2 output) is read back with 64-pixel cells,
+// and only with them.
+TEST(ClockReader, ReadsCellsOfAnyGivenSize) {
+  const DibImage cell = [] {
+    DibImage f;
+    f.width = f.height = 32;
+    f.pixels.assign(32 * 32, 0x00FFCC00);
+    return f;
+  }();
+  for (int32_t scale : {1, 2, 3}) {
+    const DibImage big = ScaleDibImage(cell, scale);
+    SpriteFrames frames;
+    for (auto& f : frames.danceFrames) f = &big;
+    for (auto& f : frames.fireFrames) f = &big;
+    ClockSettings settings;
+    settings.displayMode = 2;
+    settings.horizontalStep = 0;
+    AnimationState state;
+    RasterTickPlatform p(40 * 32 * scale, 11 * 32 * scale, 1);
+    p.SetLocalTime({13, 47, 9});
+    ClockTick(state, settings, frames, p);
+    const RasterImage& s = p.screen();
+    const int32_t size = 32 * scale;
+    EXPECT_EQ(testing::ReadClockFromImage(s.pixels.data(), s.width, s.height, state.prevX,
+                                          state.prevY, size, size),
+              "13:47:09")
+        << "scale " << scale;
+    if (scale > 1) {
+      EXPECT_NE(testing::ReadClockFromImage(s.pixels.data(), s.width, s.height, 0, 0),
+                "13:47:09")
+          << "32-pixel cells read a scale-" << scale << " clock";
+    }
+  }
+}
+
+TEST(MergeDamage, TheSamePixelsInFewerRectangles) {
+  // Cells side by side in one row become one rectangle; repeats and empty ones go; cells in
+  // other rows, or of other heights, stay apart.
+  const std::vector<PixelRect> merged = MergeDamage({{64, 0, 32, 32},
+                                                     {0, 0, 32, 32},
+                                                     {32, 0, 32, 32},
+                                                     {32, 0, 32, 32},
+                                                     {0, 32, 32, 32},
+                                                     {40, 32, 32, 32},
+                                                     {0, 0, 0, 32},
+                                                     {96, 0, 32, 16},
+                                                     {10, 0, 40, 32}});
+  const std::vector<PixelRect> expected = {
+      {96, 0, 32, 16}, {0, 0, 96, 32}, {0, 32, 32, 32}, {40, 32, 32, 32}};
+  EXPECT_EQ(merged, expected);
+  EXPECT_TRUE(MergeDamage({}).empty());
+  EXPECT_EQ(MergeDamage({{INT32_MAX - 10, 0, 10, 1}, {INT32_MAX - 5, 0, 5, 1}}),
+            (std::vector<PixelRect>{{INT32_MAX - 10, 0, 10, 1}}));
+}
+
+TEST(PixelBlit, CopiesAndFillsGiveBackTheClippedRectangleOnAStride) {
+  std::vector<uint32_t> pixels(8 * 4, 0x00FFFFFF);
+  const PixelView view{pixels.data(), 6, 4, 8};  // 2 pixels of padding a row
+  DibImage frame;
+  frame.width = frame.height = 3;
+  frame.pixels.assign(9, 0x00ABCDEF);
+  const ClippedBlock copied = CopyFramePixels(view, frame, 4, 2, 32, 32);
+  EXPECT_FALSE(copied.empty);
+  EXPECT_EQ(copied.x, 4);
+  EXPECT_EQ(copied.width, 2);
+  EXPECT_EQ(copied.height, 2);
+  EXPECT_EQ(pixels[3 * 8 + 5], 0x00ABCDEFu);
+  EXPECT_EQ(pixels[3 * 8 + 6], 0x00FFFFFFu) << "the padding is not the picture";
+  const ClippedBlock filled = FillBlackPixels(view, -3, -3, 5, 5);
+  EXPECT_EQ(filled.width, 2);
+  EXPECT_EQ(pixels[0], 0u);
+  EXPECT_EQ(pixels[2], 0x00FFFFFFu);
+  EXPECT_TRUE(FillBlackPixels(view, 6, 0, 5, 5).empty);
+  EXPECT_TRUE(CopyFramePixels(view, DibImage{}, 0, 0, 3, 3).empty);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// poromeki-read-clock FILE.png [X Y]: prints the clock a screenshot shows with its origin at
-// pixel (X, Y) (default 0 0), read cell by cell, e.g. "12:34:56 PM". For the end-to-end tests.
+// poromeki-read-clock FILE.png [X Y [CELL]]: prints the clock a screenshot shows with its origin
+// at pixel (X, Y) (default 0 0), read cell by cell with cells of CELL x CELL pixels (default 32;
+// 64 on a scale-2 output), e.g. "12:34:56 PM". For the end-to-end tests.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,8 +9,9 @@
 #include "image_files.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 4) {
-    std::fprintf(stderr, "usage: poromeki-read-clock FILE.png [X Y]\n");
+  const int cell = argc == 5 ? std::atoi(argv[4]) : 32;
+  if ((argc != 2 && argc != 4 && argc != 5) || cell <= 0 || cell > 1024) {
+    std::fprintf(stderr, "usage: poromeki-read-clock FILE.png [X Y [CELL]]\n");
     return 2;
   }
   poromeki::RasterImage image;
@@ -18,10 +20,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "poromeki-read-clock: %s: %s\n", argv[1], error.c_str());
     return 1;
   }
-  const int x = argc == 4 ? std::atoi(argv[2]) : 0;
-  const int y = argc == 4 ? std::atoi(argv[3]) : 0;
-  std::puts(
-      poromeki::testing::ReadClockFromImage(image.pixels.data(), image.width, image.height, x, y)
-          .c_str());
+  const int x = argc >= 4 ? std::atoi(argv[2]) : 0;
+  const int y = argc >= 4 ? std::atoi(argv[3]) : 0;
+  std::puts(poromeki::testing::ReadClockFromImage(image.pixels.data(), image.width, image.height,
+                                                  x, y, cell, cell)
+                .c_str());
   return 0;
 }

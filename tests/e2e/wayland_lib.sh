@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# A private headless sway per test, as an ordinary user (sway refuses root), with its own
+# runtime directory, for the Wayland saver's end-to-end tests.
+#
+#   source tests/e2e/wayland_lib.sh
+#   e2e_start_sway 1800x400 1800x400@2   # HEADLESS-1, HEADLESS-2 (scale 2); sets WAYLAND_DISPLAY
+#   e2e_as_user "$E2E_POROMEKI" -fullscreen ...
+#   e2e_grim HEADLESS-2 shot.png
+# Everything started here is ended when the script exits (lib.sh's trap).
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+# e2e_spawn_as_user LOG CMD...: starts CMD in the background as E2E_USER, standard output and
+# error in LOG; E2E_SPAWNED is the program's own pid (so a signal reaches the program itself).
+e2e_spawn_as_user() {
+  local log=$1
+  shift
+  if [ "$(id -u)" -ne 0 ]; then
+    "$@" >"$log" 2>&1 &
+  else
+    local home
+    home=$(getent passwd "$E2E_USER" | cut -d: -f6)
+    HOME=$home USER=$E2E_USER LOGNAME=$E2E_USER \
+      setpriv --reuid="$E2E_USER" --regid="$E2E_USER" --init-groups -- "$@" >"$log" 2>&1 &
+  fi
+  E2E_SPAWNED=$!
+  E2E_PIDS+=($E2E_SPAWNED)
+}
+
+# e2e_start_sway OUTPUT...: starts sway with one headless output per argument, WxH or WxH@SCALE,
+# named HEADLESS-1, HEADLESS-2, ... Exports XDG_RUNTIME_DIR, WAYLAND_DISPLAY and SWAYSOCK; the
+# other display variables are cleared so nothing reaches another session.
+e2e_start_sway() {
+  e2e_test_user
+  unset DISPLAY XSCREENSAVER_WINDOW WAYLAND_DISPLAY SWAYSOCK
+  export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+  E2E_USER_DIR="$E2E_TMP/user"  # where the test user may write (screenshots)
+  mkdir -m 0700 "$XDG_RUNTIME_DIR"
+  mkdir -m 0755 "$E2E_USER_DIR"
+  [ "$(id -u)" -ne 0 ] || chown "$E2E_USER:" "$XDG_RUNTIME_DIR" "$E2E_USER_DIR"
+  local config="$E2E_TMP/sway.config" n=0 spec
+  : >"$config"
+  for spec in "$@"; do
+    n=$((n + 1))
+    local size=${spec%@*} scale=1
+    [ "$spec" = "$size" ] || scale=${spec#*@}
+    echo "output HEADLESS-$n resolution $size position $(((n - 1) * 4000)) 0 scale $scale" >>"$config"
+  done
+  cat >>"$config" <<'EOF'
+default_border none
+seat seat0 hide_cursor 0
+EOF
+  local count=$n
+  # The first output comes with sway; the others are made once it runs.
+  WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 \
+    e2e_spawn_as_user "$E2E_TMP/sway.log" sway -c "$config"
+  E2E_SWAY_PID=$E2E_SPAWNED
+  e2e_wait_for 20 e2e_sway_socket_ready ||
+    e2e_fail "sway did not start: $(tail -20 "$E2E_TMP/sway.log")"
+  local i
+  for ((i = 2; i <= count; i++)); do
+    e2e_swaymsg create_output >/dev/null || e2e_fail "cannot add an output"
+  done
+  e2e_wait_for 20 e2e_sway_has_outputs "$count" || e2e_fail "sway has not $count outputs"
+}
+
+e2e_sway_socket_ready() {
+  local s
+  for s in "$XDG_RUNTIME_DIR"/sway-ipc.*.sock; do
+    [ -S "$s" ] || continue
+    export SWAYSOCK=$s
+    local w
+    for w in "$XDG_RUNTIME_DIR"/wayland-*; do
+      case $w in *.lock) continue ;; esac
+      [ -S "$w" ] && export WAYLAND_DISPLAY=${w##*/} && return 0
+    done
+  done
+  return 1
+}
+
+e2e_sway_has_outputs() {
+  [ "$(e2e_swaymsg -t get_outputs 2>/dev/null | grep -c '"name": "HEADLESS-')" -ge "$1" ]
+}
+
+# e2e_swaymsg ARGS...: swaymsg as the test user on the test's sway.
+e2e_swaymsg() {
+  e2e_as_user swaymsg "$@"
+}
+
+# e2e_grim OUTPUT FILE: a screenshot of one output, in buffer pixels.
+e2e_grim() {
+  local shot="$E2E_USER_DIR/grim-$RANDOM.png"
+  e2e_as_user grim -o "$1" "$shot" && mv "$shot" "$2"
+}
+
+# e2e_start_saver NAME ARGS...: starts poromeki as the test user; its standard error is in
+# $E2E_TMP/NAME.log (with its standard output); sets SAVER_PID.
+e2e_start_saver() {
+  local name=$1
+  shift
+  e2e_spawn_as_user "$E2E_TMP/$name.log" "$E2E_POROMEKI" --verbose "$@"
+  SAVER_PID=$E2E_SPAWNED
+}
+
+# e2e_log_count NAME TEXT: how many lines of the saver's log hold TEXT.
+e2e_log_count() {
+  grep -c -- "$2" "$E2E_TMP/$1.log" || true
+}
+
+# e2e_wait_log NAME TEXT [SECONDS]: waits until the saver's log holds TEXT.
+e2e_wait_log() {
+  e2e_wait_for "${3:-15}" grep -q -- "$2" "$E2E_TMP/$1.log" ||
+    e2e_fail "$1: no '$2' in the log: $(cat "$E2E_TMP/$1.log")"
+}
+
+# e2e_saver_ends NAME [SECONDS]: the saver ends by itself with status 0.
+e2e_saver_ends() {
+  e2e_wait_for "${2:-5}" e2e_gone "$SAVER_PID" ||
+    e2e_fail "$1 did not end the saver: $(tail -5 "$E2E_TMP/$1.log")"
+  wait "$SAVER_PID" || e2e_fail "$1: exit status $?: $(tail -5 "$E2E_TMP/$1.log")"
+}
