@@ -1,6 +1,6 @@
 # The Wayland front-end of poromeki: the client library, keymaps from libxkbcommon, and the C code
-# of the protocols it speaks (xdg-shell, xdg-decoration, wlroots' layer shell), made at build time
-# by wayland-scanner from the protocol files.
+# of the protocols it speaks (xdg-shell, xdg-decoration, wlroots' layer shell, and for the tests
+# wlroots' virtual pointer), made at build time by wayland-scanner from the protocol files.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(POROMEKI_WAYLAND REQUIRED IMPORTED_TARGET wayland-client xkbcommon)
 pkg_get_variable(POROMEKI_WAYLAND_SCANNER wayland-scanner wayland_scanner)
@@ -15,13 +15,16 @@ if(NOT EXISTS ${POROMEKI_LAYER_SHELL_XML})
   message(FATAL_ERROR "the layer-shell protocol file ${POROMEKI_LAYER_SHELL_XML} is missing")
 endif()
 
+get_filename_component(poromeki_wlr_protocols ${POROMEKI_LAYER_SHELL_XML} DIRECTORY)
 set(poromeki_protocol_dir ${CMAKE_CURRENT_BINARY_DIR}/wayland-protocols)
 file(MAKE_DIRECTORY ${poromeki_protocol_dir})
 set(poromeki_protocol_sources)
 foreach(pair
     "xdg-shell|${POROMEKI_WAYLAND_PROTOCOLS}/stable/xdg-shell/xdg-shell.xml"
     "xdg-decoration|${POROMEKI_WAYLAND_PROTOCOLS}/unstable/xdg-decoration/xdg-decoration-unstable-v1.xml"
-    "wlr-layer-shell|${POROMEKI_LAYER_SHELL_XML}")
+    "wlr-layer-shell|${POROMEKI_LAYER_SHELL_XML}"
+    # For the tests' pointer (the program itself does not use it).
+    "wlr-virtual-pointer|${poromeki_wlr_protocols}/wlr-virtual-pointer-unstable-v1.xml")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 name)
   list(GET pair 1 xml)

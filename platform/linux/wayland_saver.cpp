@@ -345,6 +345,7 @@ void OnPointerAt(WaylandSaver* saver, wl_fixed_t sx, wl_fixed_t sy) {
 void OnPointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface,
                     wl_fixed_t sx, wl_fixed_t sy) {
   auto* saver = static_cast<WaylandSaver*>(data);
+  saver->run_.Log("pointer on a surface at %d,%d", wl_fixed_to_int(sx), wl_fixed_to_int(sy));
   saver->pointerOn_ = nullptr;
   for (auto& s : saver->screens_) {
     if (s->surface == surface)
@@ -391,6 +392,13 @@ const wl_touch_listener kTouchListener = {&OnTouchDown,  &OnTouchUp,    &OnTouch
                                           &OnTouchFrame, &OnTouchCancel, &OnTouchShape,
                                           &OnTouchOrientation};
 
+void OnSeatName(void*, wl_seat*, const char*) {}
+
+void LogSeat(WaylandSaver* saver) {
+  saver->run_.Log("seat: %s%s%s", saver->keyboard_ ? "keyboard " : "",
+                  saver->pointer_ ? "pointer " : "", saver->touch_ ? "touch" : "");
+}
+
 void OnSeatCapabilities(void* data, wl_seat* seat, uint32_t caps) {
   auto* saver = static_cast<WaylandSaver*>(data);
   const bool keyboard = (caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
@@ -417,9 +425,8 @@ void OnSeatCapabilities(void* data, wl_seat* seat, uint32_t caps) {
     wl_touch_destroy(saver->touch_);
     saver->touch_ = nullptr;
   }
+  LogSeat(saver);
 }
-void OnSeatName(void*, wl_seat*, const char*) {}
-
 const wl_seat_listener kSeatListener = {&OnSeatCapabilities, &OnSeatName};
 
 const wl_registry_listener kRegistryListener = {&WaylandSaver::OnGlobal,

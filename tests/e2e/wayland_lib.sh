@@ -118,3 +118,25 @@ e2e_saver_ends() {
     e2e_fail "$1 did not end the saver: $(tail -5 "$E2E_TMP/$1.log")"
   wait "$SAVER_PID" || e2e_fail "$1: exit status $?: $(tail -5 "$E2E_TMP/$1.log")"
 }
+
+E2E_VIRTUAL_POINTER=${E2E_VIRTUAL_POINTER:-$E2E_LINUX_BIN/poromeki-virtual-pointer}
+
+# e2e_pointer COMMANDS...: a virtual pointer for a moment (headless sway has none of its own):
+# it appears, waits a second so clients can take it, runs the commands (move DX DY, click,
+# wait MS) and goes.
+e2e_pointer() {
+  e2e_as_user "$E2E_VIRTUAL_POINTER" wait 1000 "$@" wait 300
+}
+
+# e2e_expect_output_clock NAME OUTPUT MODE CELL: a screenshot of OUTPUT shows the current time
+# in layout MODE with cells of CELL pixels, the clock's origin at the top left.
+e2e_expect_output_clock() {
+  local png="$E2E_TMP/$1-$2.png" t0 t1 shown
+  t0=$(date +%s)
+  e2e_grim "$2" "$png" || e2e_fail "no screenshot of $2"
+  t1=$(date +%s)
+  shown=$("$E2E_READ_CLOCK" "$png" 0 0 "$4") || e2e_fail "cannot read $png"
+  grep -qxF -- "$shown" <<<"$(e2e_clock_texts "$3" "$t0" "$t1")" ||
+    e2e_fail "$1: $2 shows '$shown' at $(date +%T)"
+  echo "ok: $1: layout $3 on $2 (cells of $4 pixels): $shown"
+}
