@@ -193,6 +193,7 @@ void OnLayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial,
 
 void OnLayerClosed(void* data, zwlr_layer_surface_v1* /*layer*/) {
   auto* screen = static_cast<WaylandScreen*>(data);
+  screen->saver_.run_.Log("an overlay was closed");
   screen->saver_.DestroyScreen(screen);
 }
 
@@ -511,10 +512,10 @@ void WaylandSaver::OutputReady(Output* output) {
 }
 
 void WaylandSaver::RemoveOutput(Output* output) {
+  run_.Log("output at %d,%d gone", output->x, output->y);
   for (size_t i = screens_.size(); i-- > 0;) {
     WaylandScreen* s = screens_[i].get();
     if (s->output == output) {
-      run_.Log("output at %d,%d gone: its overlay with it", output->x, output->y);
       DestroyScreen(s);
     } else {
       std::erase(s->entered, output);

@@ -45,7 +45,8 @@ e2e_start_sway() {
     [ "$spec" = "$size" ] || scale=${spec#*@}
     echo "output HEADLESS-$n resolution $size position $(((n - 1) * 4000)) 0 scale $scale" >>"$config"
   done
-  cat >>"$config" <<'EOF'
+  cat >>"$config" <<EOF
+xwayland ${E2E_SWAY_XWAYLAND:-disable}
 default_border none
 seat seat0 hide_cursor 0
 EOF
@@ -78,7 +79,7 @@ e2e_sway_socket_ready() {
 }
 
 e2e_sway_has_outputs() {
-  [ "$(e2e_swaymsg -t get_outputs 2>/dev/null | grep -c '"name": "HEADLESS-')" -ge "$1" ]
+  e2e_sway_has_outputs_named HEADLESS- "$1"
 }
 
 # e2e_swaymsg ARGS...: swaymsg as the test user on the test's sway.
@@ -139,4 +140,37 @@ e2e_expect_output_clock() {
   grep -qxF -- "$shown" <<<"$(e2e_clock_texts "$3" "$t0" "$t1")" ||
     e2e_fail "$1: $2 shows '$shown' at $(date +%T)"
   echo "ok: $1: layout $3 on $2 (cells of $4 pixels): $shown"
+}
+
+# e2e_start_nested_sway COUNT [CONFIG-LINE...]: a second sway inside the first (which
+# e2e_start_sway started), whose COUNT outputs WL-1, WL-2, ... are windows of the first: closing
+# such a window takes the output away, as unplugging a screen does (headless outputs cannot be
+# taken away). The inner sway becomes the one XDG_RUNTIME_DIR, WAYLAND_DISPLAY and SWAYSOCK
+# name; E2E_OUTER_SWAYSOCK is the first one's.
+e2e_start_nested_sway() {
+  local count=$1
+  shift
+  local outer="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" dir="$E2E_TMP/runtime-inner"
+  E2E_OUTER_SWAYSOCK=$SWAYSOCK
+  mkdir -m 0700 "$dir"
+  [ "$(id -u)" -ne 0 ] || chown "$E2E_USER:" "$dir"
+  local config="$E2E_TMP/sway-inner.config" line
+  echo "xwayland disable" >"$config"
+  for line in "$@"; do echo "$line" >>"$config"; done
+  XDG_RUNTIME_DIR=$dir WAYLAND_DISPLAY=$outer WLR_BACKENDS=wayland WLR_RENDERER=pixman \
+    WLR_WL_OUTPUTS=$count e2e_spawn_as_user "$E2E_TMP/sway-inner.log" sway -c "$config"
+  export XDG_RUNTIME_DIR=$dir
+  unset WAYLAND_DISPLAY SWAYSOCK
+  e2e_wait_for 20 e2e_sway_socket_ready ||
+    e2e_fail "the inner sway did not start: $(tail -20 "$E2E_TMP/sway-inner.log")"
+  e2e_wait_for 20 e2e_sway_has_outputs_named WL- "$count" ||
+    e2e_fail "the inner sway has not $count outputs"
+}
+
+e2e_sway_has_outputs_named() {
+  [ "$(e2e_swaymsg -t get_outputs 2>/dev/null | grep -c "\"name\": \"$1")" -ge "$2" ]
+}
+
+e2e_sway_lost_output() {
+  ! e2e_swaymsg -t get_outputs 2>/dev/null | grep -q "\"name\": \"$1\""
 }
