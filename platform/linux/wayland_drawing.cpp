@@ -140,7 +140,7 @@ void WaylandTickPlatform::BringUpToDate(Buffer& b) {
   if (&b == front_ || front_ == nullptr)
     return;
   const size_t stride = static_cast<size_t>(width_);
-  if (b.wholeOld || b.missing.size() > kMaxMissing) {
+  if (b.wholeOld) {
     std::memcpy(b.pixels, front_->pixels, b.bytes);
   } else {
     for (const PixelRect& r : MergeDamage(std::move(b.missing))) {
@@ -162,8 +162,13 @@ void WaylandTickPlatform::Present(Buffer& b, const std::vector<PixelRect>& damag
   b.busy = true;
   front_ = &b;
   for (auto& other : buffers_) {
-    if (other.get() != &b && !other->wholeOld)
-      other->missing.insert(other->missing.end(), damage.begin(), damage.end());
+    if (other.get() == &b || other->wholeOld)
+      continue;
+    other->missing.insert(other->missing.end(), damage.begin(), damage.end());
+    if (other->missing.size() > kMaxMissing) {  // a buffer long unused: copy it whole instead
+      other->missing.clear();
+      other->wholeOld = true;
+    }
   }
 }
 

@@ -660,14 +660,17 @@ int RunWaylandSaver(const SaverOptions& options) {
       run.Begin(false, 1);
       status = run.Loop(saver);
       int64_t damaged = saver.goneDamagedPixels_, commits = saver.goneCommits_, whole = 0;
+      size_t buffers = 0;
       for (auto& s : saver.screens_) {
+        buffers += s->platform.bufferCount();
         damaged += s->platform.tickDamagedPixels();
         commits += s->platform.tickCommits();
         whole += int64_t{s->platform.width()} * s->platform.height();
       }
-      run.Log("%lld ticks, %lld commits, %lld bytes damaged; surfaces %lld bytes",
+      run.Log("%lld ticks, %lld commits, %lld bytes damaged; %zu surfaces of %lld bytes, %zu buffers",
               static_cast<long long>(run.ticks()), static_cast<long long>(commits),
-              static_cast<long long>(damaged * 4), static_cast<long long>(whole * 4));
+              static_cast<long long>(damaged * 4), saver.screens_.size(),
+              static_cast<long long>(whole * 4), buffers);
     }
   }
   wl_display_disconnect(display);
