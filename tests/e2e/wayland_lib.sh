@@ -14,6 +14,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_spawn_as_user() {
   local log=$1
   shift
+  : >"$log"  # there before anyone reads it
   if [ "$(id -u)" -ne 0 ]; then
     "$@" >"$log" 2>&1 &
   else
