@@ -14,9 +14,10 @@ ClippedBlock CopyFramePixels(const PixelView& target, const DibImage& frame, int
     return ClippedBlock{};
   for (int32_t row = 0; row < b.height; ++row) {
     const uint32_t* src =
-        &frame.pixels[static_cast<size_t>(b.srcY + row) * frame.width + static_cast<size_t>(b.srcX)];
-    uint32_t* dst = &target.pixels[static_cast<size_t>(b.y + row) * target.stride +
-                                   static_cast<size_t>(b.x)];
+        &frame
+             .pixels[static_cast<size_t>(b.srcY + row) * frame.width + static_cast<size_t>(b.srcX)];
+    uint32_t* dst =
+        &target.pixels[static_cast<size_t>(b.y + row) * target.stride + static_cast<size_t>(b.x)];
     std::copy(src, src + b.width, dst);
   }
   return b;
@@ -27,8 +28,8 @@ ClippedBlock FillBlackPixels(const PixelView& target, int32_t x, int32_t y, int3
   if (b.empty)
     return b;
   for (int32_t row = 0; row < b.height; ++row) {
-    uint32_t* dst = &target.pixels[static_cast<size_t>(b.y + row) * target.stride +
-                                   static_cast<size_t>(b.x)];
+    uint32_t* dst =
+        &target.pixels[static_cast<size_t>(b.y + row) * target.stride + static_cast<size_t>(b.x)];
     std::fill(dst, dst + b.width, 0u);
   }
   return b;

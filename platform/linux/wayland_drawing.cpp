@@ -45,8 +45,8 @@ struct WaylandTickPlatform::Buffer {
   wl_buffer* buffer = nullptr;
   uint32_t* pixels = nullptr;
   size_t bytes = 0;
-  bool busy = false;      // attached and not yet released by the compositor
-  bool wholeOld = true;   // nothing of the picture yet: copy all of it from the front buffer
+  bool busy = false;     // attached and not yet released by the compositor
+  bool wholeOld = true;  // nothing of the picture yet: copy all of it from the front buffer
   std::vector<PixelRect> missing;  // what later commits changed elsewhere
 };
 
@@ -156,8 +156,7 @@ void WaylandTickPlatform::BringUpToDate(Buffer& b) {
 
 void WaylandTickPlatform::Present(Buffer& b, const std::vector<PixelRect>& damage) {
   wl_surface_attach(surface_, b.buffer, 0, 0);
-  for (const PixelRect& r : damage)
-    wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
+  for (const PixelRect& r : damage) wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
   wl_surface_commit(surface_);
   b.busy = true;
   front_ = &b;
@@ -175,8 +174,8 @@ void WaylandTickPlatform::Present(Buffer& b, const std::vector<PixelRect>& damag
 void WaylandTickPlatform::CopyFrame(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (drawing_ == nullptr || selected_ == nullptr)
     return;
-  const ClippedBlock b = CopyFramePixels({drawing_->pixels, width_, height_, width_}, *selected_,
-                                         x, y, w, h);
+  const ClippedBlock b =
+      CopyFramePixels({drawing_->pixels, width_, height_, width_}, *selected_, x, y, w, h);
   if (!b.empty)
     damage_.push_back({b.x, b.y, b.width, b.height});
 }
@@ -224,7 +223,8 @@ void WaylandTickPlatform::EndDrawing(bool /*selected*/) {
     const std::vector<PixelRect> damage = MergeDamage(std::move(damage_));
     Present(*drawing_, damage);
     ++tickCommits_;
-    for (const PixelRect& r : damage) tickDamagedPixels_ += static_cast<int64_t>(r.width) * r.height;
+    for (const PixelRect& r : damage)
+      tickDamagedPixels_ += static_cast<int64_t>(r.width) * r.height;
   }
   damage_.clear();
   drawing_ = nullptr;

@@ -40,7 +40,7 @@ class WaylandSaver;
 struct Output {
   WaylandSaver* saver = nullptr;
   wl_output* output = nullptr;
-  uint32_t name = 0;  // the registry's name
+  uint32_t name = 0;     // the registry's name
   int32_t x = 0, y = 0;  // position in the compositor's space
   int32_t scale = 1;
   bool done = false;
@@ -63,7 +63,7 @@ class WaylandScreen : public SaverScreen {
 
   WaylandSaver& saver_;
   wl_surface* surface;
-  Output* output = nullptr;  // the output a layer surface covers
+  Output* output = nullptr;      // the output a layer surface covers
   std::vector<Output*> entered;  // outputs a toplevel is on
   zwlr_layer_surface_v1* layer = nullptr;
   xdg_surface* xdgSurface = nullptr;
@@ -123,8 +123,8 @@ class WaylandSaver : public SaverDisplay {
   std::vector<std::unique_ptr<Output>> outputs_;
   std::vector<std::unique_ptr<WaylandScreen>> screens_;
   int64_t goneCommits_ = 0, goneDamagedPixels_ = 0;  // of screens already destroyed
-  bool started_ = false;      // the creation steps are done; screens go straight to the run
-  bool perOutput_ = false;    // a layer surface per output
+  bool started_ = false;    // the creation steps are done; screens go straight to the run
+  bool perOutput_ = false;  // a layer surface per output
   WaylandScreen* pointerOn_ = nullptr;
 };
 
@@ -176,9 +176,10 @@ void WaylandSaver::Log(const char* what, const WaylandScreen* screen) {
   run_.Log("%s %dx%d at scale %d (buffer %dx%d)%s%s", what, screen->logicalWidth,
            screen->logicalHeight, screen->scale, screen->platform.width(),
            screen->platform.height(), screen->layer ? ", layer shell" : ", xdg-shell",
-           screen->output ? "" : (screen->toplevel && options_.target == SaverTarget::kFullscreen
-                                      ? ", full screen"
-                                      : ""));
+           screen->output
+               ? ""
+               : (screen->toplevel && options_.target == SaverTarget::kFullscreen ? ", full screen"
+                                                                                  : ""));
 }
 
 void OnLayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
@@ -236,8 +237,7 @@ void OnSurfaceEnter(void* data, wl_surface* /*surface*/, wl_output* output) {
   auto* screen = static_cast<WaylandScreen*>(data);
   for (auto& o : screen->saver_.outputs_) {
     if (o->output == output &&
-        std::find(screen->entered.begin(), screen->entered.end(), o.get()) ==
-            screen->entered.end())
+        std::find(screen->entered.begin(), screen->entered.end(), o.get()) == screen->entered.end())
       screen->entered.push_back(o.get());
   }
   screen->Layout();
@@ -277,9 +277,8 @@ void OnOutputScale(void* data, wl_output*, int32_t factor) {
 void OnOutputName(void*, wl_output*, const char*) {}
 void OnOutputDescription(void*, wl_output*, const char*) {}
 
-const wl_output_listener kOutputListener = {&OnOutputGeometry, &OnOutputMode,
-                                            &OnOutputDone,     &OnOutputScale,
-                                            &OnOutputName,     &OnOutputDescription};
+const wl_output_listener kOutputListener = {&OnOutputGeometry, &OnOutputMode, &OnOutputDone,
+                                            &OnOutputScale,    &OnOutputName, &OnOutputDescription};
 
 // --- Input ---------------------------------------------------------------------------------
 
@@ -293,10 +292,9 @@ void OnKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t si
   close(fd);
   if (text == MAP_FAILED)
     return;
-  xkb_keymap* keymap =
-      xkb_keymap_new_from_buffer(saver->xkb_, static_cast<const char*>(text), strnlen(
-                                     static_cast<const char*>(text), size),
-                                 XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  xkb_keymap* keymap = xkb_keymap_new_from_buffer(
+      saver->xkb_, static_cast<const char*>(text), strnlen(static_cast<const char*>(text), size),
+      XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
   munmap(text, size);
   if (keymap == nullptr)
     return;
@@ -374,8 +372,8 @@ void OnPointerAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
 void OnPointerAxisValue120(void*, wl_pointer*, uint32_t, int32_t) {}
 
 const wl_pointer_listener kPointerListener = {
-    &OnPointerEnter, &OnPointerLeave,      &OnPointerMotion,   &OnPointerButton,
-    &OnPointerAxis,  &OnPointerFrame,      &OnPointerAxisSource, &OnPointerAxisStop,
+    &OnPointerEnter,        &OnPointerLeave,       &OnPointerMotion,     &OnPointerButton,
+    &OnPointerAxis,         &OnPointerFrame,       &OnPointerAxisSource, &OnPointerAxisStop,
     &OnPointerAxisDiscrete, &OnPointerAxisValue120};
 
 void OnTouchDown(void* data, wl_touch*, uint32_t, uint32_t, wl_surface*, int32_t, wl_fixed_t,
@@ -389,8 +387,8 @@ void OnTouchCancel(void*, wl_touch*) {}
 void OnTouchShape(void*, wl_touch*, int32_t, wl_fixed_t, wl_fixed_t) {}
 void OnTouchOrientation(void*, wl_touch*, int32_t, wl_fixed_t) {}
 
-const wl_touch_listener kTouchListener = {&OnTouchDown,  &OnTouchUp,    &OnTouchMotion,
-                                          &OnTouchFrame, &OnTouchCancel, &OnTouchShape,
+const wl_touch_listener kTouchListener = {&OnTouchDown,       &OnTouchUp,     &OnTouchMotion,
+                                          &OnTouchFrame,      &OnTouchCancel, &OnTouchShape,
                                           &OnTouchOrientation};
 
 void OnSeatName(void*, wl_seat*, const char*) {}
@@ -435,23 +433,22 @@ const wl_registry_listener kRegistryListener = {&WaylandSaver::OnGlobal,
 
 // --- The saver -----------------------------------------------------------------------------
 
-void WaylandSaver::OnGlobal(void* data, wl_registry* registry, uint32_t name,
-                            const char* interface, uint32_t version) {
+void WaylandSaver::OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
+                            uint32_t version) {
   auto* saver = static_cast<WaylandSaver*>(data);
   const std::string_view i = interface;
   if (i == wl_compositor_interface.name) {
     saver->compositor_ = static_cast<wl_compositor*>(
         wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
   } else if (i == wl_shm_interface.name) {
-    saver->shm_ =
-        static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    saver->shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
   } else if (i == wl_seat_interface.name && saver->seat_ == nullptr) {
     saver->seat_ = static_cast<wl_seat*>(
         wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
     wl_seat_add_listener(saver->seat_, &kSeatListener, saver);
   } else if (i == xdg_wm_base_interface.name) {
-    saver->wmBase_ = static_cast<xdg_wm_base*>(
-        wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+    saver->wmBase_ =
+        static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
     xdg_wm_base_add_listener(saver->wmBase_, &kWmBaseListener, saver);
   } else if (i == zwlr_layer_shell_v1_interface.name && !saver->options_.noLayerShell) {
     saver->layerShell_ = static_cast<zwlr_layer_shell_v1*>(
@@ -482,8 +479,8 @@ void WaylandSaver::OnGlobalRemove(void* data, wl_registry* /*registry*/, uint32_
 
 void WaylandSaver::OutputReady(Output* output) {
   for (auto& s : screens_) {
-    if (s->output == output || std::find(s->entered.begin(), s->entered.end(), output) !=
-                                   s->entered.end()) {
+    if (s->output == output ||
+        std::find(s->entered.begin(), s->entered.end(), output) != s->entered.end()) {
       s->Layout();  // the scale may have changed
       return;
     }
@@ -552,8 +549,8 @@ bool WaylandSaver::Open() {
   perOutput_ = fullscreen && layerShell_ != nullptr;
   if (!perOutput_) {
     if (wmBase_ == nullptr) {
-      std::fprintf(stderr, "poromeki: the Wayland compositor offers neither %s nor xdg-shell\n",
-                   fullscreen ? "the layer shell" : "");
+      std::fprintf(stderr, "poromeki: the Wayland compositor offers %s\n",
+                   fullscreen ? "neither the layer shell nor xdg-shell" : "no xdg-shell");
       return false;
     }
     wl_surface* surface = wl_compositor_create_surface(compositor_);
@@ -644,8 +641,9 @@ int RunWaylandSaver(const SaverOptions& options) {
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
-    std::fprintf(stderr, "poromeki: cannot connect to the Wayland display %s\n",
-                 name != nullptr && *name != '\0' ? name : "wayland-0 (WAYLAND_DISPLAY is not set)");
+    std::fprintf(
+        stderr, "poromeki: cannot connect to the Wayland display %s\n",
+        name != nullptr && *name != '\0' ? name : "wayland-0 (WAYLAND_DISPLAY is not set)");
     close(signalFd);
     return 1;
   }
@@ -667,10 +665,11 @@ int RunWaylandSaver(const SaverOptions& options) {
         commits += s->platform.tickCommits();
         whole += int64_t{s->platform.width()} * s->platform.height();
       }
-      run.Log("%lld ticks, %lld commits, %lld bytes damaged; %zu surfaces of %lld bytes, %zu buffers",
-              static_cast<long long>(run.ticks()), static_cast<long long>(commits),
-              static_cast<long long>(damaged * 4), saver.screens_.size(),
-              static_cast<long long>(whole * 4), buffers);
+      run.Log(
+          "%lld ticks, %lld commits, %lld bytes damaged; %zu surfaces of %lld bytes, %zu buffers",
+          static_cast<long long>(run.ticks()), static_cast<long long>(commits),
+          static_cast<long long>(damaged * 4), saver.screens_.size(),
+          static_cast<long long>(whole * 4), buffers);
     }
   }
   wl_display_disconnect(display);

@@ -115,8 +115,8 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
     }
     // Options with a value.
     static constexpr const char* kWithValue[] = {
-        "-window-id", "-display",  "-settings", "-soundfont", "-sprites", "-ticks",
-        "-mode",      "-interval", "-step",     "-fire",      "-music",   "-bgm-file", "-backend"};
+        "-window-id", "-display", "-settings", "-soundfont", "-sprites",  "-ticks",  "-mode",
+        "-interval",  "-step",    "-fire",     "-music",     "-bgm-file", "-backend"};
     bool known = false;
     for (const char* n : kWithValue) known = known || name == n;
     if (!known)
@@ -180,8 +180,9 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
   }
   if (o.backend == SaverBackend::kWayland &&
       (o.target == SaverTarget::kRoot || o.target == SaverTarget::kWindowId))
-    return fail("-root, -window-id and $XSCREENSAVER_WINDOW draw on X11 windows; "
-                "--backend wayland takes -window or -fullscreen");
+    return fail(
+        "-root, -window-id and $XSCREENSAVER_WINDOW draw on X11 windows; "
+        "--backend wayland takes -window or -fullscreen");
   return r;
 }
 

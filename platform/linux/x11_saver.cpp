@@ -136,8 +136,7 @@ void X11Display::OnKey(XKeyEvent& event) {
 }
 
 // The creation steps on the window, then the shared loop.
-int RunOnWindow(const SaverOptions& options, Display* display, SaverWindow& window,
-                int signalFd) {
+int RunOnWindow(const SaverOptions& options, Display* display, SaverWindow& window, int signalFd) {
   XErrorRecord errors{window.window, false};
   gXErrors = &errors;
   int status = 0;

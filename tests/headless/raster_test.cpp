@@ -131,8 +131,7 @@ TEST(ClockReader, ReadsCellsOfAnyGivenSize) {
               "13:47:09")
         << "scale " << scale;
     if (scale > 1) {
-      EXPECT_NE(testing::ReadClockFromImage(s.pixels.data(), s.width, s.height, 0, 0),
-                "13:47:09")
+      EXPECT_NE(testing::ReadClockFromImage(s.pixels.data(), s.width, s.height, 0, 0), "13:47:09")
           << "32-pixel cells read a scale-" << scale << " clock";
     }
   }

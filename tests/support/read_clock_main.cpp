@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
   }
   const int x = argc >= 4 ? std::atoi(argv[2]) : 0;
   const int y = argc >= 4 ? std::atoi(argv[3]) : 0;
-  std::puts(poromeki::testing::ReadClockFromImage(image.pixels.data(), image.width, image.height,
-                                                  x, y, cell, cell)
+  std::puts(poromeki::testing::ReadClockFromImage(image.pixels.data(), image.width, image.height, x,
+                                                  y, cell, cell)
                 .c_str());
   return 0;
 }
