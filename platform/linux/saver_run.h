@@ -75,7 +75,8 @@ class SaverRun {
   int64_t periodMs() const { return periodMs_; }
   bool musicStarted() const { return player_ != nullptr; }
 
-  // A clock to draw: its frames are loaded now (and freed by RemoveScreen or the run's end).
+  // A clock to draw: its frames are loaded now, and freed by RemoveScreen or, for a screen still
+  // added then, by the run's end (so a screen is removed before it goes, or outlives the run).
   void AddScreen(SaverScreen* screen);
   void RemoveScreen(SaverScreen* screen);
   // Frees and loads the frames of a screen again (after its scale changed).

@@ -129,9 +129,9 @@ TEST(SaverRun, TicksEveryScreenThatCanBeDrawnUntilTheCountIsReached) {
   options.ticks = 5;
   options.noMusic = true;
   options.settingsFile = "/nonexistent/poromeki.ini";
+  Screen a(true), b(true), waiting(false);  // outlive the run, which frees their frames
   SaverRun run(options, -1, false);
   run.LoadSettings();
-  Screen a(true), b(true), waiting(false);
   run.AddScreen(&a);
   run.AddScreen(&b);
   run.AddScreen(&waiting);
