@@ -355,12 +355,14 @@ void OnPointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface
   OnPointerAt(saver, sx, sy);
 }
 void OnPointerLeave(void* data, wl_pointer*, uint32_t, wl_surface*) {
+  static_cast<WaylandSaver*>(data)->run_.Log("pointer left");
   static_cast<WaylandSaver*>(data)->pointerOn_ = nullptr;
 }
 void OnPointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t sx, wl_fixed_t sy) {
   OnPointerAt(static_cast<WaylandSaver*>(data), sx, sy);
 }
 void OnPointerButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t state) {
+  static_cast<WaylandSaver*>(data)->run_.Log("button %s", state ? "pressed" : "released");
   if (state == WL_POINTER_BUTTON_STATE_PRESSED)
     static_cast<WaylandSaver*>(data)->run_.OnButton();
 }

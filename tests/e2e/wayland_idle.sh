@@ -20,8 +20,11 @@ e2e_wait_for 20 at_least_runs 1 ||
   e2e_fail "swayidle did not start the saver: $(cat "$E2E_TMP/swayidle.log")"
 sleep 0.5
 e2e_expect_output_clock idle HEADLESS-1 2 32
-e2e_as_user wtype -s 1000 a
-e2e_wait_for 10 grep -q "ending: a key" "$log" || e2e_fail "a key did not end it: $(cat "$log")"
+for ((i = 0; i < 10; i++)); do
+  e2e_as_user wtype -s 700 a
+  e2e_wait_for 1 grep -q "ending: a key" "$log" && break
+done
+grep -q "ending: a key" "$log" || e2e_fail "a key did not end it: $(cat "$log")"
 echo "ok: a key ends the saver swayidle started"
 e2e_wait_for 20 at_least_runs 2 ||
   e2e_fail "the saver did not start again after more idle time: $(cat "$log")"

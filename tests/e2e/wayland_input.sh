@@ -8,6 +8,7 @@ source "$(dirname "$0")/wayland_lib.sh"
 e2e_start_sway 1728x400 3456x800@2
 ini="$E2E_TMP/s.ini"
 e2e_linux_settings "$ini" 2 1 0 0 1
+e2e_pointer_start
 
 for shell in layer xdg; do
   args=(-fullscreen --settings "$ini")
@@ -25,16 +26,14 @@ for shell in layer xdg; do
         e2e_expect_output_clock "$name" HEADLESS-1 2 32
       fi
     fi
-    # Drifts of 2 pixels, the pointer coming and going meanwhile: no end.
-    e2e_pointer move 2 0 wait 300 move 0 2
-    e2e_pointer move -2 -2 wait 300 move -2 0
+    # Drifts of up to 2 pixels from where the pointer was, back to it: no end.
+    e2e_pointer move 2 0 wait 300 move 0 2 wait 300 move -2 -2 wait 300 move -2 -2 wait 300 move 2 2
     sleep 0.5
     e2e_alive "$SAVER_PID" || e2e_fail "$name: a 2-pixel drift ended the saver: $(cat "$E2E_TMP/$name.log")"
     case $input in
-      key) e2e_as_user wtype -s 1000 a ;;
+      key) e2e_key_until_end "$name" a ;;
       click) e2e_pointer click ;;
-      # The pointer is first seen at its first move (where it enters the overlay); 6 pixels on.
-      move) e2e_pointer move 1 0 wait 200 move 3 0 wait 200 move 3 0 ;;
+      move) e2e_pointer move 3 0 wait 200 move 3 0 ;;  # 6 pixels in two steps
     esac
     e2e_saver_ends "$name"
     case $input in key) why="a key" ;; click) why="a button" ;; move) why="a pointer move" ;; esac
@@ -43,3 +42,4 @@ for shell in layer xdg; do
     echo "ok: $shell shell: 2-pixel drifts do not end it, a $input does"
   done
 done
+e2e_pointer_stop

@@ -15,13 +15,16 @@ e2e_spawn_as_user() {
   local log=$1
   shift
   : >"$log"  # there before anyone reads it
+  # A background job's standard input would be /dev/null: E2E_SPAWN_INPUT names another.
+  local input=${E2E_SPAWN_INPUT:-/dev/null}
   if [ "$(id -u)" -ne 0 ]; then
-    "$@" >"$log" 2>&1 &
+    "$@" <"$input" >"$log" 2>&1 &
   else
     local home
     home=$(getent passwd "$E2E_USER" | cut -d: -f6)
     HOME=$home USER=$E2E_USER LOGNAME=$E2E_USER \
-      setpriv --reuid="$E2E_USER" --regid="$E2E_USER" --init-groups -- "$@" >"$log" 2>&1 &
+      setpriv --reuid="$E2E_USER" --regid="$E2E_USER" --init-groups -- "$@" \
+      <"$input" >"$log" 2>&1 &
   fi
   E2E_SPAWNED=$!
   E2E_PIDS+=($E2E_SPAWNED)
@@ -49,7 +52,7 @@ e2e_start_sway() {
   cat >>"$config" <<EOF
 xwayland ${E2E_SWAY_XWAYLAND:-disable}
 default_border none
-seat seat0 hide_cursor 0
+seat seat0 hide_cursor 500
 EOF
   local count=$n
   # The first output comes with sway; the others are made once it runs.
@@ -117,17 +120,52 @@ e2e_wait_log() {
 # e2e_saver_ends NAME [SECONDS]: the saver ends by itself with status 0.
 e2e_saver_ends() {
   e2e_wait_for "${2:-5}" e2e_gone "$SAVER_PID" ||
-    e2e_fail "$1 did not end the saver: $(tail -5 "$E2E_TMP/$1.log")"
+    e2e_fail "$1 did not end the saver: $(tail -12 "$E2E_TMP/$1.log")"
   wait "$SAVER_PID" || e2e_fail "$1: exit status $?: $(tail -5 "$E2E_TMP/$1.log")"
 }
 
 E2E_VIRTUAL_POINTER=${E2E_VIRTUAL_POINTER:-$E2E_LINUX_BIN/poromeki-virtual-pointer}
 
-# e2e_pointer COMMANDS...: a virtual pointer for a moment (headless sway has none of its own):
-# it appears, waits a second so clients can take it, runs the commands (move DX DY, click,
-# wait MS) and goes.
+# Headless sway has no input devices: e2e_pointer_start makes a virtual pointer that lives until
+# e2e_pointer_stop; start it before the saver, so the saver has a pointer from its start.
+# e2e_pointer COMMANDS... moves it (move DX DY, click, wait MS) and returns when that is done.
+e2e_pointer_start() {
+  local fifo="$E2E_TMP/pointer-$RANDOM"
+  mkfifo "$fifo"
+  exec {E2E_POINTER_FD}<>"$fifo"
+  E2E_SPAWN_INPUT=/dev/fd/$E2E_POINTER_FD \
+    e2e_spawn_as_user "$E2E_TMP/pointer.log" "$E2E_VIRTUAL_POINTER" -
+  E2E_POINTER_PID=$E2E_SPAWNED
+}
+
 e2e_pointer() {
-  e2e_as_user "$E2E_VIRTUAL_POINTER" wait 1000 "$@" wait 300
+  local before
+  before=$(grep -c '^done$' "$E2E_TMP/pointer.log" || true)
+  echo "$* wait 200" >&$E2E_POINTER_FD
+  e2e_wait_for 20 e2e_pointer_done "$before" ||
+    e2e_fail "the pointer helper did not do '$*': $(cat "$E2E_TMP/pointer.log")"
+}
+
+e2e_pointer_done() {
+  [ "$(grep -c '^done$' "$E2E_TMP/pointer.log" || true)" -gt "$1" ]
+}
+
+e2e_pointer_stop() {
+  echo quit >&$E2E_POINTER_FD
+  exec {E2E_POINTER_FD}>&-
+  wait "$E2E_POINTER_PID" || e2e_fail "the pointer helper failed: $(cat "$E2E_TMP/pointer.log")"
+}
+
+# e2e_key_until_end NAME WTYPE-ARGS...: types with wtype (a virtual keyboard that exists only
+# while wtype runs), again every second or so, until the saver has ended (at most ten times).
+e2e_key_until_end() {
+  local name=$1 i
+  shift
+  for ((i = 0; i < 10; i++)); do
+    e2e_as_user wtype -s 700 "$@" || true
+    e2e_wait_for 1 e2e_gone "$SAVER_PID" && return 0
+  done
+  e2e_fail "$name: keys did not end the saver: $(tail -5 "$E2E_TMP/$name.log")"
 }
 
 # e2e_expect_output_clock NAME OUTPUT MODE CELL: a screenshot of OUTPUT shows the current time

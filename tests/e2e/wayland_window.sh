@@ -9,13 +9,14 @@ e2e_start_sway 1728x400
 ini="$E2E_TMP/s.ini"
 e2e_linux_settings "$ini" 3 1 0 0 1
 missing_sf2="$E2E_TMP/none.sf2"
+e2e_pointer_start
 
 for how in q Escape close; do
   e2e_start_saver "$how" -window --settings "$ini"
   e2e_wait_log "$how" "a window (xdg-shell)"
   e2e_wait_log "$how" "first tick"
   e2e_wait_log "$how" "xdg-shell"
-  sleep 0.5
+  sleep 1  # the pointer's cursor hidden again (hide_cursor)
   if [ $how = q ]; then
     e2e_expect_output_clock window HEADLESS-1 3 32
     e2e_pointer move 30 20 wait 200 click
@@ -23,13 +24,14 @@ for how in q Escape close; do
     e2e_alive "$SAVER_PID" || e2e_fail "a pointer move or click ended -window"
   fi
   case $how in
-    q) e2e_as_user wtype -s 1000 q ;;
-    Escape) e2e_as_user wtype -s 1000 -k Escape ;;
+    q) e2e_key_until_end "$how" q ;;
+    Escape) e2e_key_until_end "$how" -k Escape ;;
     close) e2e_swaymsg '[app_id="poromeki"] kill' >/dev/null ;;
   esac
   e2e_saver_ends "$how"
   echo "ok: $how ends -window"
 done
+e2e_pointer_stop
 
 # The music: on in the settings, the window plays it; off, or --no-music, it does not.
 e2e_linux_settings "$E2E_TMP/on.ini" 3 1 0 1 1

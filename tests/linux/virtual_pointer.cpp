@@ -3,6 +3,9 @@
 //   wait MS        pause (the device exists from the start, so clients can bind it meanwhile)
 //   move DX DY     a relative move
 //   click          left button pressed and released
+// With the single argument "-" it reads lines of such commands from standard input and runs each
+// as it comes, saying "done" on standard output after each, until the input ends or says "quit"
+// (so the device can exist before the client under test starts).
 #include <linux/input-event-codes.h>
 #include <poll.h>
 #include <time.h>
@@ -11,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "wlr-virtual-pointer-client.h"
 
@@ -50,6 +55,35 @@ void Wait(wl_display* display, int ms) {
   }
 }
 
+// Runs one list of commands; false on a bad one.
+bool Run(wl_display* display, zwlr_virtual_pointer_v1* pointer,
+         const std::vector<std::string>& words) {
+  const size_t count = words.size();
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& command = words[i];
+    if (command == "wait" && i + 1 < count) {
+      Wait(display, std::atoi(words[++i].c_str()));
+    } else if (command == "move" && i + 2 < count) {
+      const double dx = std::atof(words[i + 1].c_str()), dy = std::atof(words[i + 2].c_str());
+      i += 2;
+      zwlr_virtual_pointer_v1_motion(pointer, NowMs(), wl_fixed_from_double(dx),
+                                     wl_fixed_from_double(dy));
+      zwlr_virtual_pointer_v1_frame(pointer);
+      wl_display_roundtrip(display);
+    } else if (command == "click") {
+      zwlr_virtual_pointer_v1_button(pointer, NowMs(), BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+      zwlr_virtual_pointer_v1_frame(pointer);
+      zwlr_virtual_pointer_v1_button(pointer, NowMs(), BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+      zwlr_virtual_pointer_v1_frame(pointer);
+      wl_display_roundtrip(display);
+    } else {
+      std::fprintf(stderr, "poromeki-virtual-pointer: bad command %s\n", command.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,27 +102,25 @@ int main(int argc, char** argv) {
   zwlr_virtual_pointer_v1* pointer =
       zwlr_virtual_pointer_manager_v1_create_virtual_pointer(gManager, gSeat);
   wl_display_roundtrip(display);
-  for (int i = 1; i < argc; ++i) {
-    const std::string command = argv[i];
-    if (command == "wait" && i + 1 < argc) {
-      Wait(display, std::atoi(argv[++i]));
-    } else if (command == "move" && i + 2 < argc) {
-      const double dx = std::atof(argv[i + 1]), dy = std::atof(argv[i + 2]);
-      i += 2;
-      zwlr_virtual_pointer_v1_motion(pointer, NowMs(), wl_fixed_from_double(dx),
-                                     wl_fixed_from_double(dy));
-      zwlr_virtual_pointer_v1_frame(pointer);
-      wl_display_roundtrip(display);
-    } else if (command == "click") {
-      zwlr_virtual_pointer_v1_button(pointer, NowMs(), BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
-      zwlr_virtual_pointer_v1_frame(pointer);
-      zwlr_virtual_pointer_v1_button(pointer, NowMs(), BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
-      zwlr_virtual_pointer_v1_frame(pointer);
-      wl_display_roundtrip(display);
-    } else {
-      std::fprintf(stderr, "poromeki-virtual-pointer: bad command %s\n", argv[i]);
-      return 2;
+  const bool fromInput = argc == 2 && std::strcmp(argv[1], "-") == 0;
+  std::vector<std::string> words(argv + 1, argv + argc);
+  char line[4096];
+  for (;;) {
+    if (fromInput) {
+      if (std::fgets(line, sizeof line, stdin) == nullptr)
+        break;
+      words.clear();
+      std::istringstream in(line);
+      for (std::string w; in >> w;) words.push_back(w);
+      if (words.size() == 1 && words[0] == "quit")
+        break;
     }
+    if (!Run(display, pointer, words))
+      return 2;
+    if (!fromInput)
+      break;
+    std::puts("done");  // one line per line of commands run
+    std::fflush(stdout);
   }
   zwlr_virtual_pointer_v1_destroy(pointer);
   wl_display_roundtrip(display);
