@@ -211,7 +211,7 @@ int SaverRun::Loop(SaverDisplay& display) {
     if (!display.PrepareToWait())
       continue;
     const int64_t waitMs = next - now;
-    pollfd fds[3] = {{display.Fd(), POLLIN, 0}, {signalFd_, POLLIN, 0}, {-1, 0, 0}};
+    pollfd fds[3] = {{display.Fd(), display.Events(), 0}, {signalFd_, POLLIN, 0}, {-1, 0, 0}};
     nfds_t count = 2;
     if (sequencer_ && sequencer_->NotifyFd() >= 0) {
       fds[2] = {sequencer_->NotifyFd(), POLLIN, 0};

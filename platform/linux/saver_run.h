@@ -7,6 +7,8 @@
 // clock it shows (its drawing and its frames); it maps its events onto the calls of SaverRun.
 #pragma once
 
+#include <poll.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,8 +40,9 @@ class SaverScreen {
 class SaverDisplay {
  public:
   virtual ~SaverDisplay() = default;
-  // The descriptor to wait on.
+  // The descriptor to wait on, and for what (POLLIN; also POLLOUT while requests wait to be sent).
   virtual int Fd() = 0;
+  virtual short Events() { return POLLIN; }
   // Handles every event already read or queued (it may call the run's closing rules).
   virtual void DispatchPending() = 0;
   // Gets ready to wait: sends what is buffered. False when events arrived meanwhile (the loop

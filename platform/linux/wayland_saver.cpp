@@ -89,6 +89,7 @@ class WaylandSaver : public SaverDisplay {
   bool Open();
 
   int Fd() override { return wl_display_get_fd(display_); }
+  short Events() override { return unsent_ ? POLLIN | POLLOUT : POLLIN; }
   void DispatchPending() override;
   bool PrepareToWait() override;
   bool FinishWait(short revents) override;
@@ -123,6 +124,7 @@ class WaylandSaver : public SaverDisplay {
   std::vector<std::unique_ptr<Output>> outputs_;
   std::vector<std::unique_ptr<WaylandScreen>> screens_;
   int64_t goneCommits_ = 0, goneDamagedPixels_ = 0;  // of screens already destroyed
+  bool unsent_ = false;                              // requests the socket could not take yet
   bool started_ = false;    // the creation steps are done; screens go straight to the run
   bool perOutput_ = false;  // a layer surface per output
   WaylandScreen* pointerOn_ = nullptr;
@@ -589,10 +591,15 @@ void WaylandSaver::DispatchPending() {
 bool WaylandSaver::PrepareToWait() {
   if (wl_display_prepare_read(display_) != 0)
     return false;
-  if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
-    wl_display_cancel_read(display_);
-    run_.Quit("the Wayland connection failed");
-    return false;
+  unsent_ = false;
+  if (wl_display_flush(display_) < 0) {
+    if (errno == EAGAIN) {
+      unsent_ = true;  // the rest goes when the socket can take it
+    } else {
+      wl_display_cancel_read(display_);
+      run_.Quit("the Wayland connection failed");
+      return false;
+    }
   }
   return true;
 }
