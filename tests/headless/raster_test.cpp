@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 
 #include "clock_reader.h"
 #include "pixel_blit.h"
@@ -135,6 +136,46 @@ TEST(ClockReader, ReadsCellsOfAnyGivenSize) {
           << "32-pixel cells read a scale-" << scale << " clock";
     }
   }
+}
+
+// The clock is found wherever it is, at any cell size; an empty screen has none.
+TEST(ClockReader, FindsTheClockAnywhere) {
+  for (int32_t scale : {1, 2}) {
+    DibImage cell;
+    cell.width = cell.height = 32;
+    cell.pixels.assign(32 * 32, 0);
+    for (int32_t y = 6; y < 26; ++y) {
+      for (int32_t x = 4; x < 28; ++x) cell.pixels[y * 32 + x] = 0x00FFCC00;  // a black margin
+    }
+    const DibImage big = ScaleDibImage(cell, scale);
+    SpriteFrames frames;
+    for (auto& f : frames.danceFrames) f = &big;
+    for (auto& f : frames.fireFrames) f = &big;
+    ClockSettings settings;
+    settings.displayMode = 2;
+    settings.horizontalStep = 0;
+    AnimationState state;
+    const int32_t size = 32 * scale;
+    RasterTickPlatform p(40 * size, 11 * size, 7);
+    p.SetLocalTime({7, 5, 9});
+    ClockTick(state, settings, frames, p);
+    // The clock pasted at an odd place on a larger screen.
+    const RasterImage& drawn = p.screen();
+    const int32_t atX = 37 * scale + 5, atY = 53 * scale + 3;
+    const int32_t width = drawn.width + 100 * scale, height = drawn.height + 90 * scale;
+    std::vector<uint32_t> screen(static_cast<size_t>(width) * height, 0);
+    for (int32_t y = 0; y < drawn.height; ++y) {
+      for (int32_t x = 0; x < drawn.width; ++x)
+        screen[static_cast<size_t>(y + atY) * width + x + atX] = drawn.pixels[y * drawn.width + x];
+    }
+    const testing::FoundClock found = testing::FindClockInImage(screen.data(), width, height, size);
+    ASSERT_TRUE(found.found) << "scale " << scale;
+    EXPECT_EQ(found.text, " 7:05:09");
+    EXPECT_LE(std::abs(found.x - atX - state.prevX), size) << "scale " << scale;
+    EXPECT_LE(std::abs(found.y - atY - state.prevY), size) << "scale " << scale;
+  }
+  const std::vector<uint32_t> black(64 * 64, 0);
+  EXPECT_FALSE(testing::FindClockInImage(black.data(), 64, 64, 32).found);
 }
 
 TEST(MergeDamage, TheSamePixelsInFewerRectangles) {
