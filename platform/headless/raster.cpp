@@ -4,22 +4,9 @@
 
 #include <algorithm>
 
+#include "pixel_blit.h"
+
 namespace poromeki {
-namespace {
-
-struct Span {
-  int32_t from, to;  // [from, to) within [0, limit)
-};
-
-Span Clip(int32_t start, int32_t length, int32_t limit) {
-  const int64_t from = std::max<int64_t>(start, 0);
-  const int64_t to = std::min<int64_t>(static_cast<int64_t>(start) + std::max(length, 0), limit);
-  if (to <= from)
-    return {0, 0};
-  return {static_cast<int32_t>(from), static_cast<int32_t>(to)};
-}
-
-}  // namespace
 
 RasterTickPlatform::RasterTickPlatform(int32_t width, int32_t height, uint32_t seed)
     : random_(seed) {
@@ -29,25 +16,16 @@ RasterTickPlatform::RasterTickPlatform(int32_t width, int32_t height, uint32_t s
 }
 
 void RasterTickPlatform::CopyFrame(int32_t x, int32_t y, int32_t w, int32_t h) {
-  if (selected_ == nullptr)
-    return;
-  // Only the part of the frame that exists is copied.
-  const Span xs = Clip(x, std::min(w, selected_->width), screen_.width);
-  const Span ys = Clip(y, std::min(h, selected_->height), screen_.height);
-  for (int32_t py = ys.from; py < ys.to; ++py) {
-    const uint32_t* src = &selected_->pixels[static_cast<size_t>(py - y) * selected_->width];
-    uint32_t* dst = &screen_.pixels[static_cast<size_t>(py) * screen_.width];
-    std::copy(src + (xs.from - x), src + (xs.to - x), dst + xs.from);
-  }
+  if (selected_ != nullptr)
+    CopyFramePixels(View(), *selected_, x, y, w, h);
 }
 
 void RasterTickPlatform::FillBlack(int32_t x, int32_t y, int32_t w, int32_t h) {
-  const Span xs = Clip(x, w, screen_.width);
-  const Span ys = Clip(y, h, screen_.height);
-  for (int32_t py = ys.from; py < ys.to; ++py) {
-    uint32_t* row = &screen_.pixels[static_cast<size_t>(py) * screen_.width];
-    std::fill(row + xs.from, row + xs.to, 0u);
-  }
+  FillBlackPixels(View(), x, y, w, h);
+}
+
+PixelView RasterTickPlatform::View() {
+  return {screen_.pixels.data(), screen_.width, screen_.height, screen_.width};
 }
 
 FrameSize RasterTickPlatform::DescribeFrame(FrameHandle frame) {

@@ -8,6 +8,7 @@
 
 #include "animation/animation.h"
 #include "dib_image.h"
+#include "pixel_blit.h"
 
 namespace poromeki {
 
@@ -33,6 +34,8 @@ class RasterTickPlatform : public TickPlatform {
   void EndDrawing(bool selected) override;
 
  private:
+  PixelView View();
+
   RasterImage screen_;
   const RasterImage* selected_ = nullptr;
   LocalTime time_{0, 0, 0};

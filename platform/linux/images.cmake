@@ -1,8 +1,9 @@
 # poromeki_dib: the sprite bitmap files decoded to pixels (stb_image from libstb-dev), for the
-# headless renderer and the X11 saver.
+# headless renderer and the X11 saver, and the drawing of frames into pixels in memory.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(POROMEKI_STB REQUIRED IMPORTED_TARGET stb)
 
-add_library(poromeki_dib STATIC ${CMAKE_CURRENT_LIST_DIR}/dib_image.cpp)
+add_library(poromeki_dib STATIC ${CMAKE_CURRENT_LIST_DIR}/dib_image.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/pixel_blit.cpp)
 target_include_directories(poromeki_dib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(poromeki_dib PRIVATE PkgConfig::POROMEKI_STB)

@@ -1,5 +1,6 @@
-// poromeki: the sprite clock as an X11 screen saver (an XScreenSaver hack) and in a window;
-// `poromeki --configure` runs the settings window, a program of its own installed beside it.
+// poromeki: the sprite clock as an X11 screen saver (an XScreenSaver hack), as a Wayland screen
+// saver (an overlay on every output), and in a window; `poromeki --configure` runs the settings
+// window, a program of its own installed beside it.
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "x11_options.h"
+#include "wayland_saver.h"
 #include "x11_saver.h"
 
 #ifndef POROMEKI_VERSION
@@ -75,5 +77,8 @@ int main(int argc, char** argv) {
   if (parsed.options.configure) {
     return RunSettingsWindow(parsed.options);
   }
+  if (poromeki::ChooseBackend(parsed.options, std::getenv("WAYLAND_DISPLAY")) ==
+      poromeki::SaverBackend::kWayland)
+    return poromeki::RunWaylandSaver(parsed.options);
   return poromeki::RunX11Saver(parsed.options);
 }

@@ -1,5 +1,5 @@
-# poromeki: the X11 saver (an XScreenSaver hack, also in a window of its own), its testable pieces
-# in poromeki_x11, and its installation beside XScreenSaver's other hacks.
+# poromeki: the Linux saver (an XScreenSaver hack, also in a window of its own; on Wayland an
+# overlay per output), its testable pieces, and its installation beside XScreenSaver's other hacks.
 find_package(X11 REQUIRED)
 
 # The pieces that need no display: command line, pixel formats, the loop's rules.
@@ -9,6 +9,11 @@ add_library(poromeki_x11_logic STATIC
 target_include_directories(poromeki_x11_logic PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(poromeki_x11_logic PUBLIC poromeki_core)
 
+# The run both window systems share: settings, frames, timer, music, closing rules, the loop.
+add_library(poromeki_saver_run STATIC ${CMAKE_CURRENT_LIST_DIR}/saver_run.cpp)
+target_link_libraries(poromeki_saver_run PUBLIC poromeki_x11_logic poromeki_settings_linux
+                      poromeki_music_linux poromeki_text_linux)
+
 add_executable(poromeki
   ${CMAKE_CURRENT_LIST_DIR}/main_x11.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_saver.cpp
@@ -16,7 +21,7 @@ add_executable(poromeki
   ${CMAKE_CURRENT_LIST_DIR}/x11_drawing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_sprite_source.cpp)
 target_compile_definitions(poromeki PRIVATE "POROMEKI_VERSION=\"${PROJECT_VERSION}\"")
-target_link_libraries(poromeki PRIVATE poromeki_x11_logic X11::X11)
+target_link_libraries(poromeki PRIVATE poromeki_saver_run poromeki_x11_logic X11::X11)
 
 target_link_libraries(poromeki PRIVATE poromeki_settings_linux poromeki_sprites poromeki_dib
                       poromeki_music_linux poromeki_text_linux)

@@ -16,13 +16,18 @@ const char kSaverUsage[] =
     "                [--settings FILE] [--soundfont FILE] [--no-music] [--verbose]\n"
     "                [--mode 1|2|3] [--interval N] [--step N] [--fire 0|1] [--music 0|1]\n"
     "                [--bgm-file FILE] [--sprites DIR] [--scale N] [--ticks N] [--help]\n"
-    "                [--version]\n"
+    "                [--version] [--backend x11|wayland] [--no-layer-shell]\n"
     "       poromeki --configure [--settings FILE]\n"
     "  -root          draw on the root window (or on $XSCREENSAVER_WINDOW)\n"
     "  -window-id ID  draw on the window ID (decimal or 0x hex)\n"
     "  -window        an own window, 1024 x 768 times the scale, closed with q, Esc or the\n"
     "                 close button\n"
     "  -fullscreen    an own full-screen window that closes on a key, click or mouse move\n"
+    "                 (on Wayland one overlay per output)\n"
+    "  --backend      the window system: x11 or wayland (default: x11 for -root, -window-id\n"
+    "                 and $XSCREENSAVER_WINDOW, else wayland when $WAYLAND_DISPLAY is set)\n"
+    "  --no-layer-shell  Wayland full screen as one full-screen window, as on compositors\n"
+    "                 without the layer shell\n"
     "  --settings     the settings file (default: the user's own)\n"
     "  --soundfont    the SoundFont for the music\n"
     "  --mode ... --bgm-file  override the settings file: layout (1 12-hour, 2 24-hour,\n"
@@ -104,6 +109,10 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
         explicitTarget = true;
         continue;
       }
+      if (name == "-no-layer-shell") {
+        o.noLayerShell = true;
+        continue;
+      }
       if (name == "-no-music") {
         o.noMusic = true;
         continue;
@@ -120,7 +129,7 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
     // Options with a value.
     static constexpr const char* kWithValue[] = {
         "-window-id", "-display", "-settings", "-soundfont", "-sprites",  "-ticks", "-mode",
-        "-interval",  "-step",    "-fire",     "-music",     "-bgm-file", "-scale"};
+        "-interval",  "-step",    "-fire",     "-music",     "-bgm-file", "-scale", "-backend"};
     bool known = false;
     for (const char* n : kWithValue) known = known || name == n;
     if (!known)
@@ -138,6 +147,13 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
       o.target = SaverTarget::kWindowId;
       o.windowIdOption = true;
       explicitTarget = true;
+    } else if (name == "-backend") {
+      if (v == "x11")
+        o.backend = SaverBackend::kX11;
+      else if (v == "wayland")
+        o.backend = SaverBackend::kWayland;
+      else
+        return fail("--backend takes x11 or wayland, not " + v);
     } else if (name == "-display") {
       o.display = v;
     } else if (name == "-settings") {
@@ -180,6 +196,11 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
       o.target = SaverTarget::kRoot;
     }
   }
+  if (o.backend == SaverBackend::kWayland &&
+      (o.target == SaverTarget::kRoot || o.target == SaverTarget::kWindowId))
+    return fail(
+        "-root, -window-id and $XSCREENSAVER_WINDOW draw on X11 windows; "
+        "--backend wayland takes -window or -fullscreen");
   return r;
 }
 
@@ -201,6 +222,16 @@ int32_t ScaleFromXftDpi(const char* xftDpi) {
   if (scale > kMaxImageScale)
     return kMaxImageScale;
   return static_cast<int32_t>(scale);
+}
+
+SaverBackend ChooseBackend(const SaverOptions& options, const char* waylandDisplay) {
+  if (options.backend != SaverBackend::kAuto)
+    return options.backend;
+  if (options.target == SaverTarget::kRoot || options.target == SaverTarget::kWindowId)
+    return SaverBackend::kX11;
+  if (waylandDisplay != nullptr && *waylandDisplay != '\0')
+    return SaverBackend::kWayland;
+  return SaverBackend::kX11;
 }
 
 void ApplySettingOverrides(const SaverOptions& options, ClockSettings& settings) {

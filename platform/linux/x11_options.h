@@ -1,7 +1,8 @@
-// The command line of the X11 saver, in XScreenSaver's conventions: where to draw (-root,
-// -window-id, the XSCREENSAVER_WINDOW variable, an own window or full screen), the settings file,
-// the SoundFont, the sprites' scale, and options that override the six settings (for
-// XScreenSaver's options file). Every option is accepted with one dash or two.
+// The command line of the Linux saver, in XScreenSaver's conventions: where to draw (-root,
+// -window-id, the XSCREENSAVER_WINDOW variable, an own window or full screen), the window system
+// (X11 or Wayland), the settings file, the SoundFont, the sprites' scale, and options that
+// override the six settings (for XScreenSaver's options file). Every option is accepted with one
+// dash or two.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,14 @@ enum class SaverTarget {
   kFullscreen,  // an own window over the whole screen that closes on input
 };
 
+// The window system to draw with.
+enum class SaverBackend {
+  kAuto,  // X11 for -root, -window-id and $XSCREENSAVER_WINDOW; else Wayland when
+          // $WAYLAND_DISPLAY is set, X11 when not
+  kX11,
+  kWayland,
+};
+
 struct SaverOptions : SettingOverrides {
   SaverTarget target = SaverTarget::kOwnWindow;
   unsigned long windowId = 0;  // kWindowId
@@ -32,6 +41,9 @@ struct SaverOptions : SettingOverrides {
   std::optional<std::string> settingsFile;
   std::optional<std::string> soundFont;
   std::optional<std::string> spritesDir;  // DIR/NAME.bmp instead of the built-in bitmaps
+  SaverBackend backend = SaverBackend::kAuto;
+  bool noLayerShell = false;  // Wayland full screen: one xdg-shell toplevel, as where the
+                              // compositor offers no layer shell
   bool noMusic = false;
   bool verbose = false;
   bool help = false;
@@ -50,6 +62,11 @@ struct ParsedSaverOptions {
 // a window of its own (-window, -fullscreen) or names one (-window-id).
 ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
                                      const char* xscreensaverWindow);
+
+// The window system a run uses: the one --backend names, else X11 for -root, -window-id and
+// $XSCREENSAVER_WINDOW, else Wayland when `waylandDisplay` (the WAYLAND_DISPLAY variable, null
+// when unset) names one, else X11.
+SaverBackend ChooseBackend(const SaverOptions& options, const char* waylandDisplay);
 
 // A window identifier: decimal or 0x hexadecimal, non-zero, within 32 bits.
 bool ParseWindowId(const std::string& text, unsigned long* id);

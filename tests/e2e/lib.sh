@@ -39,6 +39,7 @@ e2e_start_xvfb() {
   local number
   read -r number <"$fifo" || e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
   export DISPLAY=":$number"
+  unset WAYLAND_DISPLAY  # the saver's own windows would otherwise go to a Wayland session
 }
 
 # The template prefix is made once per build tree (about ten seconds); each test gets a copy

@@ -1,8 +1,10 @@
 // Tests of the in-memory screen (clipping anywhere in the 32-bit range), of the clock it shows
-// over many ticks (one clock, no trails) and of the renderer's options.
+// over many ticks (one clock, no trails), the pixel drawing and damage it shares with the Wayland
+// saver, reading the clock at any cell size, and the renderer's options.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <ostream>
 #include <set>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "clock_reader.h"
 #include "glyphs/glyphs.h"
+#include "pixel_blit.h"
 #include "raster.h"
 #include "render_options.h"
 
@@ -267,6 +270,121 @@ TEST(RenderOptions, TheDefaultSizeGrowsWithTheScaleAGivenOneDoesNot) {
     EXPECT_EQ(parsed.options.width, c.width);
     EXPECT_EQ(parsed.options.height, c.height);
   }
+}
+
+// A clock drawn with frames scaled 2x (as on a scale-2 output) is read back with 64-pixel cells,
+// and only with them.
+TEST(ClockReader, ReadsCellsOfAnyGivenSize) {
+  const DibImage cell = [] {
+    DibImage f;
+    f.width = f.height = 32;
+    f.pixels.assign(32 * 32, 0x00FFCC00);
+    return f;
+  }();
+  for (int32_t scale : {1, 2, 3}) {
+    const DibImage big = ScaleDibImage(cell, scale);
+    SpriteFrames frames;
+    for (auto& f : frames.danceFrames) f = &big;
+    for (auto& f : frames.fireFrames) f = &big;
+    ClockSettings settings;
+    settings.displayMode = 2;
+    settings.horizontalStep = 0;
+    AnimationState state;
+    RasterTickPlatform p(40 * 32 * scale, 11 * 32 * scale, 1);
+    p.SetLocalTime({13, 47, 9});
+    ClockTick(state, settings, frames, p);
+    const RasterImage& s = p.screen();
+    const int32_t size = 32 * scale;
+    EXPECT_EQ(testing::ReadClockFromImage(s.pixels.data(), s.width, s.height, state.prevX,
+                                          state.prevY, size, size),
+              "13:47:09")
+        << "scale " << scale;
+    if (scale > 1) {
+      EXPECT_NE(testing::ReadClockFromImage(s.pixels.data(), s.width, s.height, 0, 0), "13:47:09")
+          << "32-pixel cells read a scale-" << scale << " clock";
+    }
+  }
+}
+
+// The clock is found wherever it is, at any cell size; an empty screen has none.
+TEST(ClockReader, FindsTheClockAnywhere) {
+  for (int32_t scale : {1, 2}) {
+    DibImage cell;
+    cell.width = cell.height = 32;
+    cell.pixels.assign(32 * 32, 0);
+    for (int32_t y = 6; y < 26; ++y) {
+      for (int32_t x = 4; x < 28; ++x) cell.pixels[y * 32 + x] = 0x00FFCC00;  // a black margin
+    }
+    const DibImage big = ScaleDibImage(cell, scale);
+    SpriteFrames frames;
+    for (auto& f : frames.danceFrames) f = &big;
+    for (auto& f : frames.fireFrames) f = &big;
+    ClockSettings settings;
+    settings.displayMode = 2;
+    settings.horizontalStep = 0;
+    AnimationState state;
+    const int32_t size = 32 * scale;
+    RasterTickPlatform p(40 * size, 11 * size, 7);
+    p.SetLocalTime({7, 5, 9});
+    ClockTick(state, settings, frames, p);
+    // The clock pasted at an odd place on a larger screen.
+    const RasterImage& drawn = p.screen();
+    const int32_t atX = 37 * scale + 5, atY = 53 * scale + 3;
+    const int32_t width = drawn.width + 100 * scale, height = drawn.height + 90 * scale;
+    std::vector<uint32_t> screen(static_cast<size_t>(width) * height, 0);
+    for (int32_t y = 0; y < drawn.height; ++y) {
+      for (int32_t x = 0; x < drawn.width; ++x)
+        screen[static_cast<size_t>(y + atY) * width + x + atX] = drawn.pixels[y * drawn.width + x];
+    }
+    const testing::FoundClock found = testing::FindClockInImage(screen.data(), width, height, size);
+    ASSERT_TRUE(found.found) << "scale " << scale;
+    EXPECT_EQ(found.text, " 7:05:09");
+    EXPECT_LE(std::abs(found.x - atX - state.prevX), size) << "scale " << scale;
+    EXPECT_LE(std::abs(found.y - atY - state.prevY), size) << "scale " << scale;
+  }
+  const std::vector<uint32_t> black(64 * 64, 0);
+  EXPECT_FALSE(testing::FindClockInImage(black.data(), 64, 64, 32).found);
+}
+
+TEST(MergeDamage, TheSamePixelsInFewerRectangles) {
+  // Cells side by side in one row become one rectangle; repeats and empty ones go; cells in
+  // other rows, or of other heights, stay apart.
+  const std::vector<PixelRect> merged = MergeDamage({{64, 0, 32, 32},
+                                                     {0, 0, 32, 32},
+                                                     {32, 0, 32, 32},
+                                                     {32, 0, 32, 32},
+                                                     {0, 32, 32, 32},
+                                                     {40, 32, 32, 32},
+                                                     {0, 0, 0, 32},
+                                                     {96, 0, 32, 16},
+                                                     {10, 0, 40, 32}});
+  const std::vector<PixelRect> expected = {
+      {96, 0, 32, 16}, {0, 0, 96, 32}, {0, 32, 32, 32}, {40, 32, 32, 32}};
+  EXPECT_EQ(merged, expected);
+  EXPECT_TRUE(MergeDamage({}).empty());
+  EXPECT_EQ(MergeDamage({{INT32_MAX - 10, 0, 10, 1}, {INT32_MAX - 5, 0, 5, 1}}),
+            (std::vector<PixelRect>{{INT32_MAX - 10, 0, 10, 1}}));
+}
+
+TEST(PixelBlit, CopiesAndFillsGiveBackTheClippedRectangleOnAStride) {
+  std::vector<uint32_t> pixels(8 * 4, 0x00FFFFFF);
+  const PixelView view{pixels.data(), 6, 4, 8};  // 2 pixels of padding a row
+  DibImage frame;
+  frame.width = frame.height = 3;
+  frame.pixels.assign(9, 0x00ABCDEF);
+  const ClippedBlock copied = CopyFramePixels(view, frame, 4, 2, 32, 32);
+  EXPECT_FALSE(copied.empty);
+  EXPECT_EQ(copied.x, 4);
+  EXPECT_EQ(copied.width, 2);
+  EXPECT_EQ(copied.height, 2);
+  EXPECT_EQ(pixels[3 * 8 + 5], 0x00ABCDEFu);
+  EXPECT_EQ(pixels[3 * 8 + 6], 0x00FFFFFFu) << "the padding is not the picture";
+  const ClippedBlock filled = FillBlackPixels(view, -3, -3, 5, 5);
+  EXPECT_EQ(filled.width, 2);
+  EXPECT_EQ(pixels[0], 0u);
+  EXPECT_EQ(pixels[2], 0x00FFFFFFu);
+  EXPECT_TRUE(FillBlackPixels(view, 6, 0, 5, 5).empty);
+  EXPECT_TRUE(CopyFramePixels(view, DibImage{}, 0, 0, 3, 3).empty);
 }
 
 }  // namespace

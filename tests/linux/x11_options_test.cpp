@@ -194,12 +194,47 @@ TEST(SaverOptions, RefusesWithOneLine) {
       {"--ticks", "-1"},
       {"--mode", "1.5"},
       {"-root=1"},
+      {"--backend", "gtk"},
+      {"--backend"},
+      {"--backend", "wayland", "-root"},
+      {"--backend=wayland", "-window-id", "0x42"},
   };
   for (const auto& args : cases) {
     const ParsedSaverOptions parsed = ParseSaverOptions(args, nullptr);
     EXPECT_NE(parsed.error, "") << args[0];
     EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << args[0];
   }
+}
+
+TEST(SaverOptions, ChoosesTheWindowSystem) {
+  const struct {
+    std::vector<std::string> args;
+    const char* xscreensaverWindow;
+    const char* waylandDisplay;
+    SaverBackend backend;
+  } cases[] = {
+      {{}, nullptr, nullptr, SaverBackend::kX11},
+      {{}, nullptr, "", SaverBackend::kX11},
+      {{}, nullptr, "wayland-1", SaverBackend::kWayland},
+      {{"-fullscreen"}, nullptr, "wayland-1", SaverBackend::kWayland},
+      {{"-window"}, "0x42", "wayland-1", SaverBackend::kWayland},
+      {{"-root"}, nullptr, "wayland-1", SaverBackend::kX11},
+      {{"-window-id", "0x42"}, nullptr, "wayland-1", SaverBackend::kX11},
+      {{}, "0x42", "wayland-1", SaverBackend::kX11},  // XScreenSaver's window
+      {{"--backend", "x11", "-fullscreen"}, nullptr, "wayland-1", SaverBackend::kX11},
+      {{"--backend=wayland"}, nullptr, nullptr, SaverBackend::kWayland},
+      {{"-backend", "wayland", "-fullscreen"}, nullptr, "", SaverBackend::kWayland},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (const std::string& a : c.args) label += a + " ";
+    label += std::string("WAYLAND_DISPLAY=") + (c.waylandDisplay ? c.waylandDisplay : "unset");
+    const ParsedSaverOptions parsed = ParseSaverOptions(c.args, c.xscreensaverWindow);
+    ASSERT_EQ(parsed.error, "") << label;
+    EXPECT_EQ(ChooseBackend(parsed.options, c.waylandDisplay), c.backend) << label;
+  }
+  EXPECT_TRUE(ParseSaverOptions({"--no-layer-shell"}, nullptr).options.noLayerShell);
+  EXPECT_FALSE(ParseSaverOptions({}, nullptr).options.noLayerShell);
 }
 
 }  // namespace

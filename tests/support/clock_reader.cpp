@@ -2,6 +2,7 @@
 // so a wrong table in the program shows up as a misread digit.
 #include "clock_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string_view>
@@ -147,6 +148,62 @@ CellSharpness CheckCellsAreScaledSprites(const uint32_t* pixels, int32_t width, 
       }
       if (!matched)
         ++result.notSprites;
+    }
+  }
+  return result;
+}
+
+FoundClock FindClockInImage(const uint32_t* pixels, int32_t width, int32_t height, int32_t cell) {
+  FoundClock result;
+  if (width <= 0 || height <= 0 || cell <= 0)
+    return result;
+  // Counts of non-black pixels above and left of each point, so a cell is one lookup.
+  const size_t stride = static_cast<size_t>(width) + 1;
+  std::vector<int64_t> sum(stride * (static_cast<size_t>(height) + 1), 0);
+  int32_t top = -1, left = width;
+  for (int32_t y = 0; y < height; ++y) {
+    int64_t row = 0;
+    for (int32_t x = 0; x < width; ++x) {
+      const bool on = (pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFFu) != 0;
+      row += on;
+      sum[(y + 1) * stride + x + 1] = sum[y * stride + x + 1] + row;
+      if (on) {
+        if (top < 0)
+          top = y;
+        if (x < left)
+          left = x;
+      }
+    }
+  }
+  if (top < 0)
+    return result;
+  auto count = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    x0 = std::clamp<int64_t>(x0, 0, width);
+    x1 = std::clamp<int64_t>(x1, 0, width);
+    y0 = std::clamp<int64_t>(y0, 0, height);
+    y1 = std::clamp<int64_t>(y1, 0, height);
+    if (x0 >= x1 || y0 >= y1)
+      return int64_t{0};
+    return sum[y1 * stride + x1] - sum[y0 * stride + x1] - sum[y1 * stride + x0] +
+           sum[y0 * stride + x0];
+  };
+  // The digits' top cells are row 1 of the clock; the leftmost lit cell is in one of its first
+  // columns (a blank or narrow tens digit moves it right).
+  for (int64_t oy = top - 2 * int64_t{cell} + 1; oy <= top - cell; ++oy) {
+    for (int64_t ox = left - 12 * int64_t{cell}; ox <= left - cell; ++ox) {
+      auto lit = [&](int32_t column, int32_t row) {
+        const int64_t x0 = ox + int64_t{column} * cell, y0 = oy + int64_t{row} * cell;
+        return count(x0, y0, x0 + cell, y0 + cell) > 0;
+      };
+      const std::string text = ReadClock(lit);
+      if (text.find('?') == std::string::npos &&
+          text.find_first_not_of(" :") != std::string::npos) {
+        result.found = true;
+        result.text = text;
+        result.x = static_cast<int32_t>(ox);
+        result.y = static_cast<int32_t>(oy);
+        return result;
+      }
     }
   }
   return result;

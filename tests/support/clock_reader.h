@@ -40,6 +40,15 @@ CellSharpness CheckCellsAreScaledSprites(const uint32_t* pixels, int32_t width, 
                                          int32_t x, int32_t y, int32_t cell,
                                          const std::vector<SpritePicture>& sprites);
 
+// Looks for the clock anywhere in the image (cells of cell x cell pixels): the first origin, from
+// the top, at which every character reads ('?' nowhere). Found or not, with the text and origin.
+struct FoundClock {
+  bool found = false;
+  std::string text;
+  int32_t x = 0, y = 0;
+};
+FoundClock FindClockInImage(const uint32_t* pixels, int32_t width, int32_t height, int32_t cell);
+
 // The text ReadClock gives for a time in a layout (1, 2 or 3; other values as 3).
 std::string ExpectedClockText(int32_t mode, int32_t hour, int32_t minute, int32_t second);
 

@@ -1,8 +1,12 @@
-// poromeki-read-clock [--cell N] [--sharp] FILE.png [X Y]: prints the clock a screenshot shows
-// with its origin at pixel (X, Y) (default 0 0) and cells of N x N pixels (default 32), read cell
-// by cell, e.g. "12:34:56 PM". With --sharp it also checks that every lit cell is one of the
-// sprites scaled up by a whole factor, pixel for pixel, and fails (status 3, the count on
-// standard error) when one is not. For the end-to-end tests.
+// poromeki-read-clock [--cell N] [--sharp] FILE.png [X Y [CELL]]: prints the clock a screenshot
+// shows with its origin at pixel (X, Y) (default 0 0) and cells of N x N pixels (default 32; 64 on
+// a scale-2 screen; CELL is the same as --cell), read cell by cell, e.g. "12:34:56 PM".
+// poromeki-read-clock [--cell N] [--sharp] FILE.png find [CELL]: looks for the clock anywhere;
+// prints its origin "X Y" on one line and the clock on the next, or fails with status 3 when
+// there is none.
+// With --sharp it also checks that every lit cell is one of the sprites scaled up by a whole
+// factor, pixel for pixel, and fails (status 3, the count on standard error) when one is not.
+// For the end-to-end tests.
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -23,42 +27,19 @@ bool ParseInt(const std::string& text, int* value) {
   return !text.empty() && ec == std::errc() && ptr == end;
 }
 
+bool ParseCell(const std::string& text, int* cell) {
+  return ParseInt(text, cell) && *cell >= 1 && *cell <= 4096;
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: poromeki-read-clock [--cell N] [--sharp] FILE.png [X Y]\n");
+  std::fprintf(stderr,
+               "usage: poromeki-read-clock [--cell N] [--sharp] FILE.png [X Y [CELL]]\n"
+               "       poromeki-read-clock [--cell N] [--sharp] FILE.png find [CELL]\n");
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  int cell = 32;
-  bool sharp = false;
-  while (!args.empty() && args.front().rfind("--", 0) == 0) {
-    if (args.front() == "--sharp") {
-      sharp = true;
-      args.erase(args.begin());
-    } else if (args.front() == "--cell" && args.size() >= 2 && ParseInt(args[1], &cell) &&
-               cell >= 1 && cell <= 4096) {
-      args.erase(args.begin(), args.begin() + 2);
-    } else {
-      return Usage();
-    }
-  }
-  int x = 0, y = 0;
-  if (args.size() != 1 && !(args.size() == 3 && ParseInt(args[1], &x) && ParseInt(args[2], &y)))
-    return Usage();
-  poromeki::RasterImage image;
-  std::string error;
-  if (!poromeki::ReadPng(args[0], &image, &error)) {
-    std::fprintf(stderr, "poromeki-read-clock: %s: %s\n", args[0].c_str(), error.c_str());
-    return 1;
-  }
-  std::puts(poromeki::testing::ReadClockFromImage(image.pixels.data(), image.width, image.height, x,
-                                                  y, cell, cell)
-                .c_str());
-  if (!sharp)
-    return 0;
+// 0 when every lit cell at (x, y) is a sharp copy of a sprite, else 3 with the count said.
+int CheckSharp(const poromeki::RasterImage& image, int x, int y, int cell) {
   std::vector<poromeki::DibImage> decoded;
   std::vector<poromeki::testing::SpritePicture> sprites;
   for (const char* name : poromeki::kSpriteNames)
@@ -73,4 +54,54 @@ int main(int argc, char** argv) {
     return 3;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  int cell = 32;
+  bool sharp = false;
+  while (!args.empty() && args.front().rfind("--", 0) == 0) {
+    if (args.front() == "--sharp") {
+      sharp = true;
+      args.erase(args.begin());
+    } else if (args.front() == "--cell" && args.size() >= 2 && ParseCell(args[1], &cell)) {
+      args.erase(args.begin(), args.begin() + 2);
+    } else {
+      return Usage();
+    }
+  }
+  if (args.empty())
+    return Usage();
+  const bool find = args.size() >= 2 && args[1] == "find";
+  int x = 0, y = 0;
+  if (find) {
+    if (args.size() > 3 || (args.size() == 3 && !ParseCell(args[2], &cell)))
+      return Usage();
+  } else if (args.size() != 1) {
+    if ((args.size() != 3 && args.size() != 4) || !ParseInt(args[1], &x) ||
+        !ParseInt(args[2], &y) || (args.size() == 4 && !ParseCell(args[3], &cell)))
+      return Usage();
+  }
+  poromeki::RasterImage image;
+  std::string error;
+  if (!poromeki::ReadPng(args[0], &image, &error)) {
+    std::fprintf(stderr, "poromeki-read-clock: %s: %s\n", args[0].c_str(), error.c_str());
+    return 1;
+  }
+  if (find) {
+    const poromeki::testing::FoundClock found =
+        poromeki::testing::FindClockInImage(image.pixels.data(), image.width, image.height, cell);
+    if (!found.found)
+      return 3;
+    std::printf("%d %d\n%s\n", found.x, found.y, found.text.c_str());
+    std::fflush(stdout);
+    return sharp ? CheckSharp(image, found.x, found.y, cell) : 0;
+  }
+  std::puts(poromeki::testing::ReadClockFromImage(image.pixels.data(), image.width, image.height, x,
+                                                  y, cell, cell)
+                .c_str());
+  std::fflush(stdout);
+  return sharp ? CheckSharp(image, x, y, cell) : 0;
 }

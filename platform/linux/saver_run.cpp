@@ -1,0 +1,234 @@
+// The Linux saver's run: what the Windows saver window does on creation, on each timer tick, on
+// each music notice and on destruction, and the closing rules of its full-screen host, around one
+// poll() over the window system's connection, the music's notices and the signals that end it.
+#include "saver_run.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "fluid_sequencer.h"
+#include "music/bgm_player.h"
+#include "saver_rules.h"
+#include "settings/settings_store.h"
+#include "settings_store.h"
+#include "text_encoding.h"
+
+namespace poromeki {
+namespace {
+
+// The monotonic clock in milliseconds (<chrono> cannot be compiled with the code page 932
+// execution character set).
+int64_t NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+double NowMsPrecise() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+}  // namespace
+
+int OpenSignalFd() {
+  // SIGTERM (XScreenSaver's and swayidle's way of ending a saver) and SIGINT arrive as readable
+  // data for the loop.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  sigprocmask(SIG_BLOCK, &signals, nullptr);
+  const int fd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (fd < 0)
+    std::perror("poromeki: signalfd");
+  return fd;
+}
+
+SaverRun::SaverRun(const SaverOptions& options, int signalFd, bool fullscreen)
+    : options_(options), signalFd_(signalFd), fullscreen_(fullscreen), started_(NowMsPrecise()) {}
+
+SaverRun::~SaverRun() {
+  while (!screens_.empty()) RemoveScreen(screens_.back());
+}
+
+void SaverRun::Log(const char* format, ...) const {
+  if (!options_.verbose)
+    return;
+  std::va_list args;
+  va_start(args, format);
+  std::fputs("poromeki: ", stderr);
+  std::vfprintf(stderr, format, args);
+  std::fputc('\n', stderr);
+  va_end(args);
+}
+
+void SaverRun::LoadSettings() {
+  const std::string path = options_.settingsFile ? *options_.settingsFile : DefaultSettingsPath();
+  FileProfileStore store(path);
+  poromeki::LoadSettings(settings_, store);
+  SaverOptions overrides = options_;
+  if (overrides.bgmFile)
+    overrides.bgmFile =  // typed in UTF-8; kept as typed when it has no code page 932 form
+        ConvertText(*overrides.bgmFile, "CP932", "UTF-8").value_or(*overrides.bgmFile);
+  ApplySettingOverrides(overrides, settings_);
+  Log("settings from %s: mode %d, interval %d, step %d, music %d, fire %d", path.c_str(),
+      settings_.displayMode, settings_.interval, settings_.horizontalStep, settings_.bgmEnabled,
+      settings_.fireOnTheHour);
+}
+
+void SaverRun::Begin(bool preview, uintptr_t notifyTarget) {
+  preview_ = preview;
+  periodMs_ = SaverTimerPeriodMs(settings_.interval);
+  Log("timer period %lld ms", static_cast<long long>(periodMs_));
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+  if (!MusicWanted(settings_, preview_)) {
+    Log("music: off");
+    return;
+  }
+  FluidSequencer::Options sequencerOptions;
+  if (options_.soundFont)
+    sequencerOptions.soundFont = *options_.soundFont;
+  sequencer_ = std::make_unique<FluidSequencer>(sequencerOptions);
+  player_ = std::make_unique<BgmPlayer>(*sequencer_);
+  player_->notifyWindow = notifyTarget;
+  player_->Play(settings_.bgmFile.data(), 1);
+  Log("music: sequencer started with %s, %s", sequencerOptions.soundFont.c_str(),
+      player_->deviceId != 0 ? "playing" : "not playing (no file, SoundFont or sound device)");
+}
+
+void SaverRun::AddScreen(SaverScreen* screen) {
+  LoadFrames(screen->frames, screen->Loader());
+  screens_.push_back(screen);
+}
+
+void SaverRun::RemoveScreen(SaverScreen* screen) {
+  const auto it = std::find(screens_.begin(), screens_.end(), screen);
+  if (it == screens_.end())
+    return;
+  FreeFrames(screen->frames, screen->Loader());
+  screens_.erase(it);
+}
+
+void SaverRun::ReloadFrames(SaverScreen* screen) {
+  FreeFrames(screen->frames, screen->Loader());
+  LoadFrames(screen->frames, screen->Loader());
+}
+
+void SaverRun::OnKey() {
+  if (fullscreen_)
+    Quit("a key");
+}
+
+void SaverRun::OnButton() {
+  if (fullscreen_)
+    Quit("a button");
+}
+
+void SaverRun::OnTouch() {
+  if (fullscreen_)
+    Quit("a touch");
+}
+
+void SaverRun::SetPointerReference(int64_t x, int64_t y) {
+  referenceX_ = x;
+  referenceY_ = y;
+  haveReference_ = true;
+}
+
+void SaverRun::OnPointer(int64_t x, int64_t y) {
+  if (!fullscreen_)
+    return;
+  if (!haveReference_) {
+    SetPointerReference(x, y);
+    return;
+  }
+  if (PointerMovedFar(x - referenceX_, y - referenceY_))
+    Quit("a pointer move");
+}
+
+void SaverRun::Quit(const char* reason) {
+  if (!quit_)
+    Log("ending: %s", reason);
+  quit_ = true;
+}
+
+void SaverRun::Tick() {
+  for (SaverScreen* screen : screens_) {
+    if (screen->ReadyToDraw())
+      ClockTick(screen->state, settings_, screen->frames, screen->Platform());
+  }
+  ++ticks_;
+  if (ticks_ == 1)
+    Log("first tick after %.1f ms", NowMsPrecise() - started_);
+  if (options_.ticks > 0 && ticks_ >= options_.ticks)
+    quit_ = true;
+}
+
+void SaverRun::OnMusicNotices() {
+  if (!sequencer_)
+    return;
+  sequencer_->DispatchNotices([this](uint32_t code, uint32_t device) {
+    if (MusicWanted(settings_, preview_))
+      player_->OnNotify(code, device);
+  });
+}
+
+void SaverRun::OnSignal() {
+  signalfd_siginfo info{};
+  if (read(signalFd_, &info, sizeof info) > 0)
+    Log("signal %u", info.ssi_signo);
+  quit_ = true;
+}
+
+int SaverRun::Loop(SaverDisplay& display) {
+  const int64_t period = periodMs_;
+  int64_t next = NowMs() + period;
+  while (!quit_) {
+    display.DispatchPending();
+    if (quit_)
+      break;
+    const int64_t now = NowMs();
+    if (now >= next) {
+      Tick();
+      next += period;
+      if (next <= now)
+        next = now + period;  // a late tick is not made up for
+      continue;
+    }
+    if (!display.PrepareToWait())
+      continue;
+    const int64_t waitMs = next - now;
+    pollfd fds[3] = {{display.Fd(), display.Events(), 0}, {signalFd_, POLLIN, 0}, {-1, 0, 0}};
+    nfds_t count = 2;
+    if (sequencer_ && sequencer_->NotifyFd() >= 0) {
+      fds[2] = {sequencer_->NotifyFd(), POLLIN, 0};
+      count = 3;
+    }
+    if (poll(fds, count, static_cast<int>(waitMs < INT_MAX ? waitMs : INT_MAX)) < 0)
+      fds[0].revents = fds[1].revents = fds[2].revents = 0;
+    if (!display.FinishWait(fds[0].revents)) {
+      Log("the connection to the display was closed");
+      quit_ = true;
+    }
+    if (fds[1].revents != 0)
+      OnSignal();
+    if (count == 3 && fds[2].revents != 0)
+      OnMusicNotices();
+  }
+  return 0;
+}
+
+}  // namespace poromeki

@@ -1,0 +1,130 @@
+// The Linux saver's run, shared by its window systems (X11 and Wayland): the saver window's
+// steps (settings with the command line's overrides, frame loading, timer, random seed, music and
+// its notices), the closing rules of a full-screen run, and the poll() loop over the window
+// system's connection, the timer, the music's notices and the signals that end it.
+//
+// A window system supplies a SaverDisplay (its connection and its events) and one SaverScreen per
+// clock it shows (its drawing and its frames); it maps its events onto the calls of SaverRun.
+#pragma once
+
+#include <poll.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "animation/animation.h"
+#include "saver/saver_window.h"
+#include "settings/clock_settings.h"
+#include "x11_options.h"
+
+namespace poromeki {
+
+class BgmPlayer;
+class FluidSequencer;
+
+// One clock: its own animation state and frames, drawn through its own platform.
+class SaverScreen {
+ public:
+  virtual ~SaverScreen() = default;
+  virtual TickPlatform& Platform() = 0;
+  virtual FrameLoader& Loader() = 0;
+  // False while the screen cannot be drawn on yet (no size known); its clock then waits.
+  virtual bool ReadyToDraw() { return true; }
+
+  AnimationState state;
+  SpriteFrames frames;
+};
+
+// The window system's connection as the loop waits on it.
+class SaverDisplay {
+ public:
+  virtual ~SaverDisplay() = default;
+  // The descriptor to wait on, and for what (POLLIN; also POLLOUT while requests wait to be sent).
+  virtual int Fd() = 0;
+  virtual short Events() { return POLLIN; }
+  // Handles every event already read or queued (it may call the run's closing rules).
+  virtual void DispatchPending() = 0;
+  // Gets ready to wait: sends what is buffered. False when events arrived meanwhile (the loop
+  // then dispatches them instead of waiting).
+  virtual bool PrepareToWait() = 0;
+  // After the wait: `revents` of Fd() (0 when the wait ended for another reason). False when the
+  // connection has gone.
+  virtual bool FinishWait(short revents) = 0;
+};
+
+// Blocks SIGTERM and SIGINT and returns a descriptor that reads them, or -1 (with a message).
+// Call before any thread starts, so every thread leaves them to the loop.
+int OpenSignalFd();
+
+class SaverRun {
+ public:
+  // `signalFd` from OpenSignalFd(); `fullscreen`: input ends the run (the closing rules below).
+  SaverRun(const SaverOptions& options, int signalFd, bool fullscreen);
+  ~SaverRun();
+  SaverRun(const SaverRun&) = delete;
+  SaverRun& operator=(const SaverRun&) = delete;
+
+  // One line on standard error with --verbose.
+  void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+
+  // The creation steps, in their order: LoadSettings (the file, then the command line's
+  // overrides), the frames of each screen (AddScreen), then Begin: the timer period, the random
+  // seed, and the music unless `preview`. `notifyTarget` is the window the music's notices are
+  // meant for.
+  void LoadSettings();
+  void Begin(bool preview, uintptr_t notifyTarget);
+  const ClockSettings& settings() const { return settings_; }
+  int64_t periodMs() const { return periodMs_; }
+  bool musicStarted() const { return player_ != nullptr; }
+
+  // A clock to draw: its frames are loaded now, and freed by RemoveScreen or, for a screen still
+  // added then, by the run's end (so a screen is removed before it goes, or outlives the run).
+  void AddScreen(SaverScreen* screen);
+  void RemoveScreen(SaverScreen* screen);
+  // Frees and loads the frames of a screen again (after its scale changed).
+  void ReloadFrames(SaverScreen* screen);
+  size_t screenCount() const { return screens_.size(); }
+
+  // Closing rules of a full-screen run: a key, a button or a touch ends it; a pointer move ends
+  // it once the pointer is more than the slack away from where it was first seen. Positions in
+  // one coordinate space per run (the caller says when a position starts afresh).
+  void OnKey();
+  void OnButton();
+  void OnTouch();
+  void OnPointer(int64_t x, int64_t y);
+  // Takes the pointer's first known position as the reference a move is measured from.
+  void SetPointerReference(int64_t x, int64_t y);
+  bool fullscreen() const { return fullscreen_; }
+
+  // Ends the loop (a close request, the window gone, an own window's q or Esc).
+  void Quit(const char* reason);
+  bool quitting() const { return quit_; }
+
+  // The loop, until something ends it; returns the exit status.
+  int Loop(SaverDisplay& display);
+
+  int64_t ticks() const { return ticks_; }
+
+ private:
+  void Tick();
+  void OnMusicNotices();
+  void OnSignal();
+
+  const SaverOptions& options_;
+  int signalFd_;
+  bool fullscreen_;
+  bool preview_ = false;
+  double started_;
+  ClockSettings settings_{};
+  int64_t periodMs_ = 0;
+  int64_t ticks_ = 0;
+  bool quit_ = false;
+  bool haveReference_ = false;
+  int64_t referenceX_ = 0, referenceY_ = 0;
+  std::vector<SaverScreen*> screens_;
+  std::unique_ptr<FluidSequencer> sequencer_;
+  std::unique_ptr<BgmPlayer> player_;
+};
+
+}  // namespace poromeki

@@ -1,0 +1,48 @@
+# The Wayland front-end of poromeki: the client library, keymaps from libxkbcommon, and the C code
+# of the protocols it speaks (xdg-shell, xdg-decoration, wlroots' layer shell, and for the tests
+# wlroots' virtual pointer), made at build time by wayland-scanner from the protocol files.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(POROMEKI_WAYLAND REQUIRED IMPORTED_TARGET wayland-client xkbcommon)
+pkg_get_variable(POROMEKI_WAYLAND_SCANNER wayland-scanner wayland_scanner)
+pkg_get_variable(POROMEKI_WAYLAND_PROTOCOLS wayland-protocols pkgdatadir)
+if(NOT POROMEKI_WAYLAND_SCANNER OR NOT POROMEKI_WAYLAND_PROTOCOLS)
+  message(FATAL_ERROR "wayland-scanner (libwayland-dev) and wayland-protocols are needed")
+endif()
+set(POROMEKI_LAYER_SHELL_XML
+    /usr/share/cargo/registry/wayland-protocols-0.29.4/wlr-protocols/unstable/wlr-layer-shell-unstable-v1.xml
+    CACHE FILEPATH "wlroots' layer-shell protocol file (librust-wayland-protocols-dev)")
+if(NOT EXISTS ${POROMEKI_LAYER_SHELL_XML})
+  message(FATAL_ERROR "the layer-shell protocol file ${POROMEKI_LAYER_SHELL_XML} is missing")
+endif()
+
+get_filename_component(poromeki_wlr_protocols ${POROMEKI_LAYER_SHELL_XML} DIRECTORY)
+set(poromeki_protocol_dir ${CMAKE_CURRENT_BINARY_DIR}/wayland-protocols)
+file(MAKE_DIRECTORY ${poromeki_protocol_dir})
+set(poromeki_protocol_sources)
+foreach(pair
+    "xdg-shell|${POROMEKI_WAYLAND_PROTOCOLS}/stable/xdg-shell/xdg-shell.xml"
+    "xdg-decoration|${POROMEKI_WAYLAND_PROTOCOLS}/unstable/xdg-decoration/xdg-decoration-unstable-v1.xml"
+    "wlr-layer-shell|${POROMEKI_LAYER_SHELL_XML}"
+    # For the tests' pointer (the program itself does not use it).
+    "wlr-virtual-pointer|${poromeki_wlr_protocols}/wlr-virtual-pointer-unstable-v1.xml")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 name)
+  list(GET pair 1 xml)
+  add_custom_command(
+    OUTPUT ${poromeki_protocol_dir}/${name}-client.h ${poromeki_protocol_dir}/${name}.c
+    COMMAND ${POROMEKI_WAYLAND_SCANNER} client-header ${xml} ${poromeki_protocol_dir}/${name}-client.h
+    COMMAND ${POROMEKI_WAYLAND_SCANNER} private-code ${xml} ${poromeki_protocol_dir}/${name}.c
+    DEPENDS ${xml}
+    COMMENT "wayland-scanner ${name}")
+  list(APPEND poromeki_protocol_sources ${poromeki_protocol_dir}/${name}-client.h
+       ${poromeki_protocol_dir}/${name}.c)
+endforeach()
+
+add_library(poromeki_wayland_protocols STATIC ${poromeki_protocol_sources})
+target_include_directories(poromeki_wayland_protocols PUBLIC ${poromeki_protocol_dir})
+target_link_libraries(poromeki_wayland_protocols PUBLIC PkgConfig::POROMEKI_WAYLAND)
+
+target_sources(poromeki PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/wayland_saver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wayland_drawing.cpp)
+target_link_libraries(poromeki PRIVATE poromeki_wayland_protocols)

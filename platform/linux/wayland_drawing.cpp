@@ -1,0 +1,233 @@
+// The clock on a Wayland surface: wl_shm buffers in memory files, drawn with the shared pixel
+// copies, committed with the damage of exactly what was drawn.
+#include "wayland_drawing.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "x11_sprite_source.h"
+
+namespace poromeki {
+namespace {
+
+// At most this many buffers per surface: two in turn, a third while the compositor holds both.
+constexpr size_t kMaxBuffers = 3;
+// A buffer behind by more rectangles than this is brought up to date as a whole.
+constexpr size_t kMaxMissing = 4096;
+
+}  // namespace
+
+FrameHandle WaylandFrameLoader::LoadFrame(const char* name) {
+  DibImage image;
+  if (!LoadSpriteImage(name, spritesDir_, &image))
+    return nullptr;
+  if (scale_ > 1)
+    image = ScaleDibImage(image, scale_);
+  return new DibImage(std::move(image));
+}
+
+void WaylandFrameLoader::ReportLoadFailure(const char* name) {
+  std::fprintf(stderr, "poromeki: %s: the bitmap could not be loaded\n", name);
+}
+
+void WaylandFrameLoader::FreeFrame(FrameHandle frame) {
+  delete static_cast<const DibImage*>(frame);
+}
+
+struct WaylandTickPlatform::Buffer {
+  wl_buffer* buffer = nullptr;
+  uint32_t* pixels = nullptr;
+  size_t bytes = 0;
+  bool busy = false;     // attached and not yet released by the compositor
+  bool wholeOld = true;  // nothing of the picture yet: copy all of it from the front buffer
+  std::vector<PixelRect> missing;  // what later commits changed elsewhere
+};
+
+WaylandTickPlatform::WaylandTickPlatform(wl_shm* shm, wl_surface* surface)
+    : shm_(shm), surface_(surface) {}
+
+WaylandTickPlatform::~WaylandTickPlatform() {
+  DropBuffers();
+}
+
+void WaylandTickPlatform::DropBuffers() {
+  for (auto& b : buffers_) {
+    wl_buffer_destroy(b->buffer);
+    munmap(b->pixels, b->bytes);
+  }
+  buffers_.clear();
+  front_ = drawing_ = nullptr;
+}
+
+void WaylandTickPlatform::OnRelease(void* data, wl_buffer* /*buffer*/) {
+  static_cast<Buffer*>(data)->busy = false;
+}
+
+WaylandTickPlatform::Buffer* WaylandTickPlatform::MakeBuffer() {
+  const size_t stride = static_cast<size_t>(width_) * 4;
+  const size_t bytes = stride * static_cast<size_t>(height_);
+  if (bytes == 0 || bytes > INT32_MAX)
+    return nullptr;
+  const int fd = memfd_create("poromeki-buffer", MFD_CLOEXEC);
+  if (fd < 0)
+    return nullptr;
+  if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (memory == MAP_FAILED) {
+    close(fd);
+    return nullptr;
+  }
+  wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<int32_t>(bytes));
+  auto b = std::make_unique<Buffer>();
+  b->buffer = wl_shm_pool_create_buffer(pool, 0, width_, height_, static_cast<int32_t>(stride),
+                                        WL_SHM_FORMAT_XRGB8888);
+  wl_shm_pool_destroy(pool);
+  close(fd);
+  b->pixels = static_cast<uint32_t*>(memory);
+  b->bytes = bytes;
+  static const wl_buffer_listener kListener = {&WaylandTickPlatform::OnRelease};
+  wl_buffer_add_listener(b->buffer, &kListener, b.get());
+  buffers_.push_back(std::move(b));
+  return buffers_.back().get();
+}
+
+bool WaylandTickPlatform::Resize(int32_t width, int32_t height) {
+  if (width == width_ && height == height_ && front_ != nullptr)
+    return true;
+  DropBuffers();
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  Buffer* b = MakeBuffer();
+  if (b == nullptr) {
+    width_ = height_ = 0;
+    return false;
+  }
+  std::memset(b->pixels, 0, b->bytes);  // memory files start zeroed; black all the same
+  b->wholeOld = false;
+  Present(*b, {{0, 0, width_, height_}});
+  return true;
+}
+
+bool WaylandTickPlatform::CanDraw() const {
+  if (front_ == nullptr)
+    return false;
+  if (buffers_.size() < kMaxBuffers)
+    return true;
+  return std::any_of(buffers_.begin(), buffers_.end(), [](const auto& b) { return !b->busy; });
+}
+
+WaylandTickPlatform::Buffer* WaylandTickPlatform::FreeBuffer() {
+  if (front_ != nullptr && !front_->busy)
+    return front_;  // already up to date
+  for (auto& b : buffers_) {
+    if (!b->busy)
+      return b.get();
+  }
+  return buffers_.size() < kMaxBuffers ? MakeBuffer() : nullptr;
+}
+
+void WaylandTickPlatform::BringUpToDate(Buffer& b) {
+  if (&b == front_ || front_ == nullptr)
+    return;
+  const size_t stride = static_cast<size_t>(width_);
+  if (b.wholeOld) {
+    std::memcpy(b.pixels, front_->pixels, b.bytes);
+  } else {
+    for (const PixelRect& r : MergeDamage(std::move(b.missing))) {
+      for (int32_t row = r.y; row < r.y + r.height; ++row) {
+        const size_t at = static_cast<size_t>(row) * stride + static_cast<size_t>(r.x);
+        std::memcpy(b.pixels + at, front_->pixels + at, static_cast<size_t>(r.width) * 4);
+      }
+    }
+  }
+  b.missing.clear();
+  b.wholeOld = false;
+}
+
+void WaylandTickPlatform::Present(Buffer& b, const std::vector<PixelRect>& damage) {
+  wl_surface_attach(surface_, b.buffer, 0, 0);
+  for (const PixelRect& r : damage) wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
+  wl_surface_commit(surface_);
+  b.busy = true;
+  front_ = &b;
+  for (auto& other : buffers_) {
+    if (other.get() == &b || other->wholeOld)
+      continue;
+    other->missing.insert(other->missing.end(), damage.begin(), damage.end());
+    if (other->missing.size() > kMaxMissing) {  // a buffer long unused: copy it whole instead
+      other->missing.clear();
+      other->wholeOld = true;
+    }
+  }
+}
+
+void WaylandTickPlatform::CopyFrame(int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (drawing_ == nullptr || selected_ == nullptr)
+    return;
+  const ClippedBlock b =
+      CopyFramePixels({drawing_->pixels, width_, height_, width_}, *selected_, x, y, w, h);
+  if (!b.empty)
+    damage_.push_back({b.x, b.y, b.width, b.height});
+}
+
+void WaylandTickPlatform::FillBlack(int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (drawing_ == nullptr)
+    return;
+  const ClippedBlock b = FillBlackPixels({drawing_->pixels, width_, height_, width_}, x, y, w, h);
+  if (!b.empty)
+    damage_.push_back({b.x, b.y, b.width, b.height});
+}
+
+FrameSize WaylandTickPlatform::DescribeFrame(FrameHandle frame) {
+  const auto* image = static_cast<const DibImage*>(frame);
+  return {image->width, image->height};
+}
+
+ClientRect WaylandTickPlatform::BeginDrawing() {
+  drawing_ = front_ != nullptr ? FreeBuffer() : nullptr;
+  if (drawing_ != nullptr)
+    BringUpToDate(*drawing_);
+  damage_.clear();
+  return {0, 0, width_, height_};
+}
+
+bool WaylandTickPlatform::SelectFrame(FrameHandle frame) {
+  selected_ = static_cast<const DibImage*>(frame);
+  return selected_ != nullptr && !selected_->empty();
+}
+
+LocalTime WaylandTickPlatform::ReadLocalTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return {t.tm_hour, t.tm_min, t.tm_sec};
+}
+
+int32_t WaylandTickPlatform::NextRandom() {
+  return std::rand();
+}
+
+void WaylandTickPlatform::EndDrawing(bool /*selected*/) {
+  selected_ = nullptr;
+  if (drawing_ != nullptr && !damage_.empty()) {
+    const std::vector<PixelRect> damage = MergeDamage(std::move(damage_));
+    Present(*drawing_, damage);
+    ++tickCommits_;
+    for (const PixelRect& r : damage)
+      tickDamagedPixels_ += static_cast<int64_t>(r.width) * r.height;
+  }
+  damage_.clear();
+  drawing_ = nullptr;
+}
+
+}  // namespace poromeki

@@ -1,0 +1,215 @@
+#!/usr/bin/env bash
+# A private headless sway per test, as an ordinary user (sway refuses root), with its own
+# runtime directory, for the Wayland saver's end-to-end tests.
+#
+#   source tests/e2e/wayland_lib.sh
+#   e2e_start_sway 1800x400 1800x400@2   # HEADLESS-1, HEADLESS-2 (scale 2); sets WAYLAND_DISPLAY
+#   e2e_as_user "$E2E_POROMEKI" -fullscreen ...
+#   e2e_grim HEADLESS-2 shot.png
+# Everything started here is ended when the script exits (lib.sh's trap).
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+# e2e_spawn_as_user LOG CMD...: starts CMD in the background as E2E_USER, standard output and
+# error in LOG; E2E_SPAWNED is the program's own pid (so a signal reaches the program itself).
+e2e_spawn_as_user() {
+  local log=$1
+  shift
+  : >"$log"  # there before anyone reads it
+  # A background job's standard input would be /dev/null: E2E_SPAWN_INPUT names another.
+  local input=${E2E_SPAWN_INPUT:-/dev/null}
+  if [ "$(id -u)" -ne 0 ]; then
+    "$@" <"$input" >"$log" 2>&1 &
+  else
+    local home
+    home=$(getent passwd "$E2E_USER" | cut -d: -f6)
+    HOME=$home USER=$E2E_USER LOGNAME=$E2E_USER \
+      setpriv --reuid="$E2E_USER" --regid="$E2E_USER" --init-groups -- "$@" \
+      <"$input" >"$log" 2>&1 &
+  fi
+  E2E_SPAWNED=$!
+  E2E_PIDS+=($E2E_SPAWNED)
+}
+
+# e2e_start_sway OUTPUT...: starts sway with one headless output per argument, WxH or WxH@SCALE,
+# named HEADLESS-1, HEADLESS-2, ... Exports XDG_RUNTIME_DIR, WAYLAND_DISPLAY and SWAYSOCK; the
+# other display variables are cleared so nothing reaches another session.
+e2e_start_sway() {
+  e2e_test_user
+  unset DISPLAY XSCREENSAVER_WINDOW WAYLAND_DISPLAY SWAYSOCK
+  export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+  E2E_USER_DIR="$E2E_TMP/user"  # where the test user may write (screenshots)
+  mkdir -m 0700 "$XDG_RUNTIME_DIR"
+  mkdir -m 0755 "$E2E_USER_DIR"
+  [ "$(id -u)" -ne 0 ] || chown "$E2E_USER:" "$XDG_RUNTIME_DIR" "$E2E_USER_DIR"
+  local config="$E2E_TMP/sway.config" n=0 spec
+  : >"$config"
+  for spec in "$@"; do
+    n=$((n + 1))
+    local size=${spec%@*} scale=1
+    [ "$spec" = "$size" ] || scale=${spec#*@}
+    echo "output HEADLESS-$n resolution $size position $(((n - 1) * 4000)) 0 scale $scale" >>"$config"
+  done
+  cat >>"$config" <<EOF
+xwayland ${E2E_SWAY_XWAYLAND:-disable}
+default_border none
+seat seat0 hide_cursor 500
+EOF
+  local count=$n
+  # The first output comes with sway; the others are made once it runs.
+  WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 \
+    e2e_spawn_as_user "$E2E_TMP/sway.log" sway -c "$config"
+  E2E_SWAY_PID=$E2E_SPAWNED
+  e2e_wait_for 20 e2e_sway_socket_ready ||
+    e2e_fail "sway did not start: $(tail -20 "$E2E_TMP/sway.log")"
+  local i
+  for ((i = 2; i <= count; i++)); do
+    e2e_swaymsg create_output >/dev/null || e2e_fail "cannot add an output"
+  done
+  e2e_wait_for 20 e2e_sway_has_outputs "$count" || e2e_fail "sway has not $count outputs"
+}
+
+e2e_sway_socket_ready() {
+  local s
+  for s in "$XDG_RUNTIME_DIR"/sway-ipc.*.sock; do
+    [ -S "$s" ] || continue
+    export SWAYSOCK=$s
+    local w
+    for w in "$XDG_RUNTIME_DIR"/wayland-*; do
+      case $w in *.lock) continue ;; esac
+      [ -S "$w" ] && export WAYLAND_DISPLAY=${w##*/} && return 0
+    done
+  done
+  return 1
+}
+
+e2e_sway_has_outputs() {
+  e2e_sway_has_outputs_named HEADLESS- "$1"
+}
+
+# e2e_swaymsg ARGS...: swaymsg as the test user on the test's sway.
+e2e_swaymsg() {
+  e2e_as_user swaymsg "$@"
+}
+
+# e2e_grim OUTPUT FILE: a screenshot of one output, in buffer pixels.
+e2e_grim() {
+  local shot="$E2E_USER_DIR/grim-$RANDOM.png"
+  e2e_as_user grim -o "$1" "$shot" && mv "$shot" "$2"
+}
+
+# e2e_start_saver NAME ARGS...: starts poromeki as the test user; its standard error is in
+# $E2E_TMP/NAME.log (with its standard output); sets SAVER_PID.
+e2e_start_saver() {
+  local name=$1
+  shift
+  e2e_spawn_as_user "$E2E_TMP/$name.log" "$E2E_POROMEKI" --verbose "$@"
+  SAVER_PID=$E2E_SPAWNED
+}
+
+# e2e_log_count NAME TEXT: how many lines of the saver's log hold TEXT.
+e2e_log_count() {
+  grep -c -- "$2" "$E2E_TMP/$1.log" || true
+}
+
+# e2e_wait_log NAME TEXT [SECONDS]: waits until the saver's log holds TEXT.
+e2e_wait_log() {
+  e2e_wait_for "${3:-15}" grep -q -- "$2" "$E2E_TMP/$1.log" ||
+    e2e_fail "$1: no '$2' in the log: $(cat "$E2E_TMP/$1.log")"
+}
+
+# e2e_saver_ends NAME [SECONDS]: the saver ends by itself with status 0.
+e2e_saver_ends() {
+  e2e_wait_for "${2:-5}" e2e_gone "$SAVER_PID" ||
+    e2e_fail "$1 did not end the saver: $(tail -12 "$E2E_TMP/$1.log")"
+  wait "$SAVER_PID" || e2e_fail "$1: exit status $?: $(tail -5 "$E2E_TMP/$1.log")"
+}
+
+E2E_VIRTUAL_POINTER=${E2E_VIRTUAL_POINTER:-$E2E_LINUX_BIN/poromeki-virtual-pointer}
+
+# Headless sway has no input devices: e2e_pointer_start makes a virtual pointer that lives until
+# e2e_pointer_stop; start it before the saver, so the saver has a pointer from its start.
+# e2e_pointer COMMANDS... moves it (move DX DY, click, wait MS) and returns when that is done.
+e2e_pointer_start() {
+  local fifo="$E2E_TMP/pointer-$RANDOM"
+  mkfifo "$fifo"
+  exec {E2E_POINTER_FD}<>"$fifo"
+  E2E_SPAWN_INPUT=/dev/fd/$E2E_POINTER_FD \
+    e2e_spawn_as_user "$E2E_TMP/pointer.log" "$E2E_VIRTUAL_POINTER" -
+  E2E_POINTER_PID=$E2E_SPAWNED
+}
+
+e2e_pointer() {
+  local before
+  before=$(grep -c '^done$' "$E2E_TMP/pointer.log" || true)
+  echo "$* wait 200" >&$E2E_POINTER_FD
+  e2e_wait_for 20 e2e_pointer_done "$before" ||
+    e2e_fail "the pointer helper did not do '$*': $(cat "$E2E_TMP/pointer.log")"
+}
+
+e2e_pointer_done() {
+  [ "$(grep -c '^done$' "$E2E_TMP/pointer.log" || true)" -gt "$1" ]
+}
+
+e2e_pointer_stop() {
+  echo quit >&$E2E_POINTER_FD
+  exec {E2E_POINTER_FD}>&-
+  wait "$E2E_POINTER_PID" || e2e_fail "the pointer helper failed: $(cat "$E2E_TMP/pointer.log")"
+}
+
+# e2e_key_until_end NAME WTYPE-ARGS...: types with wtype (a virtual keyboard that exists only
+# while wtype runs), again every second or so, until the saver has ended (at most ten times).
+e2e_key_until_end() {
+  local name=$1 i
+  shift
+  for ((i = 0; i < 10; i++)); do
+    e2e_as_user wtype -s 700 "$@" || true
+    e2e_wait_for 1 e2e_gone "$SAVER_PID" && return 0
+  done
+  e2e_fail "$name: keys did not end the saver: $(tail -5 "$E2E_TMP/$name.log")"
+}
+
+# e2e_expect_output_clock NAME OUTPUT MODE CELL: a screenshot of OUTPUT shows the current time
+# in layout MODE with cells of CELL pixels, the clock's origin at the top left.
+e2e_expect_output_clock() {
+  local png="$E2E_TMP/$1-$2.png" t0 t1 shown
+  t0=$(date +%s)
+  e2e_grim "$2" "$png" || e2e_fail "no screenshot of $2"
+  t1=$(date +%s)
+  shown=$("$E2E_READ_CLOCK" "$png" 0 0 "$4") || e2e_fail "cannot read $png"
+  grep -qxF -- "$shown" <<<"$(e2e_clock_texts "$3" "$t0" "$t1")" ||
+    e2e_fail "$1: $2 shows '$shown' at $(date +%T)"
+  echo "ok: $1: layout $3 on $2 (cells of $4 pixels): $shown"
+}
+
+# e2e_start_nested_sway COUNT [CONFIG-LINE...]: a second sway inside the first (which
+# e2e_start_sway started), whose COUNT outputs WL-1, WL-2, ... are windows of the first: closing
+# such a window takes the output away, as unplugging a screen does (headless outputs cannot be
+# taken away). The inner sway becomes the one XDG_RUNTIME_DIR, WAYLAND_DISPLAY and SWAYSOCK
+# name; E2E_OUTER_SWAYSOCK is the first one's.
+e2e_start_nested_sway() {
+  local count=$1
+  shift
+  local outer="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" dir="$E2E_TMP/runtime-inner"
+  E2E_OUTER_SWAYSOCK=$SWAYSOCK
+  mkdir -m 0700 "$dir"
+  [ "$(id -u)" -ne 0 ] || chown "$E2E_USER:" "$dir"
+  local config="$E2E_TMP/sway-inner.config" line
+  echo "xwayland disable" >"$config"
+  for line in "$@"; do echo "$line" >>"$config"; done
+  XDG_RUNTIME_DIR=$dir WAYLAND_DISPLAY=$outer WLR_BACKENDS=wayland WLR_RENDERER=pixman \
+    WLR_WL_OUTPUTS=$count e2e_spawn_as_user "$E2E_TMP/sway-inner.log" sway -c "$config"
+  export XDG_RUNTIME_DIR=$dir
+  unset WAYLAND_DISPLAY SWAYSOCK
+  e2e_wait_for 20 e2e_sway_socket_ready ||
+    e2e_fail "the inner sway did not start: $(tail -20 "$E2E_TMP/sway-inner.log")"
+  e2e_wait_for 20 e2e_sway_has_outputs_named WL- "$count" ||
+    e2e_fail "the inner sway has not $count outputs"
+}
+
+e2e_sway_has_outputs_named() {
+  [ "$(e2e_swaymsg -t get_outputs 2>/dev/null | grep -c "\"name\": \"$1")" -ge "$2" ]
+}
+
+e2e_sway_lost_output() {
+  ! e2e_swaymsg -t get_outputs 2>/dev/null | grep -q "\"name\": \"$1\""
+}
