@@ -42,6 +42,13 @@ double NowMsPrecise() {
 
 }  // namespace
 
+LocalTime ReadWallClockLocalTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return {t.tm_hour, t.tm_min, t.tm_sec};
+}
+
 int OpenSignalFd() {
   // SIGTERM (XScreenSaver's and swayidle's way of ending a saver) and SIGINT arrive as readable
   // data for the loop.

@@ -53,6 +53,9 @@ class SaverDisplay {
   virtual bool FinishWait(short revents) = 0;
 };
 
+// The local time of the wall clock, as every Linux screen's tick reads it.
+LocalTime ReadWallClockLocalTime();
+
 // Blocks SIGTERM and SIGINT and returns a descriptor that reads them, or -1 (with a message).
 // Call before any thread starts, so every thread leaves them to the loop.
 int OpenSignalFd();

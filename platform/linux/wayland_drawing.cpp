@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "saver_run.h"
 #include "x11_sprite_source.h"
 
 namespace poromeki {
@@ -207,10 +208,7 @@ bool WaylandTickPlatform::SelectFrame(FrameHandle frame) {
 }
 
 LocalTime WaylandTickPlatform::ReadLocalTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  return {t.tm_hour, t.tm_min, t.tm_sec};
+  return ReadWallClockLocalTime();
 }
 
 int32_t WaylandTickPlatform::NextRandom() {

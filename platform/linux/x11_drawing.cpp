@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "saver_rules.h"
+#include "saver_run.h"
 #include "x11_sprite_source.h"
 
 namespace poromeki {
@@ -163,10 +164,7 @@ bool X11TickPlatform::SelectFrame(FrameHandle frame) {
 }
 
 LocalTime X11TickPlatform::ReadLocalTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  return {t.tm_hour, t.tm_min, t.tm_sec};
+  return ReadWallClockLocalTime();
 }
 
 int32_t X11TickPlatform::NextRandom() {
