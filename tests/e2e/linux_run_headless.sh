@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# make run's script on a machine without a display (DISPLAY unset, or naming no server): it
-# renders the clock at the current time to the preview GIF, names the file, and succeeds.
+# make run's script on a machine without a display (DISPLAY unset, or naming no server, and a
+# WAYLAND_DISPLAY with no compositor behind it): it renders the clock at the current time to the
+# preview GIF, names the file, and succeeds.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 export XDG_CONFIG_HOME=$E2E_TMP/config
 # Hours and minutes, standing still at the top-left corner, where the screen is read.
 e2e_linux_settings "$XDG_CONFIG_HOME/poromeki/ポロメキ.ini" 3 5 0 0 1
 export POROMEKI_PREVIEW_GIF=$E2E_TMP/now.gif
+export XDG_RUNTIME_DIR=$E2E_TMP/runtime WAYLAND_DISPLAY=wayland-gone
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 
 for display in unset ":$((900 + RANDOM % 90))"; do
   rm -f "$POROMEKI_PREVIEW_GIF"
