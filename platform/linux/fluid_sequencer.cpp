@@ -161,6 +161,7 @@ struct FluidSequencer::Engine {
   bool quit = false;
   bool flushWanted = false;
   bool outputFailed = false;
+  bool ended = false;  // a play reached its end in the block just made
 
   void Notify(uint32_t code, uint16_t id) {
     notices.emplace_back(code, id);
@@ -242,6 +243,7 @@ struct FluidSequencer::Engine {
   }
 
   void Ended(uint16_t id, Device& device) {
+    ended = true;
     device.playing = false;
     device.atEnd = true;
     if (device.noticePending) {
@@ -367,8 +369,12 @@ struct FluidSequencer::Engine {
   }
 
   // The next `frames` frames of what is heard; the same whether pulled offline or by the output.
-  void Produce(int16_t* out, int frames) {
-    while (frames > 0) {
+  // With `toAnEnd`, it stops early right after a play has ended, so that the owner can start the
+  // next pass where this one ends. Returns the frames made.
+  int Produce(int16_t* out, int frames, bool toAnEnd) {
+    int made = 0;
+    ended = false;
+    while (frames > 0 && !(toAnEnd && ended)) {
       const bool synthOn = Synthesising() || ringing;
       int n = std::min(frames, kMixFrames);
       if (synthOn)
@@ -381,7 +387,9 @@ struct FluidSequencer::Engine {
         out[i] = static_cast<int16_t>(std::clamp(mix[i], int32_t{-32768}, int32_t{32767}));
       out += 2 * n;
       frames -= n;
+      made += n;
     }
+    return made;
   }
 
   // The output has failed: every play ends as a device failure, and the music stays off.
@@ -427,9 +435,9 @@ struct FluidSequencer::Engine {
       }
       if (quit || flushWanted || !Active())
         continue;
-      Produce(chunk.data(), output->ChunkFrames());
+      int made = Produce(chunk.data(), output->ChunkFrames(), true);
       lock.unlock();
-      ok = output->Write(chunk.data(), output->ChunkFrames());
+      ok = output->Write(chunk.data(), made);
       lock.lock();
       if (!ok) {
         OutputFailed();
@@ -734,7 +742,7 @@ void FluidSequencer::Render(float* interleaved, int frames) {
     return;
   }
   std::vector<int16_t> samples(2 * static_cast<size_t>(frames));
-  engine_->Produce(samples.data(), frames);
+  engine_->Produce(samples.data(), frames, false);
   for (size_t i = 0; i < samples.size(); ++i) interleaved[i] = samples[i] / 32768.0f;
 }
 
