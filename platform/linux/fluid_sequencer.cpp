@@ -379,6 +379,10 @@ struct FluidSequencer::Engine {
       int n = std::min(frames, kMixFrames);
       if (synthOn)
         n = std::min(n, kSynthBlock - synthPhase);
+      for (const auto& [id, device] : devices) {  // a replayed pass ends with a piece
+        if (device->playing && device->replaying && device->replayAt < device->pass.size())
+          n = std::min(n, static_cast<int>((device->pass.size() - device->replayAt) / 2));
+      }
       mix.assign(2 * static_cast<size_t>(n), 0);
       if (synthOn)
         Synthesise(n);
@@ -577,7 +581,7 @@ uint32_t FluidSequencer::SearchFile(const char* fileName, uint32_t bufferLength,
       continue;
     std::string ansi;
     if (!Convert("CP932", "UTF-8", full, ansi))
-      return 0;
+      continue;  // a path with no code page 932 form cannot be handed on: look further
     uint32_t length = static_cast<uint32_t>(ansi.size());
     if (length + 1 > bufferLength)
       return length + 1;

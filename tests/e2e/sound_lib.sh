@@ -31,7 +31,7 @@ e2e_start_pulse() {
   export PULSE_CLIENTCONFIG="$E2E_TMP/pulse-client.conf"
   printf 'autospawn = no\n' >"$PULSE_CLIENTCONFIG"
   chmod 0644 "$PULSE_CLIENTCONFIG"
-  e2e_spawn_as_user pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
+  e2e_spawn_as_user env -u XDG_CONFIG_HOME pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
     --load="module-null-sink sink_name=nul" --load="module-native-protocol-unix" \
     >"$E2E_TMP/pulse.log" 2>&1
   E2E_PULSE_PID=$E2E_SPAWNED
