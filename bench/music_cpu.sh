@@ -28,9 +28,6 @@ e2e_start_xvfb 1024x768x24
 xhost +local: >/dev/null 2>&1 || true
 e2e_start_pulse
 pulse=$E2E_PULSE_PID
-rec="$E2E_TMP/heard.raw"
-e2e_record "$rec"
-e2e_wait_for 20 test -s "$rec" || e2e_fail "parec records nothing"
 
 rows=()
 # run NAME ARGS...: the saver as the test user; sets saver (its pid) and log.
@@ -41,49 +38,63 @@ run() {
   saver=$E2E_SPAWNED
   e2e_wait_for 30 grep -q "first tick" "$log" || e2e_fail "no tick: $(cat "$log")"
 }
-# measure NAME WAIT: CPU of the saver and of the server over `seconds`, after WAIT seconds.
+stop_saver() {
+  kill -TERM "$saver"
+  e2e_wait_for 20 e2e_gone "$saver" || e2e_fail "the saver did not end"
+}
+row() { rows+=("$(printf '%-34s %10s %10s %10s' "$@")"); }
+# measure NAME: CPU of the saver and of the server over `seconds`.
 measure() {
-  sleep "$2"
-  local p0 s0 p1 s1
+  local p0 s0 p1 s1 a b
   p0=$(cpu_ticks "$saver")
   s0=$(cpu_ticks "$pulse")
   sleep "$seconds"
   p1=$(cpu_ticks "$saver")
   s1=$(cpu_ticks "$pulse")
-  local a b
   a=$(percent $((p1 - p0)) "$seconds")
   b=$(percent $((s1 - s0)) "$seconds")
-  rows+=("$(printf '%-34s %10s %10s %10s' "$1" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a + b }')")")
+  row "$1" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a + b }')"
 }
 
-# Music on: the first pass (synthesised), then the passes after it (replayed).
+# Play to first sound, with the sink's monitor recorded (a recording keeps the server busy, so
+# it runs only here): from the saver's start to the first sound in the recording (above -60
+# dBFS), less the time from its start to Play, which it logs. Its start is counted from before
+# it was spawned, so the figure errs on the long side.
+rec="$E2E_TMP/heard.raw"
+e2e_record "$rec"
+e2e_wait_for 20 test -s "$rec" || e2e_fail "parec records nothing"
 spawned_at=$(size "$rec")
-run music
+run first-sound
 e2e_wait_for 30 grep -q "music: sequencer started" "$log" || e2e_fail "no music: $(cat "$log")"
 grep -q "started with .*, playing" "$log" || e2e_fail "the music does not play: $(cat "$log")"
-p0=$(cpu_ticks "$saver")
-s0=$(cpu_ticks "$pulse")
-sleep "$pass_seconds"
-p1=$(cpu_ticks "$saver")
-s1=$(cpu_ticks "$pulse")
-rows+=("$(printf '%-34s %10s %10s %10s' "music on, first pass ($pass_seconds s)" "$(percent $((p1 - p0)) $pass_seconds)" "$(percent $((s1 - s0)) $pass_seconds)" "")")
-measure "music on, after the first pass" 1
-peak=$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$saver/status")
-kill -TERM "$saver"
-e2e_wait_for 20 e2e_gone "$saver" || e2e_fail "the saver did not end"
-# Play to first sound: from the saver's start to the first sound in the recording (above
-# -60 dBFS), less the time from its start to Play (which it logs). Its start is counted from
-# before it was spawned, so the figure errs on the long side.
+sleep 3
+stop_saver
+kill "$E2E_RECORD_PID"
+wait "$E2E_RECORD_PID" 2>/dev/null || true
 play_ms=$(awk '/music: Play / { print $4 }' "$log")
 first=$( (dd if="$rec" bs=4 skip=$((spawned_at / 4)) count=$((10 * 44100)) 2>/dev/null || true) |
   od -An -v -td2 -w4 | awk -v limit=33 -v play="$play_ms" '{ a = $1 < 0 ? -$1 : $1;
     b = $2 < 0 ? -$2 : $2; if (!done && (a > limit || b > limit)) {
     printf "%.0f", NR * 1000 / 44100 - play; done = 1 } }')
 
+# Music on: the first pass (synthesised), then the passes after it (replayed).
+run music
+grep -q "started with .*, playing" "$log" || e2e_fail "the music does not play: $(cat "$log")"
+p0=$(cpu_ticks "$saver")
+s0=$(cpu_ticks "$pulse")
+sleep "$pass_seconds"
+p1=$(cpu_ticks "$saver")
+s1=$(cpu_ticks "$pulse")
+row "music on, first pass (${pass_seconds} s)" "$(percent $((p1 - p0)) $pass_seconds)" \
+  "$(percent $((s1 - s0)) $pass_seconds)" ""
+measure "music on, after the first pass"
+peak=$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$saver/status")
+stop_saver
+
 run off --no-music
-measure "music off" 2
-kill -TERM "$saver"
-e2e_wait_for 20 e2e_gone "$saver" || true
+sleep 2
+measure "music off"
+stop_saver
 
 echo "Real-time CPU over ${seconds} s (clock ticks of 1/${hz} s), PulseAudio null sink, Xvfb 1024x768x24"
 printf '%-34s %10s %10s %10s\n' "" "poromeki%" "server%" "sum%"

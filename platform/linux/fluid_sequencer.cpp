@@ -89,6 +89,47 @@ constexpr int kMixFrames = 4096;
 // The synthesizer counts as silent after this many frames of nothing but zero samples.
 constexpr int kQuietFrames = 1024;
 
+// Samples kept for replay, in blocks of a fixed size: growing never copies (nor holds twice)
+// what is already kept.
+class KeptSamples {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void Clear() {
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    size_ = 0;
+  }
+  void Append(const int16_t* from, size_t n) {
+    while (n > 0) {
+      if (size_ == blocks_.size() * kBlock)
+        blocks_.push_back(std::make_unique<int16_t[]>(kBlock));
+      size_t at = size_ % kBlock;
+      size_t piece = std::min(n, kBlock - at);
+      std::copy(from, from + piece, blocks_.back().get() + at);
+      from += piece;
+      n -= piece;
+      size_ += piece;
+    }
+  }
+  // Adds `n` samples from sample `at` on to `mix`.
+  void AddTo(size_t at, size_t n, int32_t* mix) const {
+    while (n > 0) {
+      const int16_t* block = blocks_[at / kBlock].get() + at % kBlock;
+      size_t piece = std::min(n, kBlock - at % kBlock);
+      for (size_t i = 0; i < piece; ++i) mix[i] += block[i];
+      mix += piece;
+      at += piece;
+      n -= piece;
+    }
+  }
+
+ private:
+  static constexpr size_t kBlock = size_t{1} << 16;
+  std::vector<std::unique_ptr<int16_t[]>> blocks_;
+  size_t size_ = 0;
+};
+
 // One open device: the file's bytes, the player made from them, and the kept pass.
 struct Device {
   std::vector<uint8_t> bytes;
@@ -104,8 +145,8 @@ struct Device {
   // The kept pass: every sample of one play from the start of the file to its end, then the
   // sound that followed it until the synthesizer fell silent (the tail), which the next pass
   // is heard over.
-  std::vector<int16_t> pass;
-  std::vector<int16_t> tail;
+  KeptSamples pass;
+  KeptSamples tail;
   bool recording = false;  // this play, from the start, is being kept
   bool passKept = false;
   bool tailRecording = false;
@@ -116,13 +157,11 @@ struct Device {
   void DropRecording() {
     if (recording) {
       recording = false;
-      pass.clear();
-      pass.shrink_to_fit();
+      pass.Clear();
     }
     if (tailRecording) {
       tailRecording = false;
-      tail.clear();
-      tail.shrink_to_fit();
+      tail.Clear();
     }
   }
 };
@@ -152,7 +191,7 @@ struct FluidSequencer::Engine {
   std::vector<int16_t> synthSamples;
   std::vector<int32_t> mix;
   // The rest of the tail of a device closed while it sounded.
-  std::vector<int16_t> lingering;
+  KeptSamples lingering;
   size_t lingerAt = 0;
 
   // The real-time output and its thread.
@@ -211,7 +250,7 @@ struct FluidSequencer::Engine {
   // Makes everything playing inaudible at once: queued sound is dropped, sounding voices are
   // cut, and what the effects still hold dies away unheard.
   void Silence() {
-    lingering.clear();
+    lingering.Clear();
     lingerAt = 0;
     if (ringing) {
       fluid_synth_all_sounds_off(synth, -1);
@@ -267,7 +306,7 @@ struct FluidSequencer::Engine {
         device->recording = false;
         device->passKept = true;
         device->tailRecording = true;
-        device->tail.clear();
+        device->tail.Clear();
       }
       Ended(id, *device);
     }
@@ -287,16 +326,16 @@ struct FluidSequencer::Engine {
     }
     quietRun = sound ? 0 : quietRun + frames;
     for (auto& [id, device] : devices) {
-      std::vector<int16_t>* kept = device->recording       ? &device->pass
-                                   : device->tailRecording ? &device->tail
-                                                           : nullptr;
+      KeptSamples* kept = device->recording       ? &device->pass
+                          : device->tailRecording ? &device->tail
+                                                  : nullptr;
       if (kept == nullptr)
         continue;
       if (device->pass.size() + device->tail.size() + samples > keptPassSamples) {
         device->DropRecording();  // too long to keep: synthesised on every pass (a pass kept
         continue;                 // without the end of its tail is replayed all the same)
       }
-      kept->insert(kept->end(), synthSamples.begin(), synthSamples.end());
+      kept->Append(synthSamples.data(), samples);
     }
     if (!muted) {
       for (size_t i = 0; i < samples; ++i) mix[i] += synthSamples[i];
@@ -329,11 +368,10 @@ struct FluidSequencer::Engine {
   void Replay(int frames) {
     if (lingerAt < lingering.size()) {
       size_t n = std::min(lingering.size() - lingerAt, 2 * static_cast<size_t>(frames));
-      for (size_t i = 0; i < n; ++i) mix[i] += lingering[lingerAt + i];
+      lingering.AddTo(lingerAt, n, mix.data());
       lingerAt += n;
       if (lingerAt >= lingering.size()) {
-        lingering.clear();
-        lingering.shrink_to_fit();
+        lingering.Clear();
         lingerAt = 0;
       }
     }
@@ -342,8 +380,7 @@ struct FluidSequencer::Engine {
       if (device->playing && device->replaying) {
         size_t left = (device->pass.size() - device->replayAt) / 2;
         int n = static_cast<int>(std::min<size_t>(left, static_cast<size_t>(frames)));
-        const int16_t* from = device->pass.data() + device->replayAt;
-        for (int i = 0; i < 2 * n; ++i) mix[i] += from[i];
+        device->pass.AddTo(device->replayAt, 2 * static_cast<size_t>(n), mix.data());
         device->replayAt += 2 * static_cast<size_t>(n);
         if (device->replayAt >= device->pass.size()) {
           device->replaying = false;
@@ -359,8 +396,7 @@ struct FluidSequencer::Engine {
       if (device->tailPlaying) {
         size_t left = (device->tail.size() - device->tailAt) / 2;
         int n = static_cast<int>(std::min<size_t>(left, static_cast<size_t>(frames - tailFrom)));
-        const int16_t* from = device->tail.data() + device->tailAt;
-        for (int i = 0; i < 2 * n; ++i) mix[2 * tailFrom + i] += from[i];
+        device->tail.AddTo(device->tailAt, 2 * static_cast<size_t>(n), mix.data() + 2 * tailFrom);
         device->tailAt += 2 * static_cast<size_t>(n);
         if (device->tailAt >= device->tail.size())
           device->tailPlaying = false;
@@ -412,7 +448,7 @@ struct FluidSequencer::Engine {
     if (ringing)
       fluid_synth_all_sounds_off(synth, -1);
     ringing = false;
-    lingering.clear();
+    lingering.Clear();
   }
 
   // The output thread: a chunk whenever the output has room for one, while anything sounds.
@@ -470,6 +506,8 @@ struct FluidSequencer::Engine {
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
     fluid_settings_setnum(settings, "synth.sample-rate", options.sampleRate);
     fluid_settings_setnum(settings, "synth.gain", 0.5);
+    // The default tune sounds at most 34 voices at once; 64 leave room and save 2 MB.
+    fluid_settings_setint(settings, "synth.polyphony", 64);
     // Reverb and chorus are mixed into the samples, heard in real time as rendered offline.
     fluid_settings_setint(settings, "synth.reverb.active", 1);
     fluid_settings_setint(settings, "synth.chorus.active", 1);
@@ -670,9 +708,8 @@ uint32_t FluidSequencer::SendCommand(uint32_t deviceId, uint32_t command, uint32
         return kErrBadFlags;
       engine_->Halt(id, device);
       if (device.tailPlaying) {  // a tune that has played to its end dies away as it would
-        engine_->lingering.assign(device.tail.begin() + static_cast<ptrdiff_t>(device.tailAt),
-                                  device.tail.end());
-        engine_->lingerAt = 0;
+        engine_->lingering = std::move(device.tail);
+        engine_->lingerAt = device.tailAt;
       }
       if (device.player != nullptr)
         delete_fluid_player(device.player);
