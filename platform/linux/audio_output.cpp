@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 
 namespace poromeki {
 namespace {
 
 constexpr int kFrameBytes = 4;  // two 16-bit channels
+constexpr pa_usec_t kOpenTimeoutUs = 3 * PA_USEC_PER_SEC;
 
 int FramesOf(int sampleRate, int ms) {
   return static_cast<int>(static_cast<int64_t>(sampleRate) * ms / 1000);
@@ -58,7 +60,12 @@ class PulseOutput : public AudioOutput {
     if (pa_threaded_mainloop_start(loop_) < 0)
       return false;
     pa_threaded_mainloop_lock(loop_);
+    // A server that accepts the connection but does not answer is given up after a while.
+    pa_time_event* timer = pa_context_rttime_new(context_, pa_rtclock_now() + kOpenTimeoutUs,
+                                                 &PulseOutput::OnOpenTimeout, this);
     bool ok = OpenStream(sampleRate);
+    if (timer != nullptr)
+      pa_threaded_mainloop_get_api(loop_)->time_free(timer);
     pa_threaded_mainloop_unlock(loop_);
     return ok;
   }
@@ -83,32 +90,13 @@ class PulseOutput : public AudioOutput {
     return ok;
   }
 
+  // Never waits: WaitForRoom has made room for a chunk, and the server takes more than it asked
+  // for (up to its maximum) all the same. A server that stops answering cannot hold it up.
   bool Write(const int16_t* interleaved, int frames) override {
     pa_threaded_mainloop_lock(loop_);
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(interleaved);
-    size_t left = static_cast<size_t>(frames) * kFrameBytes;
-    bool ok = true;
-    while (left > 0) {
-      if (!Alive()) {
-        ok = false;
-        break;
-      }
-      size_t room = pa_stream_writable_size(stream_);
-      if (room == 0 || room == static_cast<size_t>(-1)) {
-        pa_threaded_mainloop_wait(loop_);
-        continue;
-      }
-      size_t n = room < left ? room : left;
-      n -= n % kFrameBytes;
-      if (n == 0)
-        n = left < static_cast<size_t>(kFrameBytes) ? left : kFrameBytes;
-      if (pa_stream_write(stream_, bytes, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
-        ok = false;
-        break;
-      }
-      bytes += n;
-      left -= n;
-    }
+    bool ok =
+        Alive() && pa_stream_write(stream_, interleaved, static_cast<size_t>(frames) * kFrameBytes,
+                                   nullptr, 0, PA_SEEK_RELATIVE) >= 0;
     pa_threaded_mainloop_unlock(loop_);
     return ok;
   }
@@ -131,6 +119,11 @@ class PulseOutput : public AudioOutput {
   static void OnContextState(pa_context*, void* data) {
     pa_threaded_mainloop_signal(static_cast<PulseOutput*>(data)->loop_, 0);
   }
+  static void OnOpenTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
+    auto* self = static_cast<PulseOutput*>(data);
+    self->timedOut_ = true;
+    pa_threaded_mainloop_signal(self->loop_, 0);
+  }
   static void OnStreamEvent(pa_stream*, void* data) {
     pa_threaded_mainloop_signal(static_cast<PulseOutput*>(data)->loop_, 0);
   }
@@ -144,7 +137,7 @@ class PulseOutput : public AudioOutput {
       pa_context_state_t state = pa_context_get_state(context_);
       if (state == PA_CONTEXT_READY)
         break;
-      if (!PA_CONTEXT_IS_GOOD(state))
+      if (!PA_CONTEXT_IS_GOOD(state) || timedOut_)
         return false;
       pa_threaded_mainloop_wait(loop_);
     }
@@ -169,7 +162,7 @@ class PulseOutput : public AudioOutput {
       pa_stream_state_t state = pa_stream_get_state(stream_);
       if (state == PA_STREAM_READY)
         return true;
-      if (!PA_STREAM_IS_GOOD(state))
+      if (!PA_STREAM_IS_GOOD(state) || timedOut_)
         return false;
       pa_threaded_mainloop_wait(loop_);
     }
@@ -191,6 +184,7 @@ class PulseOutput : public AudioOutput {
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   std::atomic<bool> woken_{false};
+  bool timedOut_ = false;  // with the main loop locked
 };
 
 class AlsaOutput : public AudioOutput {
@@ -204,7 +198,8 @@ class AlsaOutput : public AudioOutput {
   }
 
   bool Open(int sampleRate) {
-    if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+    // A device in use by another program refuses at once instead of holding the saver up.
+    if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
       pcm_ = nullptr;
       return false;
     }
@@ -233,8 +228,12 @@ class AlsaOutput : public AudioOutput {
 
   bool Write(const int16_t* interleaved, int frames) override {
     while (frames > 0) {
+      if (snd_pcm_wait(pcm_, 1000) == 0)
+        return false;  // a device that takes nothing for a second has failed
       snd_pcm_sframes_t n =
           snd_pcm_writei(pcm_, interleaved, static_cast<snd_pcm_uframes_t>(frames));
+      if (n == -EAGAIN)
+        continue;
       if (n < 0) {
         if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0)
           return false;
