@@ -5,6 +5,7 @@
 #include "fluid_sequencer.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include "text_encoding.h"
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -200,7 +201,8 @@ struct FluidSequencer::Engine {
   bool quit = false;
   bool flushWanted = false;
   bool outputFailed = false;
-  bool ended = false;  // a play reached its end in the block just made
+  bool ended = false;         // a play reached its end in the block just made
+  bool synthDropped = false;  // let go after every device came to replay its kept pass
 
   void Notify(uint32_t code, uint16_t id) {
     notices.emplace_back(code, id);
@@ -360,6 +362,7 @@ struct FluidSequencer::Engine {
           device->tailKept = true;
         }
       }
+      MaybeDropSynth();
     }
   }
 
@@ -487,8 +490,10 @@ struct FluidSequencer::Engine {
   }
 
   bool EnsureSynth(const Options& options) {
-    if (synth != nullptr)
-      return !outputFailed;
+    if (synth != nullptr || outputFailed)
+      return synth != nullptr && !outputFailed;
+    if (synthDropped)  // let go while a kept pass played: made again for this open
+      return MakeSynth(options);
     if (failed)
       return false;
     failed = true;  // until everything below has worked
@@ -498,30 +503,10 @@ struct FluidSequencer::Engine {
                    options.soundFont.c_str());
       return false;
     }
-    settings = new_fluid_settings();
-    if (settings == nullptr)
-      return false;
     sampleRate = options.sampleRate;
     keptPassSamples = options.keptPassBytes / sizeof(int16_t);
-    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setnum(settings, "synth.sample-rate", options.sampleRate);
-    fluid_settings_setnum(settings, "synth.gain", 0.5);
-    // The default tune sounds at most 34 voices at once; 64 leave room and save 2 MB.
-    fluid_settings_setint(settings, "synth.polyphony", 64);
-    // Reverb and chorus are mixed into the samples, heard in real time as rendered offline.
-    fluid_settings_setint(settings, "synth.reverb.active", 1);
-    fluid_settings_setint(settings, "synth.chorus.active", 1);
-    synth = new_fluid_synth(settings);
-    if (synth == nullptr) {
-      Release();
+    if (!MakeSynth(options))
       return false;
-    }
-    if (fluid_synth_sfload(synth, options.soundFont.c_str(), 1) == FLUID_FAILED) {
-      std::fprintf(stderr, "poromeki: the SoundFont %s cannot be read; the music stays off\n",
-                   options.soundFont.c_str());
-      Release();
-      return false;
-    }
     if (options.output == Output::kAudioDriver) {
       output = options.openOutput ? options.openOutput(options.sampleRate)
                                   : OpenSystemOutput(options.sampleRate);
@@ -533,6 +518,62 @@ struct FluidSequencer::Engine {
     }
     failed = false;
     return true;
+  }
+
+  bool MakeSynth(const Options& options) {
+    settings = new_fluid_settings();
+    if (settings == nullptr)
+      return false;
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setnum(settings, "synth.sample-rate", options.sampleRate);
+    fluid_settings_setnum(settings, "synth.gain", 0.5);
+    // The default tune sounds at most 34 voices at once; 64 leave room and save 2 MB.
+    fluid_settings_setint(settings, "synth.polyphony", 64);
+    // Reverb and chorus are mixed into the samples, heard in real time as rendered offline.
+    fluid_settings_setint(settings, "synth.reverb.active", 1);
+    fluid_settings_setint(settings, "synth.chorus.active", 1);
+    synth = new_fluid_synth(settings);
+    if (synth == nullptr ||
+        fluid_synth_sfload(synth, options.soundFont.c_str(), 1) == FLUID_FAILED) {
+      if (synth != nullptr) {
+        std::fprintf(stderr, "poromeki: the SoundFont %s cannot be read; the music stays off\n",
+                     options.soundFont.c_str());
+      }
+      DropSynth();
+      return false;
+    }
+    synthDropped = false;
+    synthPhase = 0;
+    return true;
+  }
+
+  void DropSynth() {
+    if (synth != nullptr)
+      delete_fluid_synth(synth);
+    if (settings != nullptr)
+      delete_fluid_settings(settings);
+    synth = nullptr;
+    settings = nullptr;
+  }
+
+  // Once every open device replays a kept pass and the synthesizer has fallen silent, nothing
+  // needs it (nor its SoundFont, most of the music's memory) any more: it is let go, and made
+  // again by the next open.
+  void MaybeDropSynth() {
+    if (synth == nullptr || ringing || devices.empty() || Synthesising())
+      return;
+    for (const auto& [id, device] : devices) {
+      if (!device->passKept || device->started || device->recording || device->tailRecording)
+        return;
+    }
+    for (auto& [id, device] : devices) {
+      if (device->player != nullptr)
+        delete_fluid_player(device->player);
+      device->player = nullptr;
+    }
+    DropSynth();
+    synthDropped = true;
+    malloc_trim(0);  // hand the freed memory back to the system now
   }
 
   // Ends the output thread (the mutex not held), then drops what the output still holds.
@@ -556,12 +597,7 @@ struct FluidSequencer::Engine {
         delete_fluid_player(device->player);
     }
     devices.clear();
-    if (synth != nullptr)
-      delete_fluid_synth(synth);
-    if (settings != nullptr)
-      delete_fluid_settings(settings);
-    synth = nullptr;
-    settings = nullptr;
+    DropSynth();
   }
 };
 

@@ -395,6 +395,14 @@ TEST_F(FluidSequencerTest, RepeatsReplayTheKeptPassSampleForSample) {
       EXPECT_EQ(differing, 0u) << "the third pass is not the second one's samples";
     }
     EXPECT_GT(Rms(audio, 2 * third, 2 * third + kRate / 2), 0.01) << keep;
+    // Replaying, the sequencer may let its synthesizer go; another tune still plays after it.
+    MciParams close;
+    ASSERT_EQ(seq.SendCommand(player.deviceId, MCI_CLOSE, MCI_WAIT, close), 0u);
+    BgmPlayer other(seq);
+    other.Play("blip.mid", 0);
+    ASSERT_NE(other.deviceId, 0) << keep;
+    std::vector<float> next = Run(seq, 0.5, &other);
+    EXPECT_GT(Rms(next, 0, next.size()), 0.01) << keep;
   }
 }
 
