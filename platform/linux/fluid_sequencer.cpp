@@ -770,6 +770,7 @@ uint32_t FluidSequencer::SendCommand(uint32_t deviceId, uint32_t command, uint32
       if (!device.playing) {
         if (device.replaying || (!device.started && device.passKept)) {
           device.replaying = true;  // the kept pass, from the start or from where it stopped
+          engine_->MaybeDropSynth();
         } else {
           if (fluid_player_play(device.player) != FLUID_OK) {
             device.noticePending = false;
@@ -814,7 +815,7 @@ void FluidSequencer::Render(float* interleaved, int frames) {
   if (frames <= 0)
     return;
   std::lock_guard lock(engine_->mutex);
-  if (engine_->synth == nullptr || engine_->output) {
+  if ((engine_->synth == nullptr && !engine_->synthDropped) || engine_->output) {
     std::memset(interleaved, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
     return;
   }
