@@ -3,8 +3,8 @@
 # ordinary user, `poromeki -window` at the default settings as that user, on a private Xvfb.
 # Prints the CPU share of poromeki and of the sound server over SECONDS after the tune's first
 # pass (music on) and over the same time with --no-music, the CPU of the first pass itself, the
-# saver's peak memory with music, and the time from Play to the first sound (from the saver's
-# "music: sequencer started" line, just after Play, to the first sound on the sink's monitor).
+# saver's memory with music (its peak, and what it holds after the first pass), and the time
+# from Play to the first sound on the sink's monitor.
 #
 #   bench/music_cpu.sh [SECONDS]     (default 60; POROMEKI_LINUX_BIN picks the build)
 # Figures only: nothing here passes or fails.
@@ -87,8 +87,10 @@ p1=$(cpu_ticks "$saver")
 s1=$(cpu_ticks "$pulse")
 row "music on, first pass (${pass_seconds} s)" "$(percent $((p1 - p0)) $pass_seconds)" \
   "$(percent $((s1 - s0)) $pass_seconds)" ""
+sleep 3  # the sound dying away after the pass, synthesised too
 measure "music on, after the first pass"
 peak=$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$saver/status")
+resident=$(awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$saver/status")
 stop_saver
 
 run off --no-music
@@ -99,5 +101,5 @@ stop_saver
 echo "Real-time CPU over ${seconds} s (clock ticks of 1/${hz} s), PulseAudio null sink, Xvfb 1024x768x24"
 printf '%-34s %10s %10s %10s\n' "" "poromeki%" "server%" "sum%"
 for row in "${rows[@]}"; do echo "$row"; done
-echo "peak memory with music: ${peak} MB"
+echo "memory with music: peak ${peak} MB, resident after the first pass ${resident} MB"
 echo "Play to first sound: ${first:-none} ms"
