@@ -505,17 +505,19 @@ struct FluidSequencer::Engine {
     }
     sampleRate = options.sampleRate;
     keptPassSamples = options.keptPassBytes / sizeof(int16_t);
-    if (!MakeSynth(options))
-      return false;
+    // The output first: without one the SoundFont is not even loaded.
     if (options.output == Output::kAudioDriver) {
       output = options.openOutput ? options.openOutput(options.sampleRate)
                                   : OpenSystemOutput(options.sampleRate);
-      if (!output) {  // no sound server or device: the music is silently off
-        Release();
+      if (!output)  // no sound server or device: the music is silently off
         return false;
-      }
-      thread = std::thread(&Engine::OutputLoop, this);
     }
+    if (!MakeSynth(options)) {
+      output.reset();
+      return false;
+    }
+    if (output)
+      thread = std::thread(&Engine::OutputLoop, this);
     failed = false;
     return true;
   }
