@@ -197,9 +197,9 @@ class AlsaOutput : public AudioOutput {
     }
   }
 
-  bool Open(int sampleRate) {
+  bool Open(int sampleRate, const char* device) {
     // A device in use by another program refuses at once instead of holding the saver up.
-    if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+    if (snd_pcm_open(&pcm_, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
       pcm_ = nullptr;
       return false;
     }
@@ -267,9 +267,9 @@ std::unique_ptr<AudioOutput> OpenPulseOutput(int sampleRate) {
   return output;
 }
 
-std::unique_ptr<AudioOutput> OpenAlsaOutput(int sampleRate) {
+std::unique_ptr<AudioOutput> OpenAlsaOutput(int sampleRate, const char* device) {
   auto output = std::make_unique<AlsaOutput>(sampleRate);
-  if (!output->Open(sampleRate))
+  if (!output->Open(sampleRate, device))
     return nullptr;
   return output;
 }

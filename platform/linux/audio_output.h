@@ -36,8 +36,8 @@ constexpr int kOutputChunkMs = 100;
 
 // A stream on the PulseAudio server of this session (never starting one); nullptr if none.
 std::unique_ptr<AudioOutput> OpenPulseOutput(int sampleRate);
-// The ALSA default device; nullptr without one.
-std::unique_ptr<AudioOutput> OpenAlsaOutput(int sampleRate);
+// An ALSA device (by default the default one); nullptr without it.
+std::unique_ptr<AudioOutput> OpenAlsaOutput(int sampleRate, const char* device = "default");
 // PulseAudio, else ALSA (only where the machine has sound devices), else nullptr.
 std::unique_ptr<AudioOutput> OpenSystemOutput(int sampleRate);
 

@@ -538,7 +538,7 @@ TEST_F(RealTimeTest, RepeatStopAndDestructionWhilePlayingOnTheOutputThread) {
   int threads = Threads();
   int fds = OpenDescriptors();
   {
-    FluidSequencer seq(RealTime(4.0));
+    FluidSequencer seq(RealTime(2.0));
     BgmPlayer player(seq);
     player.Play("blip.mid", 1);
     ASSERT_NE(player.deviceId, 0);
@@ -596,6 +596,31 @@ TEST_F(RealTimeTest, RepeatStopAndDestructionWhilePlayingOnTheOutputThread) {
   }
   std::lock_guard lock(record_->mutex);
   EXPECT_TRUE(record_->destroyed);
+  EXPECT_EQ(Threads(), threads);
+  EXPECT_EQ(OpenDescriptors(), fds);
+}
+
+// The ALSA output on ALSA's null device (no sound card needed, and no pacing): the music plays
+// on its thread with repeat and is destroyed while playing, leaving nothing behind.
+TEST_F(RealTimeTest, TheAlsaOutputPlaysAndRepeatsOnTheNullDevice) {
+  WriteTune("blip.mid", kBlip);
+  int threads = Threads();
+  int fds = OpenDescriptors();
+  {
+    FluidSequencer::Options options = Offline();
+    options.output = FluidSequencer::Output::kAudioDriver;
+    options.openOutput = [](int rate) { return OpenAlsaOutput(rate, "null"); };
+    FluidSequencer seq(options);
+    BgmPlayer player(seq);
+    player.Play("blip.mid", 1);
+    ASSERT_NE(player.deviceId, 0);
+    auto passes = [&] {
+      return std::count_if(notices.begin(), notices.end(),
+                           [](const Notice& n) { return n.code == MCI_NOTIFY_SUCCESSFUL; });
+    };
+    ASSERT_TRUE(Serve(seq, &player, [&] { return passes() >= 3; }));
+    EXPECT_NE(player.deviceId, 0);
+  }
   EXPECT_EQ(Threads(), threads);
   EXPECT_EQ(OpenDescriptors(), fds);
 }
