@@ -72,4 +72,4 @@ echo "CPU over ${seconds} s on Xvfb 1024x768x24, default settings (clock ticks o
 printf '%-28s %10s %10s %10s %12s %12s\n' "program" "prog CPU%" "Xvfb CPU%" "sum CPU%" "peak MB" "first (ms)"
 for row in "${rows[@]}"; do echo "$row"; done
 echo "first: poromeki = its first tick drawn; xdaliclock = its window visible."
-echo "music on: the SoundFont is loaded; without a sound device nothing is heard."
+echo "music on: without a sound server or device no SoundFont is loaded and nothing is heard."

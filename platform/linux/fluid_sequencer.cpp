@@ -1,8 +1,11 @@
 // The FluidSynth sequencer: one synthesizer, made on the first open and kept until the end;
-// every open device is a FluidSynth MIDI player on it, made from the file's bytes.
+// every open device is a FluidSynth MIDI player on it, made from the file's bytes. What is heard
+// is mixed here, block by block: the synthesizer's samples, and the kept pass of a device that
+// replays its tune.
 #include "fluid_sequencer.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include "text_encoding.h"
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -10,12 +13,16 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "music/midi_file.h"
@@ -70,7 +77,61 @@ bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes) {
 
 void Quiet(int, const char*, void*) {}
 
-// One open device: the file's bytes and the player made from them.
+// Samples as the outputs take them: 16 bits, with the synthesizer's float scaled and clipped.
+int16_t ToSample(float value) {
+  long scaled = std::lrint(static_cast<double>(value) * 32768.0);
+  return static_cast<int16_t>(std::clamp(scaled, -32768L, 32767L));
+}
+
+// FluidSynth renders in blocks of this many frames; a play's end is looked for after each one.
+constexpr int kSynthBlock = 64;
+// The largest piece mixed at once.
+constexpr int kMixFrames = 4096;
+// The synthesizer counts as silent after this many frames of nothing but zero samples.
+constexpr int kQuietFrames = 1024;
+
+// Samples kept for replay, in blocks of a fixed size: growing never copies (nor holds twice)
+// what is already kept.
+class KeptSamples {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void Clear() {
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    size_ = 0;
+  }
+  void Append(const int16_t* from, size_t n) {
+    while (n > 0) {
+      if (size_ == blocks_.size() * kBlock)
+        blocks_.push_back(std::make_unique<int16_t[]>(kBlock));
+      size_t at = size_ % kBlock;
+      size_t piece = std::min(n, kBlock - at);
+      std::copy(from, from + piece, blocks_.back().get() + at);
+      from += piece;
+      n -= piece;
+      size_ += piece;
+    }
+  }
+  // Adds `n` samples from sample `at` on to `mix`.
+  void AddTo(size_t at, size_t n, int32_t* mix) const {
+    while (n > 0) {
+      const int16_t* block = blocks_[at / kBlock].get() + at % kBlock;
+      size_t piece = std::min(n, kBlock - at % kBlock);
+      for (size_t i = 0; i < piece; ++i) mix[i] += block[i];
+      mix += piece;
+      at += piece;
+      n -= piece;
+    }
+  }
+
+ private:
+  static constexpr size_t kBlock = size_t{1} << 16;
+  std::vector<std::unique_ptr<int16_t[]>> blocks_;
+  size_t size_ = 0;
+};
+
+// One open device: the file's bytes, the player made from them, and the kept pass.
 struct Device {
   std::vector<uint8_t> bytes;
   uint32_t lengthTicks = 0;
@@ -79,20 +140,69 @@ struct Device {
   bool playing = false;
   bool atEnd = false;
   bool noticePending = false;
+  // The play comes from the kept pass, at sample `replayAt`, instead of from the synthesizer.
+  bool replaying = false;
+  size_t replayAt = 0;
+  // The kept pass: every sample of one play from the start of the file to its end, then the
+  // sound that followed it until the synthesizer fell silent (the tail), which the next pass
+  // is heard over.
+  KeptSamples pass;
+  KeptSamples tail;
+  bool recording = false;  // this play, from the start, is being kept
+  bool passKept = false;
+  bool tailRecording = false;
+  bool tailKept = false;
+  bool tailPlaying = false;  // the kept tail sounds after a replayed pass, from `tailAt`
+  size_t tailAt = 0;
+
+  void DropRecording() {
+    if (recording) {
+      recording = false;
+      pass.Clear();
+    }
+    if (tailRecording) {
+      tailRecording = false;
+      tail.Clear();
+    }
+  }
 };
 
 }  // namespace
 
 struct FluidSequencer::Engine {
-  std::mutex mutex;  // guards everything here against the audio thread
+  std::mutex mutex;                 // guards everything here against the output thread
+  std::condition_variable changed;  // wakes the output thread
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
-  fluid_audio_driver_t* driver = nullptr;
   bool failed = false;
   std::map<uint16_t, std::unique_ptr<Device>> devices;
   uint16_t lastId = 0;
   std::vector<std::pair<uint32_t, uint32_t>> notices;
   int notifyFd = -1;
+  size_t keptPassSamples = 0;  // room for a kept pass and its tail, in samples
+  int sampleRate = 44100;
+
+  // The synthesizer's state between blocks.
+  int synthPhase = 0;      // frames into FluidSynth's current block
+  bool ringing = false;    // it may still sound (a note or the effects dying away)
+  bool muted = false;      // its sound is not heard until it has fallen silent (after a stop)
+  int64_t quietRun = 0;    // frames of silence in a row
+  int64_t unattended = 0;  // frames synthesised since no device last played on it
+  std::vector<float> synthOut;
+  std::vector<int16_t> synthSamples;
+  std::vector<int32_t> mix;
+  // The rest of the tail of a device closed while it sounded.
+  KeptSamples lingering;
+  size_t lingerAt = 0;
+
+  // The real-time output and its thread.
+  std::unique_ptr<AudioOutput> output;
+  std::thread thread;
+  bool quit = false;
+  bool flushWanted = false;
+  bool outputFailed = false;
+  bool ended = false;         // a play reached its end in the block just made
+  bool synthDropped = false;  // let go after every device came to replay its kept pass
 
   void Notify(uint32_t code, uint16_t id) {
     notices.emplace_back(code, id);
@@ -114,12 +224,58 @@ struct FluidSequencer::Engine {
     return player;
   }
 
+  bool Synthesising() const {
+    for (const auto& [id, device] : devices) {
+      if (device->playing && !device->replaying)
+        return true;
+    }
+    return false;
+  }
+
+  // Something is to be heard (or the synthesizer still has to fall silent).
+  bool Active() const {
+    if (ringing || !lingering.empty())
+      return true;
+    for (const auto& [id, device] : devices) {
+      if (device->playing || device->tailPlaying)
+        return true;
+    }
+    return false;
+  }
+
+  void WakeOutput() {
+    changed.notify_all();
+    if (output)
+      output->Wake();
+  }
+
+  // Makes everything playing inaudible at once: queued sound is dropped, sounding voices are
+  // cut, and what the effects still hold dies away unheard.
+  void Silence() {
+    lingering.Clear();
+    lingerAt = 0;
+    if (ringing) {
+      fluid_synth_all_sounds_off(synth, -1);
+      muted = true;
+      for (auto& [id, device] : devices) {
+        if (device->tailRecording)
+          device->DropRecording();
+      }
+    }
+    flushWanted = true;
+    WakeOutput();
+  }
+
   // Stops a playing device; its outstanding notice, if any, ends as aborted.
   void Halt(uint16_t id, Device& device) {
     if (device.playing) {
-      fluid_player_stop(device.player);
-      fluid_synth_all_notes_off(synth, -1);
+      if (!device.replaying) {
+        fluid_player_stop(device.player);
+        device.DropRecording();  // an interrupted play is no pass to keep
+      }
       device.playing = false;
+      device.tailPlaying = false;
+      Silence();
     }
     if (device.noticePending) {
       device.noticePending = false;
@@ -127,10 +283,20 @@ struct FluidSequencer::Engine {
     }
   }
 
-  // Called after every rendered block: a device that has played to its end stops there.
+  void Ended(uint16_t id, Device& device) {
+    ended = true;
+    device.playing = false;
+    device.atEnd = true;
+    if (device.noticePending) {
+      device.noticePending = false;
+      Notify(MCI_NOTIFY_SUCCESSFUL, id);
+    }
+  }
+
+  // After every synthesised block: a device that has played to its end stops there.
   void CheckEnds() {
     for (auto& [id, device] : devices) {
-      if (!device->playing)
+      if (!device->playing || device->replaying)
         continue;
       bool done = fluid_player_get_status(device->player) == FLUID_PLAYER_DONE ||
                   (device->lengthTicks > 0 && fluid_player_get_current_tick(device->player) >=
@@ -138,26 +304,196 @@ struct FluidSequencer::Engine {
       if (!done)
         continue;
       fluid_player_stop(device->player);
-      device->playing = false;
-      device->atEnd = true;
-      if (device->noticePending) {
-        device->noticePending = false;
-        Notify(MCI_NOTIFY_SUCCESSFUL, id);
+      if (device->recording) {
+        device->recording = false;
+        device->passKept = true;
+        device->tailRecording = true;
+        device->tail.Clear();
+      }
+      Ended(id, *device);
+    }
+  }
+
+  // Synthesises `frames` (at most to the end of FluidSynth's block) into synthSamples, keeps
+  // them where a pass or a tail is being recorded, and adds them to the mix unless muted.
+  void Synthesise(int frames) {
+    const size_t samples = 2 * static_cast<size_t>(frames);
+    synthOut.resize(samples);
+    synthSamples.resize(samples);
+    fluid_synth_write_float(synth, frames, synthOut.data(), 0, 2, synthOut.data(), 1, 2);
+    bool sound = false;
+    for (size_t i = 0; i < samples; ++i) {
+      synthSamples[i] = ToSample(synthOut[i]);
+      sound = sound || synthSamples[i] != 0;
+    }
+    quietRun = sound ? 0 : quietRun + frames;
+    for (auto& [id, device] : devices) {
+      KeptSamples* kept = device->recording       ? &device->pass
+                          : device->tailRecording ? &device->tail
+                                                  : nullptr;
+      if (kept == nullptr)
+        continue;
+      if (device->pass.size() + device->tail.size() + samples > keptPassSamples) {
+        device->DropRecording();  // too long to keep: synthesised on every pass (a pass kept
+        continue;                 // without the end of its tail is replayed all the same)
+      }
+      kept->Append(synthSamples.data(), samples);
+    }
+    if (!muted) {
+      for (size_t i = 0; i < samples; ++i) mix[i] += synthSamples[i];
+    }
+    synthPhase = (synthPhase + frames) % kSynthBlock;
+    if (synthPhase != 0)
+      return;
+    CheckEnds();
+    if (Synthesising()) {
+      unattended = 0;
+      return;
+    }
+    unattended += kSynthBlock;
+    if (unattended > int64_t{10} * sampleRate && quietRun == 0)
+      fluid_synth_all_sounds_off(synth, -1);  // a note that never ends is ended here
+    if (quietRun >= kQuietFrames || unattended > int64_t{20} * sampleRate) {
+      ringing = false;
+      muted = false;
+      for (auto& [id, device] : devices) {
+        if (device->tailRecording) {
+          device->tailRecording = false;
+          device->tailKept = true;
+        }
+      }
+      MaybeDropSynth();
+    }
+  }
+
+  // Adds the kept samples of replaying devices (and of their tails) to the first `frames`
+  // frames of the mix.
+  void Replay(int frames) {
+    if (lingerAt < lingering.size()) {
+      size_t n = std::min(lingering.size() - lingerAt, 2 * static_cast<size_t>(frames));
+      lingering.AddTo(lingerAt, n, mix.data());
+      lingerAt += n;
+      if (lingerAt >= lingering.size()) {
+        lingering.Clear();
+        lingerAt = 0;
+      }
+    }
+    for (auto& [id, device] : devices) {
+      int tailFrom = 0;
+      if (device->playing && device->replaying) {
+        size_t left = (device->pass.size() - device->replayAt) / 2;
+        int n = static_cast<int>(std::min<size_t>(left, static_cast<size_t>(frames)));
+        device->pass.AddTo(device->replayAt, 2 * static_cast<size_t>(n), mix.data());
+        device->replayAt += 2 * static_cast<size_t>(n);
+        if (device->replayAt >= device->pass.size()) {
+          device->replaying = false;
+          device->replayAt = 0;
+          if (device->tailKept && !device->tail.empty()) {
+            device->tailPlaying = true;
+            device->tailAt = 0;
+            tailFrom = n;
+          }
+          Ended(id, *device);
+        }
+      }
+      if (device->tailPlaying) {
+        size_t left = (device->tail.size() - device->tailAt) / 2;
+        int n = static_cast<int>(std::min<size_t>(left, static_cast<size_t>(frames - tailFrom)));
+        device->tail.AddTo(device->tailAt, 2 * static_cast<size_t>(n), mix.data() + 2 * tailFrom);
+        device->tailAt += 2 * static_cast<size_t>(n);
+        if (device->tailAt >= device->tail.size())
+          device->tailPlaying = false;
       }
     }
   }
 
-  static int AudioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
-    Engine* engine = static_cast<Engine*>(data);
-    std::lock_guard lock(engine->mutex);
-    int result = fluid_synth_process(engine->synth, len, nfx, fx, nout, out);
-    engine->CheckEnds();
-    return result;
+  // The next `frames` frames of what is heard; the same whether pulled offline or by the output.
+  // With `toAnEnd`, it stops early right after a play has ended, so that the owner can start the
+  // next pass where this one ends. Returns the frames made.
+  int Produce(int16_t* out, int frames, bool toAnEnd) {
+    int made = 0;
+    ended = false;
+    while (frames > 0 && !(toAnEnd && ended)) {
+      const bool synthOn = Synthesising() || ringing;
+      int n = std::min(frames, kMixFrames);
+      if (synthOn)
+        n = std::min(n, kSynthBlock - synthPhase);
+      for (const auto& [id, device] : devices) {  // a replayed pass ends with a piece
+        if (device->playing && device->replaying && device->replayAt < device->pass.size())
+          n = std::min(n, static_cast<int>((device->pass.size() - device->replayAt) / 2));
+      }
+      mix.assign(2 * static_cast<size_t>(n), 0);
+      if (synthOn)
+        Synthesise(n);
+      Replay(n);
+      for (int i = 0; i < 2 * n; ++i)
+        out[i] = static_cast<int16_t>(std::clamp(mix[i], int32_t{-32768}, int32_t{32767}));
+      out += 2 * n;
+      frames -= n;
+      made += n;
+    }
+    return made;
+  }
+
+  // The output has failed: every play ends as a device failure, and the music stays off.
+  void OutputFailed() {
+    outputFailed = true;
+    for (auto& [id, device] : devices) {
+      if (device->playing && !device->replaying)
+        fluid_player_stop(device->player);
+      device->DropRecording();
+      device->playing = device->tailPlaying = false;
+      if (device->noticePending) {
+        device->noticePending = false;
+        Notify(MCI_NOTIFY_FAILURE, id);
+      }
+    }
+    if (ringing)
+      fluid_synth_all_sounds_off(synth, -1);
+    ringing = false;
+    lingering.Clear();
+  }
+
+  // The output thread: a chunk whenever the output has room for one, while anything sounds.
+  void OutputLoop() {
+    std::vector<int16_t> chunk(2 * static_cast<size_t>(output->ChunkFrames()));
+    std::unique_lock lock(mutex);
+    while (true) {
+      changed.wait(lock, [this] { return quit || flushWanted || Active(); });
+      if (quit)
+        break;
+      if (flushWanted) {
+        flushWanted = false;
+        lock.unlock();
+        output->Flush();
+        lock.lock();
+        continue;
+      }
+      lock.unlock();
+      bool ok = output->WaitForRoom();
+      lock.lock();
+      if (!ok) {
+        OutputFailed();
+        break;
+      }
+      if (quit || flushWanted || !Active())
+        continue;
+      int made = Produce(chunk.data(), output->ChunkFrames(), true);
+      lock.unlock();
+      ok = output->Write(chunk.data(), made);
+      lock.lock();
+      if (!ok) {
+        OutputFailed();
+        break;
+      }
+    }
   }
 
   bool EnsureSynth(const Options& options) {
-    if (synth != nullptr)
-      return true;
+    if (synth != nullptr || outputFailed)
+      return synth != nullptr && !outputFailed;
+    if (synthDropped)  // let go while a kept pass played: made again for this open
+      return MakeSynth(options);
     if (failed)
       return false;
     failed = true;  // until everything below has worked
@@ -167,55 +503,103 @@ struct FluidSequencer::Engine {
                    options.soundFont.c_str());
       return false;
     }
+    sampleRate = options.sampleRate;
+    keptPassSamples = options.keptPassBytes / sizeof(int16_t);
+    // The output first: without one the SoundFont is not even loaded.
+    if (options.output == Output::kAudioDriver) {
+      output = options.openOutput ? options.openOutput(options.sampleRate)
+                                  : OpenSystemOutput(options.sampleRate);
+      if (!output)  // no sound server or device: the music is silently off
+        return false;
+    }
+    if (!MakeSynth(options)) {
+      output.reset();
+      return false;
+    }
+    if (output)
+      thread = std::thread(&Engine::OutputLoop, this);
+    failed = false;
+    return true;
+  }
+
+  bool MakeSynth(const Options& options) {
     settings = new_fluid_settings();
     if (settings == nullptr)
       return false;
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
     fluid_settings_setnum(settings, "synth.sample-rate", options.sampleRate);
     fluid_settings_setnum(settings, "synth.gain", 0.5);
+    // The default tune sounds at most 34 voices at once; 64 leave room and save 2 MB.
+    fluid_settings_setint(settings, "synth.polyphony", 64);
+    // Reverb and chorus are mixed into the samples, heard in real time as rendered offline.
+    fluid_settings_setint(settings, "synth.reverb.active", 1);
+    fluid_settings_setint(settings, "synth.chorus.active", 1);
     synth = new_fluid_synth(settings);
-    if (synth == nullptr) {
-      Release();
+    if (synth == nullptr ||
+        fluid_synth_sfload(synth, options.soundFont.c_str(), 1) == FLUID_FAILED) {
+      if (synth != nullptr) {
+        std::fprintf(stderr, "poromeki: the SoundFont %s cannot be read; the music stays off\n",
+                     options.soundFont.c_str());
+      }
+      DropSynth();
       return false;
     }
-    if (fluid_synth_sfload(synth, options.soundFont.c_str(), 1) == FLUID_FAILED) {
-      std::fprintf(stderr, "poromeki: the SoundFont %s cannot be read; the music stays off\n",
-                   options.soundFont.c_str());
-      Release();
-      return false;
-    }
-    if (options.output == Output::kAudioDriver) {
-      for (const std::string& name : options.audioDrivers) {
-        // Without a sound card ALSA complains on standard error; it is not even asked then.
-        if (name == "alsa" && access("/dev/snd", F_OK) != 0)
-          continue;
-        fluid_settings_setstr(settings, "audio.driver", name.c_str());
-        driver = new_fluid_audio_driver2(settings, &Engine::AudioCallback, this);
-        if (driver != nullptr)
-          break;
-      }
-      if (driver == nullptr) {  // no sound device: the music is silently off
-        Release();
-        return false;
-      }
-    }
-    failed = false;
+    synthDropped = false;
+    synthPhase = 0;
     return true;
   }
 
-  // Everything but the notices; the audio thread must have ended (or never begun).
-  void Release() {
-    for (auto& [id, device] : devices) {
-      if (device->player != nullptr)
-        delete_fluid_player(device->player);
-    }
-    devices.clear();
+  void DropSynth() {
     if (synth != nullptr)
       delete_fluid_synth(synth);
     if (settings != nullptr)
       delete_fluid_settings(settings);
     synth = nullptr;
     settings = nullptr;
+  }
+
+  // Once every open device replays a kept pass and the synthesizer has fallen silent, nothing
+  // needs it (nor its SoundFont, most of the music's memory) any more: it is let go, and made
+  // again by the next open.
+  void MaybeDropSynth() {
+    if (synth == nullptr || ringing || devices.empty() || Synthesising())
+      return;
+    for (const auto& [id, device] : devices) {
+      if (!device->passKept || device->started || device->recording || device->tailRecording)
+        return;
+    }
+    for (auto& [id, device] : devices) {
+      if (device->player != nullptr)
+        delete_fluid_player(device->player);
+      device->player = nullptr;
+    }
+    DropSynth();
+    synthDropped = true;
+    malloc_trim(0);  // hand the freed memory back to the system now
+  }
+
+  // Ends the output thread (the mutex not held), then drops what the output still holds.
+  void StopOutput() {
+    {
+      std::lock_guard lock(mutex);
+      quit = true;
+    }
+    WakeOutput();
+    if (thread.joinable())
+      thread.join();
+    if (output)
+      output->Flush();
+    output.reset();
+  }
+
+  // Everything but the notices; the output thread must have ended (or never begun).
+  void Release() {
+    for (auto& [id, device] : devices) {
+      if (device->player != nullptr)
+        delete_fluid_player(device->player);
+    }
+    devices.clear();
+    DropSynth();
   }
 };
 
@@ -232,10 +616,8 @@ FluidSequencer::FluidSequencer(Options options)
 }
 
 FluidSequencer::~FluidSequencer() {
-  // The driver's thread takes the mutex for every block: end it before anything else.
-  if (engine_->driver != nullptr)
-    delete_fluid_audio_driver(engine_->driver);
-  engine_->driver = nullptr;
+  // The output thread takes the mutex for every chunk: end it before anything else.
+  engine_->StopOutput();
   engine_->Release();
   if (notifyFd_ >= 0)
     close(notifyFd_);
@@ -275,7 +657,7 @@ uint32_t FluidSequencer::SearchFile(const char* fileName, uint32_t bufferLength,
       continue;
     std::string ansi;
     if (!Convert("CP932", "UTF-8", full, ansi))
-      return 0;
+      continue;  // a path with no code page 932 form cannot be handed on: look further
     uint32_t length = static_cast<uint32_t>(ansi.size());
     if (length + 1 > bufferLength)
       return length + 1;
@@ -346,6 +728,8 @@ uint32_t FluidSequencer::SendCommand(uint32_t deviceId, uint32_t command, uint32
       if ((flags & ~(MCI_NOTIFY | MCI_WAIT)) != MCI_SEEK_TO_START)
         return kErrBadFlags;
       engine_->Halt(id, device);
+      device.replaying = false;
+      device.replayAt = 0;
       if (device.started) {
         fluid_player_t* fresh = engine_->NewPlayer(device);
         if (fresh == nullptr)
@@ -361,7 +745,12 @@ uint32_t FluidSequencer::SendCommand(uint32_t deviceId, uint32_t command, uint32
       if ((flags & ~(MCI_NOTIFY | MCI_WAIT)) != 0)
         return kErrBadFlags;
       engine_->Halt(id, device);
-      delete_fluid_player(device.player);
+      if (device.tailPlaying) {  // a tune that has played to its end dies away as it would
+        engine_->lingering = std::move(device.tail);
+        engine_->lingerAt = device.tailAt;
+      }
+      if (device.player != nullptr)
+        delete_fluid_player(device.player);
       engine_->devices.erase(found);
       break;
     case MCI_PLAY:
@@ -381,12 +770,24 @@ uint32_t FluidSequencer::SendCommand(uint32_t deviceId, uint32_t command, uint32
         return 0;
       }
       if (!device.playing) {
-        if (fluid_player_play(device.player) != FLUID_OK) {
-          device.noticePending = false;
-          return kErrHardware;
+        if (device.replaying || (!device.started && device.passKept)) {
+          device.replaying = true;  // the kept pass, from the start or from where it stopped
+          engine_->MaybeDropSynth();
+        } else {
+          if (fluid_player_play(device.player) != FLUID_OK) {
+            device.noticePending = false;
+            return kErrHardware;
+          }
+          if (!device.started && !device.passKept) {
+            device.DropRecording();
+            device.recording = true;  // a play from the start: the pass to keep
+          }
+          device.started = true;
+          engine_->ringing = true;
+          engine_->muted = false;
         }
         device.playing = true;
-        device.started = true;
+        engine_->WakeOutput();
       }
       return 0;
     default:
@@ -416,12 +817,13 @@ void FluidSequencer::Render(float* interleaved, int frames) {
   if (frames <= 0)
     return;
   std::lock_guard lock(engine_->mutex);
-  if (engine_->synth == nullptr || engine_->driver != nullptr) {
+  if ((engine_->synth == nullptr && !engine_->synthDropped) || engine_->output) {
     std::memset(interleaved, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
     return;
   }
-  fluid_synth_write_float(engine_->synth, frames, interleaved, 0, 2, interleaved, 1, 2);
-  engine_->CheckEnds();
+  std::vector<int16_t> samples(2 * static_cast<size_t>(frames));
+  engine_->Produce(samples.data(), frames, false);
+  for (size_t i = 0; i < samples.size(); ++i) interleaved[i] = samples[i] / 32768.0f;
 }
 
 }  // namespace poromeki

@@ -1,9 +1,14 @@
 // The Linux sequencer device: MIDI files played by FluidSynth behind the same small command
 // interface as the Windows MCI sequencer, so the background music player runs unchanged.
 //
-// Commands come from the owner's thread. Playback runs on the audio driver's thread (or on the
-// owner's, offline); completion notices are queued and signalled on an eventfd, which the owner's
-// event loop polls and then empties with DispatchNotices on its own thread.
+// FluidSynth only synthesises: the samples go to a real-time output (PulseAudio, else ALSA) fed
+// in large chunks by an output thread of the sequencer's own, or are pulled offline with Render.
+// A pass of a tune played from its start to its end is kept, and repeats of it are played from
+// the kept samples instead of being synthesised again.
+//
+// Commands come from the owner's thread. Playback runs on the output thread (or on the owner's,
+// offline); completion notices are queued and signalled on an eventfd, which the owner's event
+// loop polls and then empties with DispatchNotices on its own thread.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "audio_output.h"
 #include "music/bgm_player.h"
 
 namespace poromeki {
@@ -22,7 +28,7 @@ constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2"
 class FluidSequencer : public Sequencer {
  public:
   enum class Output {
-    kAudioDriver,  // a real-time driver (a sound device); opens are refused without one
+    kAudioDriver,  // a real-time output (a sound server or device); opens are refused without one
     kOffline,      // nothing plays by itself: the owner pulls audio with Render
   };
   struct Options {
@@ -32,8 +38,11 @@ class FluidSequencer : public Sequencer {
     // program's own directory, the current directory, the installed data directory.
     std::vector<std::string> searchDirs;
     int sampleRate = 44100;
-    // The real-time drivers tried in turn (FluidSynth's names; each must take a callback).
-    std::vector<std::string> audioDrivers = {"pulseaudio", "alsa"};
+    // Opens the real-time output; empty: the system's (OpenSystemOutput).
+    AudioOutputOpener openOutput;
+    // The most memory a kept pass (with the sound dying away after it) may take; a longer tune is
+    // synthesised afresh on every pass.
+    size_t keptPassBytes = size_t{6} << 20;
   };
 
   FluidSequencer();
@@ -53,7 +62,8 @@ class FluidSequencer : public Sequencer {
   void DispatchNotices(const std::function<void(uint32_t code, uint32_t device)>& handler);
 
   // Offline output: renders `frames` stereo frames (interleaved left/right) and advances
-  // playback by as much. Silence while nothing is open.
+  // playback by as much: the same samples the real-time output is given. Silence while nothing
+  // is open.
   void Render(float* interleaved, int frames);
 
   // The standard search directories (see Options::searchDirs).

@@ -111,7 +111,9 @@ void SaverRun::Begin(bool preview, uintptr_t notifyTarget) {
   sequencer_ = std::make_unique<FluidSequencer>(sequencerOptions);
   player_ = std::make_unique<BgmPlayer>(*sequencer_);
   player_->notifyWindow = notifyTarget;
+  const double playAt = NowMsPrecise() - started_;
   player_->Play(settings_.bgmFile.data(), 1);
+  Log("music: Play %.1f ms after the start", playAt);
   Log("music: sequencer started with %s, %s", sequencerOptions.soundFont.c_str(),
       player_->deviceId != 0 ? "playing" : "not playing (no file, SoundFont or sound device)");
 }

@@ -1,15 +1,21 @@
 // The FluidSynth sequencer rendering real audio offline: the default tune sounds, a play to the
 // end gives one notice on the owner's descriptor, repeat starts the music again from the top, and
-// broken files are refused without leaking descriptors or threads.
+// broken files are refused without leaking descriptors or threads. And in real time, through an
+// output of the test's own on the sequencer's output thread: the same samples as offline, and
+// repeat, stop and destruction while playing.
 #include "fluid_sequencer.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -350,6 +356,284 @@ TEST_F(FluidSequencerTest, TheRealTimeOutputLeavesNoThreadOrDescriptorBehind) {
   }
   EXPECT_EQ(OpenDescriptors(), fds);
   EXPECT_EQ(Threads(), threads);
+}
+
+TEST_F(FluidSequencerTest, ThePathSearchGoesOnPastADirectoryWithNoCodePage932Name) {
+  WriteTune("blip.mid", kBlip);
+  fs::path unnamed = dir_ / "caf\xC3\xA9";  // "café": no code page 932 form
+  fs::create_directories(unnamed);
+  fs::copy_file(dir_ / "blip.mid", unnamed / "blip.mid");
+  FluidSequencer::Options options = Offline();
+  options.searchDirs = {unnamed.string(), dir_.string()};
+  FluidSequencer seq(options);
+  char path[256];
+  uint32_t length = seq.SearchFile("blip.mid", 255, path);
+  EXPECT_EQ(std::string(path, length), (dir_ / "blip.mid").string());
+}
+
+// Offline, with repeat: every pass after the first is the kept pass (and the kept end of the one
+// before it), sample for sample; a tune too long to keep is synthesised again and still loops.
+TEST_F(FluidSequencerTest, RepeatsReplayTheKeptPassSampleForSample) {
+  WriteTune("blip.mid", kBlip);
+  for (size_t keep : {size_t{6} << 20, size_t{64} << 10}) {
+    notices.clear();
+    FluidSequencer::Options options = Offline();
+    options.keptPassBytes = keep;
+    FluidSequencer seq(options);
+    BgmPlayer player(seq);
+    player.Play("blip.mid", 1);
+    std::vector<float> audio = Run(seq, 9.0, &player);
+    ASSERT_EQ(notices.size(), 4u) << keep;
+    // Each pass starts in the block after its predecessor's notice.
+    size_t second = notices[0].frame, third = notices[1].frame, fourth = notices[2].frame;
+    EXPECT_EQ(third - second, fourth - third) << keep;
+    size_t length = third - second;
+    size_t differing = 0;
+    for (size_t i = 0; i < 2 * length; ++i)
+      differing += audio[2 * second + i] != audio[2 * third + i];
+    if (keep > 100000) {
+      EXPECT_EQ(differing, 0u) << "the third pass is not the second one's samples";
+    }
+    EXPECT_GT(Rms(audio, 2 * third, 2 * third + kRate / 2), 0.01) << keep;
+    // Replaying, the sequencer may let its synthesizer go; another tune still plays after it.
+    MciParams close;
+    ASSERT_EQ(seq.SendCommand(player.deviceId, MCI_CLOSE, MCI_WAIT, close), 0u);
+    BgmPlayer other(seq);
+    other.Play("blip.mid", 0);
+    ASSERT_NE(other.deviceId, 0) << keep;
+    std::vector<float> next = Run(seq, 0.5, &other);
+    EXPECT_GT(Rms(next, 0, next.size()), 0.01) << keep;
+  }
+}
+
+// An output of the test's own: takes what the output thread writes, as fast as `speed` times
+// real time would play it, and keeps every sample that is "heard" (written and not flushed).
+class CaptureOutput : public AudioOutput {
+ public:
+  struct Record {
+    std::mutex mutex;
+    std::condition_variable written;
+    std::vector<int16_t> heard;  // everything written, less what a flush dropped
+    size_t flushes = 0;
+    size_t framesAtLastFlush = 0;
+    bool destroyed = false;
+  };
+  CaptureOutput(std::shared_ptr<Record> record, double speed)
+      : record_(std::move(record)), speed_(speed), start_(std::chrono::steady_clock::now()) {}
+  ~CaptureOutput() override {
+    std::lock_guard lock(record_->mutex);
+    record_->destroyed = true;
+  }
+  int ChunkFrames() const override { return 4410; }
+  bool WaitForRoom() override {
+    // Room for a chunk once fewer than four chunks are queued ahead of the playing position.
+    std::unique_lock lock(record_->mutex);
+    while (!woken_.exchange(false) && Queued() > 3 * 4410)
+      record_->written.wait_for(lock, std::chrono::milliseconds(2));
+    return true;
+  }
+  bool Write(const int16_t* interleaved, int frames) override {
+    std::lock_guard lock(record_->mutex);
+    record_->heard.insert(record_->heard.end(), interleaved, interleaved + 2 * frames);
+    record_->written.notify_all();
+    return true;
+  }
+  void Flush() override {
+    std::lock_guard lock(record_->mutex);
+    size_t played = std::min(record_->heard.size() / 2, PlayedFrames());
+    record_->heard.resize(2 * played);
+    start_ = std::chrono::steady_clock::now() -
+             std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                 std::chrono::duration<double>(double(played) / kRate / speed_));
+    ++record_->flushes;
+    record_->framesAtLastFlush = played;
+  }
+  void Wake() override {
+    woken_ = true;
+    record_->written.notify_all();
+  }
+
+ private:
+  size_t PlayedFrames() const {
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    return size_t(seconds * speed_ * kRate);
+  }
+  long Queued() const { return long(record_->heard.size() / 2) - long(PlayedFrames()); }
+
+  std::shared_ptr<Record> record_;
+  double speed_;
+  std::chrono::steady_clock::time_point start_;
+  std::atomic<bool> woken_{false};
+};
+
+class RealTimeTest : public FluidSequencerTest {
+ protected:
+  FluidSequencer::Options RealTime(double speed) {
+    FluidSequencer::Options options = Offline();
+    options.output = FluidSequencer::Output::kAudioDriver;
+    options.openOutput = [record = record_, speed](int rate) -> std::unique_ptr<AudioOutput> {
+      EXPECT_EQ(rate, kRate);
+      return std::make_unique<CaptureOutput>(record, speed);
+    };
+    return options;
+  }
+  size_t HeardFrames() {
+    std::lock_guard lock(record_->mutex);
+    return record_->heard.size() / 2;
+  }
+  std::vector<int16_t> Heard() {
+    std::lock_guard lock(record_->mutex);
+    return record_->heard;
+  }
+  // Like an event loop: waits for notices on the descriptor and hands them to `player`, until
+  // `done` holds or a generous deadline passes.
+  template <typename Done>
+  bool Serve(FluidSequencer& seq, BgmPlayer* player, Done done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline)
+        return false;
+      pollfd p = {seq.NotifyFd(), POLLIN, 0};
+      if (poll(&p, 1, 10) == 1) {
+        seq.DispatchNotices([&](uint32_t code, uint32_t device) {
+          notices.push_back({code, device, HeardFrames()});
+          if (player != nullptr)
+            player->OnNotify(code, device);
+        });
+      }
+    }
+    return true;
+  }
+  std::shared_ptr<CaptureOutput::Record> record_ = std::make_shared<CaptureOutput::Record>();
+};
+
+TEST_F(RealTimeTest, TheRealTimeOutputIsGivenTheSamplesOfTheOfflineRender) {
+  WriteTune("blip.mid", kBlip);
+  const size_t frames = 3 * kRate / 2;  // most of the first pass
+  std::vector<int16_t> heard;
+  {
+    FluidSequencer seq(RealTime(8.0));
+    BgmPlayer player(seq);
+    player.Play("blip.mid", 1);
+    ASSERT_NE(player.deviceId, 0);
+    ASSERT_TRUE(Serve(seq, &player, [&] { return HeardFrames() >= frames; }));
+    heard = Heard();
+  }
+  FluidSequencer offline(Offline());
+  BgmPlayer player(offline);
+  player.Play("blip.mid", 1);
+  std::vector<float> expected(2 * frames);
+  offline.Render(expected.data(), int(frames));
+  ASSERT_GE(heard.size(), expected.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < expected.size(); ++i)
+    differing += int(std::lrint(expected[i] * 32768.0f)) != heard[i];
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GT(Rms(expected, 0, expected.size()), 0.01);  // effects and all, not silence
+}
+
+TEST_F(RealTimeTest, RepeatStopAndDestructionWhilePlayingOnTheOutputThread) {
+  WriteTune("blip.mid", kBlip);
+  int threads = Threads();
+  int fds = OpenDescriptors();
+  {
+    FluidSequencer seq(RealTime(2.0));
+    BgmPlayer player(seq);
+    player.Play("blip.mid", 1);
+    ASSERT_NE(player.deviceId, 0);
+    EXPECT_GT(Threads(), threads);  // the output thread
+    // Three passes, each ended by its notice and started again by the player.
+    auto passes = [&] {
+      return std::count_if(notices.begin(), notices.end(),
+                           [](const Notice& n) { return n.code == MCI_NOTIFY_SUCCESSFUL; });
+    };
+    ASSERT_TRUE(Serve(seq, &player, [&] { return passes() >= 3; }));
+    ASSERT_TRUE(Serve(seq, &player, [&] { return HeardFrames() >= notices[2].frame + kRate; }));
+    std::vector<int16_t> heard = Heard();
+    std::vector<float> audio(heard.begin(), heard.end());
+    // The chord comes again at the start of every pass, a pass (two seconds) after the last one:
+    // no gap between the passes.
+    std::vector<size_t> chords;
+    const size_t w = 2 * 441;  // 10 ms
+    auto loud = [&](size_t at) { return Rms(audio, at, at + w) > 0.02 * 32768; };
+    for (size_t at = 2 * w; at + w <= audio.size(); at += w) {
+      if (loud(at) && !loud(at - w) && Rms(audio, at - 2 * w, at - w) < 0.005 * 32768)
+        chords.push_back(at / 2);
+    }
+    chords.insert(chords.begin(), 0);  // the first pass starts the output
+    ASSERT_GE(chords.size(), 4u);
+    for (size_t i = 1; i < chords.size(); ++i)
+      EXPECT_NEAR(double(chords[i] - chords[i - 1]) / kRate, 2.0, 0.015) << "pass " << i;
+    EXPECT_NE(player.deviceId, 0);
+
+    // A stop drops what was queued: nothing but silence is heard after it.
+    MciParams params;
+    ASSERT_EQ(seq.SendCommand(player.deviceId, MCI_STOP, 0, params), 0u);
+    ASSERT_TRUE(Serve(seq, nullptr, [&] {
+      std::lock_guard lock(record_->mutex);
+      return record_->flushes >= 1 && notices.back().code == MCI_NOTIFY_ABORTED;
+    }));
+    size_t stoppedAt;
+    {
+      std::lock_guard lock(record_->mutex);
+      stoppedAt = record_->framesAtLastFlush;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    heard = Heard();
+    int loudest = 0;
+    for (size_t i = 2 * stoppedAt; i < heard.size(); ++i)
+      loudest = std::max(loudest, std::abs(int(heard[i])));
+    EXPECT_EQ(loudest, 0) << "sound after the stop";
+
+    // Playing again, then destroyed in the middle of it.
+    params = {};
+    ASSERT_EQ(seq.SendCommand(player.deviceId, MCI_PLAY, MCI_NOTIFY, params), 0u);
+    size_t resumed = HeardFrames();
+    ASSERT_TRUE(Serve(seq, &player, [&] { return HeardFrames() > resumed + kRate / 2; }));
+  }
+  std::lock_guard lock(record_->mutex);
+  EXPECT_TRUE(record_->destroyed);
+  EXPECT_EQ(Threads(), threads);
+  EXPECT_EQ(OpenDescriptors(), fds);
+}
+
+// The ALSA output on ALSA's null device (no sound card needed, and no pacing): the music plays
+// on its thread with repeat and is destroyed while playing, leaving nothing behind.
+TEST_F(RealTimeTest, TheAlsaOutputPlaysAndRepeatsOnTheNullDevice) {
+  WriteTune("blip.mid", kBlip);
+  int threads = Threads();
+  int fds = OpenDescriptors();
+  {
+    FluidSequencer::Options options = Offline();
+    options.output = FluidSequencer::Output::kAudioDriver;
+    options.openOutput = [](int rate) { return OpenAlsaOutput(rate, "null"); };
+    FluidSequencer seq(options);
+    BgmPlayer player(seq);
+    player.Play("blip.mid", 1);
+    ASSERT_NE(player.deviceId, 0);
+    auto passes = [&] {
+      return std::count_if(notices.begin(), notices.end(),
+                           [](const Notice& n) { return n.code == MCI_NOTIFY_SUCCESSFUL; });
+    };
+    ASSERT_TRUE(Serve(seq, &player, [&] { return passes() >= 3; }));
+    EXPECT_NE(player.deviceId, 0);
+  }
+  EXPECT_EQ(Threads(), threads);
+  EXPECT_EQ(OpenDescriptors(), fds);
+}
+
+TEST_F(RealTimeTest, AnOutputThatCannotOpenRefusesThePlay) {
+  WriteTune("blip.mid", kBlip);
+  FluidSequencer::Options options = Offline();
+  options.output = FluidSequencer::Output::kAudioDriver;
+  options.openOutput = [](int) { return std::unique_ptr<AudioOutput>(); };
+  FluidSequencer seq(options);
+  BgmPlayer player(seq);
+  player.Play("blip.mid", 1);
+  EXPECT_EQ(player.deviceId, 0);
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# What the Linux saver's music costs in real time: a PulseAudio server with a null sink run by an
+# ordinary user, `poromeki -window` at the default settings as that user, on a private Xvfb.
+# Prints the CPU share of poromeki and of the sound server over SECONDS after the tune's first
+# pass (music on) and over the same time with --no-music, the CPU of the first pass itself, the
+# saver's memory with music (its peak, and what it holds after the first pass), and the time
+# from Play to the first sound on the sink's monitor.
+#
+#   bench/music_cpu.sh [SECONDS]     (default 60; POROMEKI_LINUX_BIN picks the build)
+# Figures only: nothing here passes or fails.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+bin=${POROMEKI_LINUX_BIN:-$root/build/linux/bin}
+source "$root/tests/e2e/lib.sh"
+source "$root/tests/e2e/sound_lib.sh"
+unset XSCREENSAVER_WINDOW PULSE_SERVER
+export XDG_CONFIG_HOME="$E2E_TMP/config"  # no settings file: the defaults
+hz=$(getconf CLK_TCK)
+bytes_per_second=176400
+pass_seconds=27  # the default tune's pass: 16 bars at 144 beats a minute, and a little
+
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+percent() { awk -v d="$1" -v hz="$hz" -v s="$2" 'BEGIN { printf "%.2f", 100 * d / hz / s }'; }
+size() { stat -c %s "$1"; }
+
+e2e_start_xvfb 1024x768x24
+xhost +local: >/dev/null 2>&1 || true
+e2e_start_pulse
+pulse=$E2E_PULSE_PID
+
+rows=()
+# run NAME ARGS...: the saver as the test user; sets saver (its pid) and log.
+run() {
+  log="$E2E_TMP/$1.log"
+  shift
+  e2e_spawn_as_user "$bin/poromeki" -window --verbose "$@" 2>"$log"
+  saver=$E2E_SPAWNED
+  e2e_wait_for 30 grep -q "first tick" "$log" || e2e_fail "no tick: $(cat "$log")"
+}
+stop_saver() {
+  kill -TERM "$saver"
+  e2e_wait_for 20 e2e_gone "$saver" || e2e_fail "the saver did not end"
+}
+row() { rows+=("$(printf '%-34s %10s %10s %10s' "$@")"); }
+# measure NAME: CPU of the saver and of the server over `seconds`.
+measure() {
+  local p0 s0 p1 s1 a b
+  p0=$(cpu_ticks "$saver")
+  s0=$(cpu_ticks "$pulse")
+  sleep "$seconds"
+  p1=$(cpu_ticks "$saver")
+  s1=$(cpu_ticks "$pulse")
+  a=$(percent $((p1 - p0)) "$seconds")
+  b=$(percent $((s1 - s0)) "$seconds")
+  row "$1" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a + b }')"
+}
+
+# Play to first sound, with the sink's monitor recorded (a recording keeps the server busy, so
+# it runs only here): from the saver's start to the first sound in the recording (above -60
+# dBFS), less the time from its start to Play, which it logs. Its start is counted from before
+# it was spawned, so the figure errs on the long side.
+rec="$E2E_TMP/heard.raw"
+e2e_record "$rec"
+e2e_wait_for 20 test -s "$rec" || e2e_fail "parec records nothing"
+spawned_at=$(size "$rec")
+run first-sound
+e2e_wait_for 30 grep -q "music: sequencer started" "$log" || e2e_fail "no music: $(cat "$log")"
+grep -q "started with .*, playing" "$log" || e2e_fail "the music does not play: $(cat "$log")"
+sleep 3
+stop_saver
+kill "$E2E_RECORD_PID"
+wait "$E2E_RECORD_PID" 2>/dev/null || true
+play_ms=$(awk '/music: Play / { print $4 }' "$log")
+first=$( (dd if="$rec" bs=4 skip=$((spawned_at / 4)) count=$((10 * 44100)) 2>/dev/null || true) |
+  od -An -v -td2 -w4 | awk -v limit=33 -v play="$play_ms" '{ a = $1 < 0 ? -$1 : $1;
+    b = $2 < 0 ? -$2 : $2; if (!done && (a > limit || b > limit)) {
+    printf "%.0f", NR * 1000 / 44100 - play; done = 1 } }')
+
+# Music on: the first pass (synthesised), then the passes after it (replayed).
+run music
+grep -q "started with .*, playing" "$log" || e2e_fail "the music does not play: $(cat "$log")"
+p0=$(cpu_ticks "$saver")
+s0=$(cpu_ticks "$pulse")
+sleep "$pass_seconds"
+p1=$(cpu_ticks "$saver")
+s1=$(cpu_ticks "$pulse")
+row "music on, first pass (${pass_seconds} s)" "$(percent $((p1 - p0)) $pass_seconds)" \
+  "$(percent $((s1 - s0)) $pass_seconds)" ""
+sleep 3  # the sound dying away after the pass, synthesised too
+measure "music on, after the first pass"
+peak=$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$saver/status")
+resident=$(awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$saver/status")
+stop_saver
+
+run off --no-music
+sleep 2
+measure "music off"
+stop_saver
+
+echo "Real-time CPU over ${seconds} s (clock ticks of 1/${hz} s), PulseAudio null sink, Xvfb 1024x768x24"
+printf '%-34s %10s %10s %10s\n' "" "poromeki%" "server%" "sum%"
+for row in "${rows[@]}"; do echo "$row"; done
+echo "memory with music: peak ${peak} MB, resident after the first pass ${resident} MB"
+echo "Play to first sound: ${first:-none} ms"
