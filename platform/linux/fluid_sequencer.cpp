@@ -18,8 +18,10 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -90,18 +92,88 @@ constexpr int kMixFrames = 4096;
 // The synthesizer counts as silent after this many frames of nothing but zero samples.
 constexpr int kQuietFrames = 1024;
 
-// Samples kept for replay, in blocks of a fixed size: growing never copies (nor holds twice)
-// what is already kept.
+// Makes `dir` and its missing parents (mode 0700, as a cache directory should be).
+bool MakeDirectories(const std::string& dir) {
+  for (size_t at = 1; at <= dir.size(); ++at) {
+    if (at == dir.size() || dir[at] == '/') {
+      const std::string part = dir.substr(0, at);
+      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    }
+  }
+  struct stat info;
+  return stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A file in `dir` that has no name: nothing is left behind when the process ends, however it
+// ends. -1 when none can be made there.
+int OpenUnnamedFile(const std::string& dir) {
+  if (dir.empty() || dir.front() != '/' || !MakeDirectories(dir))
+    return -1;
+  int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0)
+    return fd;
+  std::string name = dir + "/pass-XXXXXX";  // a file system without unnamed files
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0)
+    unlink(name.c_str());
+  return fd;
+}
+
+// Samples kept for replay. Given a directory (the user's cache directory), they go to an
+// unnamed file there, so that a kept pass takes no memory of the process; otherwise, or where
+// no such file can be made, to memory in blocks of a fixed size: growing never copies (nor
+// holds twice) what is already kept.
 class KeptSamples {
  public:
+  KeptSamples() = default;
+  ~KeptSamples() { CloseFile(); }
+  KeptSamples(const KeptSamples&) = delete;
+  KeptSamples& operator=(const KeptSamples&) = delete;
+  KeptSamples(KeptSamples&& other) noexcept { *this = std::move(other); }
+  KeptSamples& operator=(KeptSamples&& other) noexcept {
+    if (this != &other) {
+      CloseFile();
+      blocks_ = std::move(other.blocks_);
+      size_ = other.size_;
+      fd_ = other.fd_;
+      other.blocks_.clear();
+      other.size_ = 0;
+      other.fd_ = -1;
+    }
+    return *this;
+  }
+
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   void Clear() {
     blocks_.clear();
     blocks_.shrink_to_fit();
+    CloseFile();
     size_ = 0;
   }
-  void Append(const int16_t* from, size_t n) {
+  // Keeps `n` more samples, in an unnamed file of `fileDir` where one can be made when the
+  // first samples come. False when they could not be kept (a full disk): keeping is given up.
+  bool Append(const int16_t* from, size_t n, const std::string& fileDir) {
+    if (size_ == 0 && fd_ < 0 && !fileDir.empty())
+      fd_ = OpenUnnamedFile(fileDir);
+    if (fd_ >= 0) {
+      const char* bytes = reinterpret_cast<const char*>(from);
+      size_t left = n * sizeof(int16_t);
+      off_t at = static_cast<off_t>(size_ * sizeof(int16_t));
+      while (left > 0) {
+        const ssize_t written = pwrite(fd_, bytes, left, at);
+        if (written < 0 && errno == EINTR)
+          continue;
+        if (written <= 0)
+          return false;
+        bytes += written;
+        left -= static_cast<size_t>(written);
+        at += written;
+      }
+      size_ += n;
+      return true;
+    }
     while (n > 0) {
       if (size_ == blocks_.size() * kBlock)
         blocks_.push_back(std::make_unique<int16_t[]>(kBlock));
@@ -112,9 +184,29 @@ class KeptSamples {
       n -= piece;
       size_ += piece;
     }
+    return true;
   }
-  // Adds `n` samples from sample `at` on to `mix`.
+  // Adds `n` samples from sample `at` on to `mix` (what a failing read cannot give stays
+  // silent).
   void AddTo(size_t at, size_t n, int32_t* mix) const {
+    if (fd_ >= 0) {
+      int16_t buffer[4096];
+      while (n > 0) {
+        const size_t piece = std::min(n, std::size(buffer));
+        const ssize_t got =
+            pread(fd_, buffer, piece * sizeof(int16_t), static_cast<off_t>(at * sizeof(int16_t)));
+        if (got < 0 && errno == EINTR)
+          continue;
+        const size_t samples = got > 0 ? static_cast<size_t>(got) / sizeof(int16_t) : 0;
+        if (samples == 0)
+          return;
+        for (size_t i = 0; i < samples; ++i) mix[i] += buffer[i];
+        mix += samples;
+        at += samples;
+        n -= samples;
+      }
+      return;
+    }
     while (n > 0) {
       const int16_t* block = blocks_[at / kBlock].get() + at % kBlock;
       size_t piece = std::min(n, kBlock - at % kBlock);
@@ -126,9 +218,16 @@ class KeptSamples {
   }
 
  private:
+  void CloseFile() {
+    if (fd_ >= 0)
+      close(fd_);
+    fd_ = -1;
+  }
+
   static constexpr size_t kBlock = size_t{1} << 16;
   std::vector<std::unique_ptr<int16_t[]>> blocks_;
   size_t size_ = 0;
+  int fd_ = -1;
 };
 
 // One open device: the file's bytes, the player made from them, and the kept pass.
@@ -180,6 +279,7 @@ struct FluidSequencer::Engine {
   std::vector<std::pair<uint32_t, uint32_t>> notices;
   int notifyFd = -1;
   size_t keptPassSamples = 0;  // room for a kept pass and its tail, in samples
+  std::string keptPassDir;     // where a kept pass goes (an unnamed file), or empty: memory
   int sampleRate = 44100;
 
   // The synthesizer's state between blocks.
@@ -337,7 +437,8 @@ struct FluidSequencer::Engine {
         device->DropRecording();  // too long to keep: synthesised on every pass (a pass kept
         continue;                 // without the end of its tail is replayed all the same)
       }
-      kept->Append(synthSamples.data(), samples);
+      if (!kept->Append(synthSamples.data(), samples, keptPassDir))
+        device->DropRecording();  // nowhere to keep it: synthesised on every pass
     }
     if (!muted) {
       for (size_t i = 0; i < samples; ++i) mix[i] += synthSamples[i];
@@ -505,6 +606,7 @@ struct FluidSequencer::Engine {
     }
     sampleRate = options.sampleRate;
     keptPassSamples = options.keptPassBytes / sizeof(int16_t);
+    keptPassDir = options.keptPassDir;
     // The output first: without one the SoundFont is not even loaded.
     if (options.output == Output::kAudioDriver) {
       output = options.openOutput ? options.openOutput(options.sampleRate)

@@ -43,6 +43,9 @@ class FluidSequencer : public Sequencer {
     // The most memory a kept pass (with the sound dying away after it) may take; a longer tune is
     // synthesised afresh on every pass.
     size_t keptPassBytes = size_t{6} << 20;
+    // An absolute directory for the kept pass (made when missing): the samples go to an unnamed
+    // file there instead of memory. Empty, or where no such file can be made: memory.
+    std::string keptPassDir;
   };
 
   FluidSequencer();

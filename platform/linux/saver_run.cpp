@@ -27,6 +27,18 @@
 namespace poromeki {
 namespace {
 
+// Where the tune's kept pass goes while the saver runs: the user's cache directory
+// ($XDG_CACHE_HOME, else ~/.cache), in an unnamed file; empty when there is none.
+std::string MusicCacheDir() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && cache[0] == '/')
+    return std::string(cache) + "/poromeki";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/')
+    return std::string(home) + "/.cache/poromeki";
+  return {};
+}
+
 // The monotonic clock in milliseconds (<chrono> cannot be compiled with the code page 932
 // execution character set).
 int64_t NowMs() {
@@ -108,6 +120,7 @@ void SaverRun::Begin(bool preview, uintptr_t notifyTarget) {
   FluidSequencer::Options sequencerOptions;
   if (options_.soundFont)
     sequencerOptions.soundFont = *options_.soundFont;
+  sequencerOptions.keptPassDir = MusicCacheDir();
   sequencer_ = std::make_unique<FluidSequencer>(sequencerOptions);
   player_ = std::make_unique<BgmPlayer>(*sequencer_);
   player_->notifyWindow = notifyTarget;

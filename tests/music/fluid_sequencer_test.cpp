@@ -406,6 +406,48 @@ TEST_F(FluidSequencerTest, RepeatsReplayTheKeptPassSampleForSample) {
   }
 }
 
+// A kept pass in an unnamed file of the cache directory (made when missing) plays exactly what
+// one kept in memory plays, and leaves no file behind, not even while it plays. A directory that
+// cannot be used (under a regular file, or not absolute) keeps it in memory: the same again.
+TEST_F(FluidSequencerTest, AKeptPassInTheCacheDirectoryPlaysTheSameAndLeavesNothing) {
+  WriteTune("blip.mid", kBlip);
+  Write("plain-file", {1, 2, 3});
+  const fs::path cache = dir_ / "cache" / "poromeki";
+  auto render = [&](const std::string& keptPassDir, bool checkCache) {
+    notices.clear();
+    FluidSequencer::Options options = Offline();
+    options.keptPassDir = keptPassDir;
+    FluidSequencer seq(options);
+    BgmPlayer player(seq);
+    player.Play("blip.mid", 1);
+    std::vector<float> audio = Run(seq, 9.0, &player);
+    EXPECT_EQ(notices.size(), 4u) << keptPassDir;
+    if (checkCache) {
+      EXPECT_TRUE(fs::is_directory(cache));
+      EXPECT_TRUE(fs::is_empty(cache)) << "a named file was left in the cache directory";
+    }
+    return audio;
+  };
+  const std::vector<float> inMemory = render("", false);
+  const struct {
+    std::string dir;
+    bool usable;
+  } cases[] = {
+      {cache.string(), true},
+      {(dir_ / "plain-file" / "poromeki").string(), false},
+      {"relative-cache-dir", false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<float> audio = render(c.dir, c.usable);
+    ASSERT_EQ(audio.size(), inMemory.size()) << c.dir;
+    size_t differing = 0;
+    for (size_t i = 0; i < audio.size(); ++i) differing += audio[i] != inMemory[i];
+    EXPECT_EQ(differing, 0u) << c.dir;
+  }
+  EXPECT_TRUE(fs::is_empty(cache));
+  EXPECT_FALSE(fs::exists("relative-cache-dir")) << "a relative directory was made";
+}
+
 // An output of the test's own: takes what the output thread writes, as fast as `speed` times
 // real time would play it, and keeps every sample that is "heard" (written and not flushed).
 class CaptureOutput : public AudioOutput {
