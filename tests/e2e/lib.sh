@@ -188,3 +188,21 @@ e2e_as_user() {
   fi
   "${run[@]}" "$@"
 }
+
+# e2e_spawn_as_user CMD...: CMD in the background as E2E_USER (e2e_as_user), standard input from
+# $E2E_SPAWN_INPUT (default /dev/null), output where the caller sends it; E2E_SPAWNED is the
+# program's own pid, so a signal reaches the program itself, and the test's end ends it.
+e2e_spawn_as_user() {
+  e2e_as_user "$@" <"${E2E_SPAWN_INPUT:-/dev/null}" &
+  E2E_SPAWNED=$!
+  E2E_PIDS+=($E2E_SPAWNED)
+}
+
+# e2e_spawn_logged_as_user LOG CMD...: the same, with standard output and error in LOG, which
+# exists before anyone reads it.
+e2e_spawn_logged_as_user() {
+  local log=$1
+  shift
+  : >"$log"
+  e2e_spawn_as_user "$@" >"$log" 2>&1
+}

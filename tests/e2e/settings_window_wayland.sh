@@ -3,48 +3,12 @@
 # the virtual keyboard (wtype), OK saves the edited interval; a second window closed by the
 # compositor (as its close button would) writes nothing.
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/wayland_lib.sh"
 
-e2e_test_user
-runtime=$E2E_TMP/runtime
-mkdir -m 0700 "$runtime"
-work=$E2E_TMP/wayland
+e2e_start_sway 1280x1024
+work=$E2E_USER_DIR
 mkdir -p "$work/xdg-config" "$work/xdg-cache" "$work/xdg-data"
-if [ "$(id -u)" -eq 0 ]; then
-  chown -R "$E2E_USER" "$runtime" "$work"
-fi
-cat >"$work/sway.config" <<'EOF'
-output HEADLESS-1 resolution 1280x1024
-EOF
-
-export XDG_RUNTIME_DIR=$runtime WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1
-unset DISPLAY WAYLAND_DISPLAY
-# as_user_bg PIDFILE CMD...: CMD in the background as the test user; its own pid (not that of a
-# shell around it) is kept for the clean-up.
-as_user_bg() {
-  local pidfile=$1
-  shift
-  rm -f "$pidfile"
-  e2e_as_user sh -c 'echo $$ >"$0"; exec "$@"' "$pidfile" "$@" &
-  bg_pid=$!
-  e2e_wait_for 10 test -s "$pidfile" || e2e_fail "$1 did not start"
-  E2E_PIDS+=("$(cat "$pidfile")" "$bg_pid")
-}
-as_user_bg "$work/sway.pid" sway -c "$work/sway.config" >"$work/sway.log" 2>&1
-socket_ready() {
-  local s
-  for s in "$runtime"/wayland-*; do
-    [[ -S $s ]] && { export WAYLAND_DISPLAY=${s##*/}; return 0; }
-  done
-  return 1
-}
-e2e_wait_for 30 socket_ready || e2e_fail "sway did not start: $(cat "$work/sway.log")"
-export SWAYSOCK
-swaysock_ready() {
-  SWAYSOCK=$(ls "$runtime"/sway-ipc.*.sock 2>/dev/null | head -1)
-  [ -n "$SWAYSOCK" ]
-}
-e2e_wait_for 30 swaysock_ready || e2e_fail "no sway IPC socket"
+[ "$(id -u)" -ne 0 ] || chown -R "$E2E_USER:" "$work"
 
 export GDK_BACKEND=wayland GSK_RENDERER=cairo NO_AT_BRIDGE=1 GTK_A11Y=none LANG=C.UTF-8 LC_ALL=C.UTF-8
 export XDG_CONFIG_HOME=$work/xdg-config XDG_CACHE_HOME=$work/xdg-cache XDG_DATA_HOME=$work/xdg-data
@@ -55,8 +19,8 @@ window_open() {
 }
 # open: the settings window on $file, as the test user, focused by the compositor.
 open() {
-  as_user_bg "$work/settings.pid" "$E2E_POROMEKI" --configure --settings "$file" 2>"$work/settings.log"
-  pid=$bg_pid
+  e2e_spawn_logged_as_user "$work/settings.log" "$E2E_POROMEKI" --configure --settings "$file"
+  pid=$E2E_SPAWNED
   e2e_wait_for 60 window_open || e2e_fail "no settings window in sway: $(cat "$work/settings.log")"
   sleep 1 # mapped and focused
 }

@@ -4,22 +4,8 @@
 # side each hear only their own programs. Source after lib.sh.
 #
 #   e2e_start_pulse            # sets XDG_RUNTIME_DIR and E2E_PULSE_PID; the sink is "nul"
-#   e2e_spawn_as_user CMD...   # CMD in the background as the test user; E2E_SPAWNED is its pid
 #   e2e_record FILE            # records the sink's monitor (s16le, 44100 Hz, stereo) into FILE;
 #                              # sets E2E_RECORD_PID
-
-e2e_spawn_as_user() {
-  if [ "$(id -u)" -ne 0 ]; then
-    "$@" &
-  else
-    local home
-    home=$(getent passwd "$E2E_USER" | cut -d: -f6)
-    HOME=$home USER=$E2E_USER LOGNAME=$E2E_USER \
-      setpriv --reuid="$E2E_USER" --regid="$E2E_USER" --init-groups -- "$@" &
-  fi
-  E2E_SPAWNED=$!
-  E2E_PIDS+=($E2E_SPAWNED)
-}
 
 e2e_start_pulse() {
   e2e_test_user

@@ -8,7 +8,7 @@ e2e_start_sway 1728x400
 ini="$E2E_TMP/s.ini"
 e2e_linux_settings "$ini" 2 1 0 0 1
 log="$E2E_USER_DIR/idle.log"
-e2e_spawn_as_user "$E2E_TMP/swayidle.log" swayidle -w timeout 2 \
+e2e_spawn_logged_as_user "$E2E_TMP/swayidle.log" swayidle -w timeout 2 \
   "$E2E_POROMEKI -fullscreen --verbose --settings $ini 2>>$log"
 runs() {
   local n

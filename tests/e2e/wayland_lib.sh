@@ -9,27 +9,6 @@
 # Everything started here is ended when the script exits (lib.sh's trap).
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-# e2e_spawn_as_user LOG CMD...: starts CMD in the background as E2E_USER, standard output and
-# error in LOG; E2E_SPAWNED is the program's own pid (so a signal reaches the program itself).
-e2e_spawn_as_user() {
-  local log=$1
-  shift
-  : >"$log"  # there before anyone reads it
-  # A background job's standard input would be /dev/null: E2E_SPAWN_INPUT names another.
-  local input=${E2E_SPAWN_INPUT:-/dev/null}
-  if [ "$(id -u)" -ne 0 ]; then
-    "$@" <"$input" >"$log" 2>&1 &
-  else
-    local home
-    home=$(getent passwd "$E2E_USER" | cut -d: -f6)
-    HOME=$home USER=$E2E_USER LOGNAME=$E2E_USER \
-      setpriv --reuid="$E2E_USER" --regid="$E2E_USER" --init-groups -- "$@" \
-      <"$input" >"$log" 2>&1 &
-  fi
-  E2E_SPAWNED=$!
-  E2E_PIDS+=($E2E_SPAWNED)
-}
-
 # e2e_start_sway OUTPUT...: starts sway with one headless output per argument, WxH or WxH@SCALE,
 # named HEADLESS-1, HEADLESS-2, ... Exports XDG_RUNTIME_DIR, WAYLAND_DISPLAY and SWAYSOCK; the
 # other display variables are cleared so nothing reaches another session.
@@ -57,7 +36,7 @@ EOF
   local count=$n
   # The first output comes with sway; the others are made once it runs.
   WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 \
-    e2e_spawn_as_user "$E2E_TMP/sway.log" sway -c "$config"
+    e2e_spawn_logged_as_user "$E2E_TMP/sway.log" sway -c "$config"
   E2E_SWAY_PID=$E2E_SPAWNED
   e2e_wait_for 20 e2e_sway_socket_ready ||
     e2e_fail "sway did not start: $(tail -20 "$E2E_TMP/sway.log")"
@@ -102,7 +81,7 @@ e2e_grim() {
 e2e_start_saver() {
   local name=$1
   shift
-  e2e_spawn_as_user "$E2E_TMP/$name.log" "$E2E_POROMEKI" --verbose "$@"
+  e2e_spawn_logged_as_user "$E2E_TMP/$name.log" "$E2E_POROMEKI" --verbose "$@"
   SAVER_PID=$E2E_SPAWNED
 }
 
@@ -134,7 +113,7 @@ e2e_pointer_start() {
   mkfifo "$fifo"
   exec {E2E_POINTER_FD}<>"$fifo"
   E2E_SPAWN_INPUT=/dev/fd/$E2E_POINTER_FD \
-    e2e_spawn_as_user "$E2E_TMP/pointer.log" "$E2E_VIRTUAL_POINTER" -
+    e2e_spawn_logged_as_user "$E2E_TMP/pointer.log" "$E2E_VIRTUAL_POINTER" -
   E2E_POINTER_PID=$E2E_SPAWNED
 }
 
@@ -197,7 +176,7 @@ e2e_start_nested_sway() {
   echo "xwayland disable" >"$config"
   for line in "$@"; do echo "$line" >>"$config"; done
   XDG_RUNTIME_DIR=$dir WAYLAND_DISPLAY=$outer WLR_BACKENDS=wayland WLR_RENDERER=pixman \
-    WLR_WL_OUTPUTS=$count e2e_spawn_as_user "$E2E_TMP/sway-inner.log" sway -c "$config"
+    WLR_WL_OUTPUTS=$count e2e_spawn_logged_as_user "$E2E_TMP/sway-inner.log" sway -c "$config"
   export XDG_RUNTIME_DIR=$dir
   unset WAYLAND_DISPLAY SWAYSOCK
   e2e_wait_for 20 e2e_sway_socket_ready ||
