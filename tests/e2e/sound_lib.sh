@@ -13,6 +13,9 @@ e2e_start_pulse() {
   mkdir -p "$XDG_RUNTIME_DIR"
   chmod 0700 "$XDG_RUNTIME_DIR"
   [ "$(id -u)" -ne 0 ] || chown "$E2E_USER" "$XDG_RUNTIME_DIR"
+  # No session bus to look for: with a DISPLAY set, the sound server and its clients would start
+  # one of their own through X11 autolaunch, which outlives the test.
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/no-session-bus"
   # No autospawned server and no shared configuration: only this one answers.
   export PULSE_CLIENTCONFIG="$E2E_TMP/pulse-client.conf"
   printf 'autospawn = no\n' >"$PULSE_CLIENTCONFIG"
