@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/about_texts.h"
 #include "settings/config_dialog_logic.h"
 #include "settings/settings_store.h"
 #include "settings_store.h"
@@ -25,10 +26,10 @@ extern "C" GResource* poromeki_settings_get_resource(void);
 namespace poromeki {
 namespace {
 
-// The about area's texts, as in the Windows program's string table.
-constexpr const char8_t* kCopyright = u8"Copyright (C) 2026 ポロメキ";
-constexpr const char* kHomePage = "http://poromeki.example/";
-constexpr const char* kMailAddress = "pimo@poromeki.example";
+// The about area's texts, those of the Windows program's string table.
+constexpr const char8_t* kCopyright = u8"" POROMEKI_ABOUT_COPYRIGHT;
+constexpr const char* kHomePage = POROMEKI_ABOUT_HOME_PAGE;
+constexpr const char* kMailAddress = POROMEKI_ABOUT_MAIL_ADDRESS;
 
 const char* U8(const char8_t* text) {
   return reinterpret_cast<const char*>(text);
