@@ -141,8 +141,8 @@ class PulseOutput : public AudioOutput {
         return false;
       pa_threaded_mainloop_wait(loop_);
     }
-    pa_sample_spec spec = {PA_SAMPLE_S16LE, static_cast<uint32_t>(sampleRate), 2};
-    stream_ = pa_stream_new(context_, "music", &spec, nullptr);
+    pa_sample_spec format = {PA_SAMPLE_S16LE, static_cast<uint32_t>(sampleRate), 2};
+    stream_ = pa_stream_new(context_, "music", &format, nullptr);
     if (stream_ == nullptr)
       return false;
     pa_stream_set_state_callback(stream_, &PulseOutput::OnStreamEvent, this);

@@ -20,12 +20,12 @@ e2e_start_sway() {
   mkdir -m 0700 "$XDG_RUNTIME_DIR"
   mkdir -m 0755 "$E2E_USER_DIR"
   [ "$(id -u)" -ne 0 ] || chown "$E2E_USER:" "$XDG_RUNTIME_DIR" "$E2E_USER_DIR"
-  local config="$E2E_TMP/sway.config" n=0 spec
+  local config="$E2E_TMP/sway.config" n=0 output
   : >"$config"
-  for spec in "$@"; do
+  for output in "$@"; do
     n=$((n + 1))
-    local size=${spec%@*} scale=1
-    [ "$spec" = "$size" ] || scale=${spec#*@}
+    local size=${output%@*} scale=1
+    [ "$output" = "$size" ] || scale=${output#*@}
     echo "output HEADLESS-$n resolution $size position $(((n - 1) * 4000)) 0 scale $scale" >>"$config"
   done
   cat >>"$config" <<EOF
