@@ -149,9 +149,11 @@ void SaverRun::ReloadFrames(SaverScreen* screen) {
   LoadFrames(screen->frames, screen->Loader());
 }
 
-void SaverRun::OnKey() {
+void SaverRun::OnKey(bool closesOwnWindow) {
   if (fullscreen_)
     Quit("a key");
+  else if (closesOwnWindow)
+    Quit("q or Esc");
 }
 
 void SaverRun::OnButton() {

@@ -91,8 +91,10 @@ class SaverRun {
 
   // Closing rules of a full-screen run: a key, a button or a touch ends it; a pointer move ends
   // it once the pointer is more than the slack away from where it was first seen. Positions in
-  // one coordinate space per run (the caller says when a position starts afresh).
-  void OnKey();
+  // one coordinate space per run (the caller says when a position starts afresh). In a window of
+  // its own only the keys that close it end the run: the window system says whether the key
+  // is one of them (q or Esc).
+  void OnKey(bool closesOwnWindow = false);
   void OnButton();
   void OnTouch();
   void OnPointer(int64_t x, int64_t y);

@@ -311,15 +311,10 @@ void OnKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t 
   auto* saver = static_cast<WaylandSaver*>(data);
   if (state != WL_KEYBOARD_KEY_STATE_PRESSED)
     return;
-  if (saver->run_.fullscreen()) {
-    saver->run_.OnKey();
-    return;
-  }
-  if (saver->xkbState_ == nullptr)
-    return;
-  const xkb_keysym_t sym = xkb_state_key_get_one_sym(saver->xkbState_, key + 8);
-  if (sym == XKB_KEY_q || sym == XKB_KEY_Q || sym == XKB_KEY_Escape)
-    saver->run_.Quit("q or Esc");
+  const xkb_keysym_t sym = saver->xkbState_ != nullptr
+                               ? xkb_state_key_get_one_sym(saver->xkbState_, key + 8)
+                               : XKB_KEY_NoSymbol;
+  saver->run_.OnKey(sym == XKB_KEY_q || sym == XKB_KEY_Q || sym == XKB_KEY_Escape);
 }
 void OnModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched,
                  uint32_t locked, uint32_t group) {

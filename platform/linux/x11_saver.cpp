@@ -126,13 +126,8 @@ void X11Display::OnXEvent(XEvent& event) {
 }
 
 void X11Display::OnKey(XKeyEvent& event) {
-  if (run_.fullscreen()) {
-    run_.OnKey();
-    return;
-  }
   const KeySym key = XLookupKeysym(&event, 0);
-  if (window_.own && (key == XK_q || key == XK_Q || key == XK_Escape))
-    run_.Quit("q or Esc");
+  run_.OnKey(window_.own && (key == XK_q || key == XK_Q || key == XK_Escape));
 }
 
 // The creation steps on the window, then the shared loop.

@@ -172,16 +172,19 @@ e2e_test_user() {
   chmod 0755 "$E2E_TMP"
 }
 
-# e2e_as_user CMD...: runs CMD as E2E_USER with its own HOME, keeping the rest of the
-# environment (DISPLAY, XDG_RUNTIME_DIR, WAYLAND_DISPLAY, ...). Started in the background
-# (`e2e_as_user CMD &`), the subshell becomes CMD, so $! is CMD's own pid.
+# e2e_as_user CMD...: runs CMD as E2E_USER with its own HOME (E2E_USER_HOME when set, e.g. a
+# home of the test's own), keeping the rest of the environment (DISPLAY, XDG_RUNTIME_DIR,
+# WAYLAND_DISPLAY, ...). Started in the background (`e2e_as_user CMD &`), the subshell becomes
+# CMD, so $! is CMD's own pid.
 e2e_as_user() {
   local run=()
   if [ "$(id -u)" -eq 0 ]; then
-    local home
-    home=$(getent passwd "$E2E_USER" | cut -d: -f6)
+    local home=${E2E_USER_HOME:-}
+    [ -n "$home" ] || home=$(getent passwd "$E2E_USER" | cut -d: -f6)
     run=(env HOME="$home" USER="$E2E_USER" LOGNAME="$E2E_USER"
          setpriv --reuid="$E2E_USER" --regid="$E2E_USER" --init-groups --)
+  elif [ -n "${E2E_USER_HOME:-}" ]; then
+    run=(env HOME="$E2E_USER_HOME")
   fi
   if [ "$BASHPID" != "$$" ]; then
     exec "${run[@]}" "$@"

@@ -62,9 +62,8 @@ e2e_linux_settings "$home/.config/poromeki/ポロメキ.ini" 3 5 0 0 1
 chown -R "$E2E_USER" "$home" "$E2E_TMP/run" "$E2E_TMP/user"
 # as_user CMD...: CMD as the test user, with a home and runtime folder of this test's own.
 as_user() {
-  env HOME="$home" USER="$E2E_USER" LOGNAME="$E2E_USER" XDG_RUNTIME_DIR="$E2E_TMP/run" \
-    XDG_CONFIG_HOME="$home/.config" setpriv --reuid="$E2E_USER" --regid="$E2E_USER" \
-    --init-groups -- "$@"
+  E2E_USER_HOME=$home XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$home/.config" \
+    e2e_as_user "$@"
 }
 
 cat >"$home/.xscreensaver" <<'EOF'

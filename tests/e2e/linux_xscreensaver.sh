@@ -31,20 +31,12 @@ splash: False
 programs: $E2E_POROMEKI -root \\n
 CONF
 [ "$(id -u)" -ne 0 ] || chown -R "$E2E_USER:" "$home" "$rec" "$XDG_RUNTIME_DIR"
-user() { HOME=$home e2e_as_user env HOME="$home" "$@"; }
+user() { E2E_USER_HOME=$home e2e_as_user "$@"; }
 # start LOG CMD...: starts CMD as the user in the background, its output in LOG; $started is its
 # own pid (not a subshell's), so that ending it ends the program.
 start() {
-  local log=$1
-  shift
-  if [ "$(id -u)" -ne 0 ]; then
-    HOME=$home "$@" >"$log" 2>&1 &
-  else
-    HOME=$home USER=$E2E_USER LOGNAME=$E2E_USER setpriv --reuid="$E2E_USER" --regid="$E2E_USER" \
-      --init-groups -- env HOME="$home" "$@" >"$log" 2>&1 &
-  fi
-  started=$!
-  E2E_PIDS+=("$started")
+  E2E_USER_HOME=$home e2e_spawn_logged_as_user "$@"
+  started=$E2E_SPAWNED
 }
 # end_tree PID...: ends the given processes (and whatever they started, listed beforehand), by
 # pid, waiting for each to be gone.

@@ -45,6 +45,18 @@ TEST(SaverRun, PointerSlackOfFourPixelsFromWhereItWasFirstSeen) {
   EXPECT_TRUE(run.quitting()) << "the reference given counts as the first position";
 }
 
+TEST(SaverRun, AnOwnWindowEndsOnlyOnTheKeysThatCloseIt) {
+  SaverOptions options;
+  for (bool closes : {true, false}) {
+    SaverRun run(options, -1, false);
+    run.OnKey(closes);
+    EXPECT_EQ(run.quitting(), closes);
+  }
+  SaverRun fullscreen(options, -1, true);
+  fullscreen.OnKey(false);
+  EXPECT_TRUE(fullscreen.quitting()) << "any key ends a full-screen run";
+}
+
 TEST(SaverRun, KeysButtonsAndTouchesEndOnlyAFullScreenRun) {
   SaverOptions options;
   for (bool fullscreen : {true, false}) {
