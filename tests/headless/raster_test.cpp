@@ -272,6 +272,22 @@ TEST(RenderOptions, TheDefaultSizeGrowsWithTheScaleAGivenOneDoesNot) {
   }
 }
 
+// One tick of the 24-hour clock standing still at `time`, every cell showing `frame`, on a black
+// screen 40 cells wide and 11 tall; `state` says where it was drawn.
+RasterImage DrawStillClock(const DibImage& frame, LocalTime time, uint32_t seed,
+                           AnimationState& state) {
+  SpriteFrames frames;
+  for (auto& f : frames.danceFrames) f = &frame;
+  for (auto& f : frames.fireFrames) f = &frame;
+  ClockSettings settings;
+  settings.displayMode = 2;
+  settings.horizontalStep = 0;
+  RasterTickPlatform p(40 * frame.width, 11 * frame.height, seed);
+  p.SetLocalTime(time);
+  ClockTick(state, settings, frames, p);
+  return p.screen();
+}
+
 // A clock drawn with frames scaled 2x (as on a scale-2 output) is read back with 64-pixel cells,
 // and only with them.
 TEST(ClockReader, ReadsCellsOfAnyGivenSize) {
@@ -282,18 +298,8 @@ TEST(ClockReader, ReadsCellsOfAnyGivenSize) {
     return f;
   }();
   for (int32_t scale : {1, 2, 3}) {
-    const DibImage big = ScaleDibImage(cell, scale);
-    SpriteFrames frames;
-    for (auto& f : frames.danceFrames) f = &big;
-    for (auto& f : frames.fireFrames) f = &big;
-    ClockSettings settings;
-    settings.displayMode = 2;
-    settings.horizontalStep = 0;
     AnimationState state;
-    RasterTickPlatform p(40 * 32 * scale, 11 * 32 * scale, 1);
-    p.SetLocalTime({13, 47, 9});
-    ClockTick(state, settings, frames, p);
-    const RasterImage& s = p.screen();
+    const RasterImage s = DrawStillClock(ScaleDibImage(cell, scale), {13, 47, 9}, 1, state);
     const int32_t size = 32 * scale;
     EXPECT_EQ(testing::ReadClockFromImage(s.pixels.data(), s.width, s.height, state.prevX,
                                           state.prevY, size, size),
@@ -315,20 +321,10 @@ TEST(ClockReader, FindsTheClockAnywhere) {
     for (int32_t y = 6; y < 26; ++y) {
       for (int32_t x = 4; x < 28; ++x) cell.pixels[y * 32 + x] = 0x00FFCC00;  // a black margin
     }
-    const DibImage big = ScaleDibImage(cell, scale);
-    SpriteFrames frames;
-    for (auto& f : frames.danceFrames) f = &big;
-    for (auto& f : frames.fireFrames) f = &big;
-    ClockSettings settings;
-    settings.displayMode = 2;
-    settings.horizontalStep = 0;
     AnimationState state;
     const int32_t size = 32 * scale;
-    RasterTickPlatform p(40 * size, 11 * size, 7);
-    p.SetLocalTime({7, 5, 9});
-    ClockTick(state, settings, frames, p);
+    const RasterImage drawn = DrawStillClock(ScaleDibImage(cell, scale), {7, 5, 9}, 7, state);
     // The clock pasted at an odd place on a larger screen.
-    const RasterImage& drawn = p.screen();
     const int32_t atX = 37 * scale + 5, atY = 53 * scale + 3;
     const int32_t width = drawn.width + 100 * scale, height = drawn.height + 90 * scale;
     std::vector<uint32_t> screen(static_cast<size_t>(width) * height, 0);
