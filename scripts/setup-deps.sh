@@ -7,7 +7,7 @@ native=(build-essential cmake ninja-build pkg-config libpng-dev libgif-dev libst
         libfluidsynth-dev fluidsynth timgm6mb-soundfont fluid-soundfont-gm sox
         libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
         xvfb xdotool x11-utils x11-xserver-utils imagemagick valgrind
-        locales fonts-ipafont-gothic fonts-ipafont-mincho xdaliclock)
+        locales fonts-ipafont-gothic fonts-ipafont-mincho xdaliclock python3 procps)
 windows=(mingw-w64 g++-mingw-w64-i686-win32 wine wine32:i386)
 # The Wayland front-end (client library, protocol files, keymaps) and its headless compositor.
 wayland=(libwayland-dev wayland-protocols libxkbcommon-dev librust-wayland-protocols-dev
