@@ -12,9 +12,9 @@ trap 'rm -rf "$work"' EXIT
 g++ -std=c++20 -g -O1 -Wall -Wextra -fexec-charset=CP932 -I"$root/src" \
   -c "$root/src/settings/settings_store.cpp" -o "$work/load_save.o"
 clang++ -std=c++20 -g -O1 -Wall -Wextra -fsanitize=fuzzer,address,undefined \
-  -fno-sanitize-recover=undefined -I"$root/src" -I"$root/platform/linux" \
+  -fno-sanitize-recover=undefined -I"$root/src" -I"$root/platform/common" \
   "$root/fuzz/settings_reader_fuzzer.cpp" "$root/src/settings/ini_document.cpp" \
-  "$root/platform/linux/settings_store.cpp" "$root/platform/linux/text_encoding.cpp" \
+  "$root/platform/common/settings_store.cpp" "$root/platform/common/text_encoding.cpp" \
   "$work/load_save.o" -o "$work/settings_reader_fuzzer"
 
 mkdir "$work/corpus" "$work/files"

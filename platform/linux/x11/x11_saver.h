@@ -3,7 +3,7 @@
 // user's input ends it.
 #pragma once
 
-#include "x11_options.h"
+#include "saver_options.h"
 
 namespace poromeki {
 

@@ -1,6 +1,6 @@
-// The sprite bitmaps for the X11 saver: the embedded files, or NAME.bmp in a given directory,
-// decoded to pixels.
-#include "x11_sprite_source.h"
+// The sprite bitmaps for the Linux saver (X11 and Wayland): the embedded files, or NAME.bmp in a
+// given directory, decoded to pixels.
+#include "sprite_source.h"
 
 #include <fstream>
 #include <iterator>

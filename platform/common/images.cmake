@@ -1,5 +1,5 @@
 # poromeki_dib: the sprite bitmap files decoded to pixels (stb_image from libstb-dev), for the
-# headless renderer and the X11 saver, and the drawing of frames into pixels in memory.
+# headless renderer and the Linux saver, and the drawing of frames into pixels in memory.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(POROMEKI_STB REQUIRED IMPORTED_TARGET stb)
 

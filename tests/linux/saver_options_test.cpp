@@ -1,6 +1,6 @@
 // Tests of the X11 saver's command line: where it draws (with XScreenSaver's conventions and
 // variable), window identifiers, the setting overrides and the refusals.
-#include "x11_options.h"
+#include "saver_options.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "animation/animation.h"
 #include "saver/saver_window.h"
 #include "settings/clock_settings.h"
-#include "x11_options.h"
+#include "saver_options.h"
 
 namespace poromeki {
 

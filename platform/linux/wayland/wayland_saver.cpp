@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "saver_rules.h"
 #include "saver_run.h"
 #include "wayland_drawing.h"
 // The layer-shell header names a parameter "namespace", a C++ keyword.

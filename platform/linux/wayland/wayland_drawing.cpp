@@ -13,7 +13,7 @@
 #include <ctime>
 
 #include "saver_run.h"
-#include "x11_sprite_source.h"
+#include "sprite_source.h"
 
 namespace poromeki {
 namespace {

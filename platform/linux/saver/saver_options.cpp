@@ -1,5 +1,5 @@
-// Parsing the X11 saver's command line.
-#include "x11_options.h"
+// Parsing the Linux saver's command line (X11 and Wayland alike).
+#include "saver_options.h"
 
 #include <algorithm>
 #include <charconv>

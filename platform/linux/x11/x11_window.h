@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "x11_options.h"
+#include "saver_options.h"
 
 namespace poromeki {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dib_image.h"
-#include "saver_rules.h"
+#include "clip_block.h"
 
 namespace poromeki {
 

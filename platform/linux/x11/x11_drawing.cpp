@@ -10,7 +10,7 @@
 
 #include "saver_rules.h"
 #include "saver_run.h"
-#include "x11_sprite_source.h"
+#include "sprite_source.h"
 
 namespace poromeki {
 

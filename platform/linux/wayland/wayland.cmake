@@ -42,7 +42,8 @@ add_library(poromeki_wayland_protocols STATIC ${poromeki_protocol_sources})
 target_include_directories(poromeki_wayland_protocols PUBLIC ${poromeki_protocol_dir})
 target_link_libraries(poromeki_wayland_protocols PUBLIC PkgConfig::POROMEKI_WAYLAND)
 
-target_sources(poromeki PRIVATE
+add_library(poromeki_wayland STATIC
   ${CMAKE_CURRENT_LIST_DIR}/wayland_saver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wayland_drawing.cpp)
-target_link_libraries(poromeki PRIVATE poromeki_wayland_protocols)
+target_include_directories(poromeki_wayland PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(poromeki_wayland PUBLIC poromeki_saver_run PRIVATE poromeki_wayland_protocols)

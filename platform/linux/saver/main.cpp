@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "x11_options.h"
+#include "saver_options.h"
 #include "wayland_saver.h"
 #include "x11_saver.h"
 

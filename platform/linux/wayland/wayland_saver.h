@@ -3,7 +3,7 @@
 // events mapped onto the shared run.
 #pragma once
 
-#include "x11_options.h"
+#include "saver_options.h"
 
 namespace poromeki {
 

@@ -1,0 +1,23 @@
+# poromeki: the Linux saver (an XScreenSaver hack, also in a window of its own; on Wayland an
+# overlay per output), and its installation beside XScreenSaver's other hacks.
+add_executable(poromeki ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+target_compile_definitions(poromeki PRIVATE "POROMEKI_VERSION=\"${PROJECT_VERSION}\"")
+target_link_libraries(poromeki PRIVATE poromeki_x11 poromeki_wayland poromeki_saver_run)
+
+# make install: the hack where XScreenSaver looks for hacks, a link to it on the path, the
+# options file of XScreenSaver's settings dialog and a desktop entry for a window of its own.
+include(GNUInstallDirs)
+install(TARGETS poromeki RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+# The link is relative, so the tree can move (DESTDIR, --prefix at install time).
+file(RELATIVE_PATH poromeki_link_target "/prefix/${CMAKE_INSTALL_BINDIR}"
+     "/prefix/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver/poromeki")
+install(CODE "
+  set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  file(MAKE_DIRECTORY \"\${bin}\")
+  message(STATUS \"Installing: \${bin}/poromeki -> ${poromeki_link_target}\")
+  file(CREATE_LINK \"${poromeki_link_target}\" \"\${bin}/poromeki\" SYMBOLIC)
+")
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../install/poromeki.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../install/poromeki.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

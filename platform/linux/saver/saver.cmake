@@ -1,0 +1,10 @@
+# The run both window systems share (settings, frames, timer, music, closing rules, the loop) and
+# the command line, with the pieces that need no display.
+add_library(poromeki_saver_options STATIC ${CMAKE_CURRENT_LIST_DIR}/saver_options.cpp)
+target_include_directories(poromeki_saver_options PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(poromeki_saver_options PUBLIC poromeki_core poromeki_dib)
+
+add_library(poromeki_saver_run STATIC ${CMAKE_CURRENT_LIST_DIR}/saver_run.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/sprite_source.cpp)
+target_link_libraries(poromeki_saver_run PUBLIC poromeki_saver_options poromeki_settings_linux
+                      poromeki_music_linux poromeki_text_linux poromeki_sprites poromeki_dib)
