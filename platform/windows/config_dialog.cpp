@@ -2,6 +2,7 @@
 // area with its two underlined links, and the mascot cursor.
 #include "config_dialog.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <cstdint>
@@ -97,10 +98,99 @@ void DeleteLinkFonts() {
   }
 }
 
+// The text a control shows once the dialog is up: the about area's string for its controls
+// (painted in later), else its own.
+int ShownText(HWND control, wchar_t* text, int size) {
+  const int id = GetDlgCtrlID(control);
+  const int aboutIds[] = {kIdCopyrightText, kIdVersionText, kIdHomePageLink, kIdMailLink};
+  const UINT aboutStrings[] = {kCopyrightString, kVersionString, kHomePageString, kMailString};
+  for (int i = 0; i < 4; ++i) {
+    if (id == aboutIds[i])
+      return LoadStringW(hMainInstance, aboutStrings[i], text, size);
+  }
+  return GetWindowTextW(control, text, size);
+}
+
+bool IsClass(HWND window, const wchar_t* name) {
+  wchar_t className[16] = {};
+  GetClassNameW(window, className, 16);
+  return lstrcmpiW(className, name) == 0;
+}
+
+// The width the control needs to show all of its text on one line, or 0 for a control whose
+// width is not its text's (edit fields, icons, group boxes, push buttons).
+int NeededWidth(HWND control) {
+  const LONG style = GetWindowLongW(control, GWL_STYLE);
+  if (IsClass(control, L"Button")) {
+    const LONG kind = style & BS_TYPEMASK;
+    if (kind != BS_CHECKBOX && kind != BS_AUTOCHECKBOX && kind != BS_RADIOBUTTON &&
+        kind != BS_AUTORADIOBUTTON)
+      return 0;
+    SIZE ideal{};  // the box and the text, as the control lays them out
+    return SendMessageW(control, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) ? ideal.cx
+                                                                                        : 0;
+  }
+  if (!IsClass(control, L"Static") || (style & SS_TYPEMASK) != SS_LEFT)
+    return 0;
+  wchar_t text[kAboutTextSize] = {};
+  const int length = ShownText(control, text, kAboutTextSize);
+  if (length <= 0)
+    return 0;
+  SIZE extent{};
+  const HDC dc = GetDC(control);
+  const HGDIOBJ kept =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  GetTextExtentPoint32W(dc, text, length, &extent);
+  SelectObject(dc, kept);
+  ReleaseDC(control, dc);
+  return extent.cx;
+}
+
+// Widens each text control that its text, in the font of the dialog at its DPI, would overrun
+// (the template's sizes are in dialog units, and text does not scale exactly with them), as far
+// as there is room: up to the next control to its right on the same lines, and inside the group
+// box that holds it or the dialog's edge.
+void FitTextControls(HWND dialog) {
+  RECT client{};
+  GetClientRect(dialog, &client);
+  RECT margin{2, 0, 1, 0};
+  MapDialogRect(dialog, &margin);
+  for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
+       control = GetWindow(control, GW_HWNDNEXT)) {
+    const int needed = NeededWidth(control);
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+    if (needed <= place.right - place.left)
+      continue;
+    LONG limit = client.right - margin.left;
+    for (HWND other = GetWindow(dialog, GW_CHILD); other != nullptr;
+         other = GetWindow(other, GW_HWNDNEXT)) {
+      RECT beside{};
+      GetWindowRect(other, &beside);
+      MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&beside), 2);
+      if (other == control || beside.bottom <= place.top || beside.top >= place.bottom)
+        continue;
+      const bool group = IsClass(other, L"Button") &&
+                         (GetWindowLongW(other, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX &&
+                         beside.left <= place.left && beside.right >= place.right;
+      if (group && beside.right - margin.left < limit)
+        limit = beside.right - margin.left;
+      else if (!group && beside.left >= place.right && beside.left - margin.right < limit)
+        limit = beside.left - margin.right;
+    }
+    const LONG width = place.left + needed <= limit ? needed : limit - place.left;
+    if (width > place.right - place.left)
+      SetWindowPos(control, nullptr, 0, 0, width, place.bottom - place.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
 BOOL OnInitDialog(HWND dialog) {
   WinProfileStore store;
   LoadSettings(dialogState.settings, store);
   FillSettingsControls(dialog);
+  FitTextControls(dialog);
   return TRUE;
 }
 

@@ -1,6 +1,7 @@
-// The saver window's procedure: settings, sprite bitmaps, the clock timer and the music on
-// creation; one clock tick per timer message; the music's notices to the player; bitmaps and
-// timer released on destruction. Every message then goes on to the host's DefScreenSaverProc.
+// The saver window's procedure: settings, sprite bitmaps (scaled for the window's DPI), the clock
+// timer and the music on creation; one clock tick per timer message; the music's notices to the
+// player; bitmaps and timer released on destruction. Every message then goes on to the host's
+// DefScreenSaverProc.
 //
 // The process-wide records of a saver run live here, once per process, from program start to end.
 #include <windows.h>
@@ -18,6 +19,7 @@
 #include "saver/host_input.h"
 #include "saver/saver_window.h"
 #include "settings/settings_store.h"
+#include "window_dpi.h"
 
 namespace poromeki {
 namespace {
@@ -67,7 +69,8 @@ void OnCreate(HWND window) {
   WinProfileStore store;
   LoadSettings(saver.settings, store);
 
-  BitmapFrameLoader loader(hMainInstance, window);
+  // The sprites are enlarged once, here, for this window's DPI; the cell size follows them.
+  BitmapFrameLoader loader(hMainInstance, window, SpriteScaleForDpi(WindowDpi(window)));
   LoadFrames(saver.frames, loader);
   const UINT period = PlatformTimerPeriod(TimerPeriodMs(saver.settings.interval),
                                           USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
