@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <climits>
 #include <cstdint>
 
 #include "profile_store.h"
@@ -146,39 +147,79 @@ int NeededWidth(HWND control) {
   return extent.cx;
 }
 
-// Widens each text control that its text, in the font of the dialog at its DPI, would overrun
-// (the template's sizes are in dialog units, and text does not scale exactly with them), as far
-// as there is room: up to the next control to its right on the same lines, and inside the group
-// box that holds it or the dialog's edge.
-void FitTextControls(HWND dialog) {
+RECT PlaceInDialog(HWND dialog, HWND control) {
+  RECT place{};
+  GetWindowRect(control, &place);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+  return place;
+}
+
+bool IsGroupBox(HWND control) {
+  return IsClass(control, L"Button") &&
+         (GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+// How far right a control at `place` may reach: to the next control on its lines, else inside
+// the group box that holds it, else to the dialog's edge; `atEdge` tells which of the last two.
+LONG RightLimit(HWND dialog, HWND control, const RECT& place, const RECT& margin, bool& atEdge) {
   RECT client{};
   GetClientRect(dialog, &client);
+  LONG edge = client.right - margin.left;
+  LONG sibling = LONG_MAX;
+  for (HWND other = GetWindow(dialog, GW_CHILD); other != nullptr;
+       other = GetWindow(other, GW_HWNDNEXT)) {
+    const RECT beside = PlaceInDialog(dialog, other);
+    if (other == control || beside.bottom <= place.top || beside.top >= place.bottom)
+      continue;
+    if (IsGroupBox(other) && beside.left <= place.left && beside.right >= place.right)
+      edge = beside.right - margin.left < edge ? beside.right - margin.left : edge;
+    else if (beside.left >= place.right && beside.left - margin.right < sibling)
+      sibling = beside.left - margin.right;
+  }
+  atEdge = edge <= sibling;
+  return atEdge ? edge : sibling;
+}
+
+// Makes room for each text control that its text, in the font of the dialog at its DPI, would
+// overrun (the template's sizes are in dialog units, and text does not scale exactly with
+// them): the control is widened up to the next control on its lines, or to the edge of its
+// group box or the dialog; where the edge is too near, the dialog and its group boxes first grow
+// by what the widest such control lacks.
+void FitTextControls(HWND dialog) {
   RECT margin{2, 0, 1, 0};
   MapDialogRect(dialog, &margin);
+  LONG grow = 0;
   for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
        control = GetWindow(control, GW_HWNDNEXT)) {
+    const RECT place = PlaceInDialog(dialog, control);
+    bool atEdge = false;
+    const LONG lacking =
+        place.left + NeededWidth(control) - RightLimit(dialog, control, place, margin, atEdge);
+    if (atEdge && lacking > grow)
+      grow = lacking;
+  }
+  if (grow > 0) {
+    RECT client{}, frame{};
+    GetClientRect(dialog, &client);
+    GetWindowRect(dialog, &frame);
+    for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
+         control = GetWindow(control, GW_HWNDNEXT)) {
+      const RECT place = PlaceInDialog(dialog, control);
+      if (IsGroupBox(control) && place.right + 2 * margin.left >= client.right)
+        SetWindowPos(control, nullptr, 0, 0, place.right - place.left + grow,
+                     place.bottom - place.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left + grow, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
+       control = GetWindow(control, GW_HWNDNEXT)) {
+    const RECT place = PlaceInDialog(dialog, control);
     const int needed = NeededWidth(control);
-    RECT place{};
-    GetWindowRect(control, &place);
-    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
     if (needed <= place.right - place.left)
       continue;
-    LONG limit = client.right - margin.left;
-    for (HWND other = GetWindow(dialog, GW_CHILD); other != nullptr;
-         other = GetWindow(other, GW_HWNDNEXT)) {
-      RECT beside{};
-      GetWindowRect(other, &beside);
-      MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&beside), 2);
-      if (other == control || beside.bottom <= place.top || beside.top >= place.bottom)
-        continue;
-      const bool group = IsClass(other, L"Button") &&
-                         (GetWindowLongW(other, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX &&
-                         beside.left <= place.left && beside.right >= place.right;
-      if (group && beside.right - margin.left < limit)
-        limit = beside.right - margin.left;
-      else if (!group && beside.left >= place.right && beside.left - margin.right < limit)
-        limit = beside.left - margin.right;
-    }
+    bool atEdge = false;
+    const LONG limit = RightLimit(dialog, control, place, margin, atEdge);
     const LONG width = place.left + needed <= limit ? needed : limit - place.left;
     if (width > place.right - place.left)
       SetWindowPos(control, nullptr, 0, 0, width, place.bottom - place.top,

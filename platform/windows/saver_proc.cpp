@@ -40,8 +40,8 @@ struct SaverRecords {
 SaverRecords saver;
 
 #ifdef POROMEKI_GDI_COUNT
-// The leak-watching test build: every 10 ticks, the counts go to the file named by the
-// environment variable POROMEKI_GDI_COUNT_FILE.
+// The leak-watching test build: every 10 ticks, the counts (and the cell width, the first
+// frame's) go to the file named by the environment variable POROMEKI_GDI_COUNT_FILE.
 void WriteGdiCounts() {
   if (saver.stats.ticks % 10 != 0)
     return;
@@ -49,13 +49,17 @@ void WriteGdiCounts() {
   const DWORD length = GetEnvironmentVariableA("POROMEKI_GDI_COUNT_FILE", path, sizeof path);
   if (length == 0 || length >= sizeof path)
     return;
+  BITMAP cell{};
+  if (saver.frames.danceFrames[0] != nullptr)
+    GetObjectA(static_cast<HGDIOBJ>(const_cast<void*>(saver.frames.danceFrames[0])), sizeof cell,
+               &cell);
   if (FILE* file = std::fopen(path, "w")) {
-    std::fprintf(file, "ticks %llu drawn %llu acquired %llu released %llu failed %llu\n",
+    std::fprintf(file, "ticks %llu drawn %llu acquired %llu released %llu failed %llu cell %ld\n",
                  static_cast<unsigned long long>(saver.stats.ticks),
                  static_cast<unsigned long long>(saver.stats.drawn),
                  static_cast<unsigned long long>(saver.stats.acquired),
                  static_cast<unsigned long long>(saver.stats.released),
-                 static_cast<unsigned long long>(saver.stats.failedReleases));
+                 static_cast<unsigned long long>(saver.stats.failedReleases), cell.bmWidth);
     std::fclose(file);
   }
 }

@@ -10,16 +10,11 @@ dpi=${2:-}
 source "$here/../e2e/lib.sh"
 source "$here/dialog_lib.sh"
 dialog_setup 1024x768x24
-{
-  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Decorated"="N"\r\n'
-  printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
-  printf '"%s"="%s"\r\n' "ＭＳ Ｐゴシック" "${POROMEKI_DIALOG_FONT:-IPAPGothic}"
-  if [ -n "$dpi" ]; then
-    printf '\r\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n"LogPixels"=dword:%08x\r\n' "$dpi"
-  fi
-} | iconv -f UTF-8 -t CP932 >"$E2E_TMP/undecorated.reg"
-wine regedit /S "$(winepath -w "$E2E_TMP/undecorated.reg" 2>/dev/null)" 2>/dev/null
-wineserver -w
+extra=('' '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Decorated"="N"')
+if [ -n "$dpi" ]; then
+  extra+=('' '[HKEY_CURRENT_USER\Control Panel\Desktop]' "$(printf '"LogPixels"=dword:%08x' "$dpi")")
+fi
+dialog_registry "${extra[@]}"
 mark="$E2E_TMP/painted"
 flag="$E2E_TMP/shot.done"
 (
