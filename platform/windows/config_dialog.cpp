@@ -22,6 +22,7 @@ constexpr UINT kHomePageString = 3;
 constexpr UINT kMailString = 4;
 constexpr WORD kDialogCursor = 110;
 constexpr COLORREF kLinkColour = 0x00FF0000;  // blue: red is the low byte
+constexpr UINT kAfterDpiChange = WM_APP + 1;  // posted once the system has rescaled the dialog
 
 // The configuration process's records: the settings shown and saved, and the underlined font
 // of each link control, made on its first paint and deleted with the dialog.
@@ -265,6 +266,20 @@ BOOL OnCommand(HWND dialog, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// On a monitor of another DPI the system has scaled the dialog, its controls and its font; the
+// link fonts are made again from the new dialog font at the next paint, and the texts fitted.
+BOOL OnAfterDpiChange(HWND dialog) {
+  const WPARAM font = static_cast<WPARAM>(SendMessageA(dialog, WM_GETFONT, 0, 0));
+  for (int controlId : {kIdHomePageLink, kIdMailLink}) {
+    if (LinkFont(controlId) != nullptr)
+      SendDlgItemMessageA(dialog, controlId, WM_SETFONT, font, 0);
+  }
+  DeleteLinkFonts();
+  FitTextControls(dialog);
+  InvalidateRect(dialog, nullptr, TRUE);
+  return TRUE;
+}
+
 // The controls are gone by now, so the fonts are no longer in use.
 BOOL OnDestroy() {
   DeleteLinkFonts();
@@ -333,6 +348,11 @@ BOOL WINAPI ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam,
       return poromeki::OnCommand(dialog, wParam, lParam);
     case WM_DESTROY:
       return poromeki::OnDestroy();
+    case WM_DPICHANGED:  // the system's own scaling of a per-monitor aware dialog comes first
+      PostMessageA(dialog, poromeki::kAfterDpiChange, 0, 0);
+      return FALSE;
+    case poromeki::kAfterDpiChange:
+      return poromeki::OnAfterDpiChange(dialog);
     default:
       return FALSE;
   }

@@ -11,12 +11,15 @@
 //     caption and text, and finally prints the program's exit code.
 //
 // Actions: set:ID:TEXT  click:ID  checks  text:ID  rect:ID  layout  linkclick:ID  linkdouble:ID
-//          paint:N  partial  setcursor  fonts  fit  dpi  mark:WINDOWSPATH  wait:WINDOWSPATH
+//          paint:N  partial  setcursor  fonts  fit  dpi  dpichanged:N  mark:WINDOWSPATH
+//          wait:WINDOWSPATH
 //          ok  cancel  enter  esc  closebox
 // "fontprobe" as the first action hooks font-probe.dll (beside the driver) into the program
 // before its first window; "fonts" then prints the probe's counts, and so does the end; "fit"
 // prints what the probe found measuring each control's text against its size.
-// "dpi" prints the dialog window's DPI and DPI awareness as the system reports them.
+// "dpi" prints the dialog window's DPI and DPI awareness as the system reports them;
+// "dpichanged:N" tells the dialog it is now on a monitor of N DPI (no suggested rectangle), as
+// the system does when the dialog moves to another monitor, then repaints it.
 // Everything printed is UTF-8, one fact per line, for the test scripts to compare.
 #include <windows.h>
 
@@ -526,6 +529,9 @@ int Run(int argc, wchar_t** argv) {
       PrintFontProbe(target, L"poromeki fit probe report");
     } else if (verb == "dpi") {
       PrintDpi(target);
+    } else if (verb == "dpichanged") {
+      SendMessageW(target.dialog, WM_DPICHANGED, MAKEWPARAM(id, id), 0);
+      Repaint(target);
     } else if (verb == "setcursor") {
       // What the platform sends when the mouse moves over the dialog's background.
       SendMessageW(target.dialog, WM_SETCURSOR, reinterpret_cast<WPARAM>(target.dialog),
