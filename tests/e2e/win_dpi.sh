@@ -24,6 +24,7 @@ import sys, xml.etree.ElementTree as ET
 data = open(sys.argv[1], "rb").read()
 head, _, body = data.partition(b"\n")
 assert head.startswith(b"resource type=24 id=1 "), head
+assert not body.startswith(b"resource "), "more than one manifest"
 root = ET.fromstring(body)
 v1, v3 = "{urn:schemas-microsoft-com:asm.v1}", "{urn:schemas-microsoft-com:asm.v3}"
 def one(path):
