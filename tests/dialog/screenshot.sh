@@ -12,7 +12,8 @@ source "$here/dialog_lib.sh"
 dialog_setup 1024x768x24
 extra=('' '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Decorated"="N"')
 if [ -n "$dpi" ]; then
-  extra+=('' '[HKEY_CURRENT_USER\Control Panel\Desktop]' "$(printf '"LogPixels"=dword:%08x' "$dpi")")
+  extra+=('' '[HKEY_CURRENT_USER\Control Panel\Desktop]'
+          "$(printf '"LogPixels"=dword:%08x' "$dpi")")
 fi
 dialog_registry "${extra[@]}"
 mark="$E2E_TMP/painted"

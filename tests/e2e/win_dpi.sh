@@ -35,14 +35,16 @@ settings = f"{v3}application/{v3}windowsSettings/"
 aware = one(settings + "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}dpiAware")
 awareness = one(settings + "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}dpiAwareness")
 assert aware.lower() == "true/pm", aware
-assert [a.strip().lower() for a in awareness.split(",")] == ["permonitorv2", "permonitor"], awareness
+choices = [a.strip().lower() for a in awareness.split(",")]
+assert choices == ["permonitorv2", "permonitor"], awareness
 ids = root.findall(f"{v1}dependency/{v1}dependentAssembly/{v1}assemblyIdentity")
 controls = [i for i in ids if i.get("name") == "Microsoft.Windows.Common-Controls"]
 assert len(controls) == 1 and controls[0].get("version") == "6.0.0.0", ids
 assert controls[0].get("publicKeyToken") == "6595b64144ccf1df"
-assert not [e for e in root.iter() if e.tag.endswith("trustInfo") or
-            e.tag.endswith("requestedExecutionLevel")], "an execution level turns virtualization off"
-print("manifest: dpiAware %s, dpiAwareness %s, common controls 6, no trustInfo" % (aware, awareness))
+levels = [e for e in root.iter()
+          if e.tag.endswith("trustInfo") or e.tag.endswith("requestedExecutionLevel")]
+assert not levels, "an execution level turns file virtualization off"
+print(f"manifest: dpiAware {aware}, dpiAwareness {awareness}, common controls 6, no trustInfo")
 PY
 
 # set_dpi N: the display scale the next programs of the prefix start with.
