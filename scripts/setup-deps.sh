@@ -9,9 +9,10 @@ native=(build-essential cmake ninja-build pkg-config libpng-dev libgif-dev libst
         xvfb xdotool x11-utils x11-xserver-utils imagemagick valgrind
         locales fonts-ipafont-gothic fonts-ipafont-mincho xdaliclock python3 procps)
 windows=(mingw-w64 g++-mingw-w64-i686-win32 wine wine32:i386)
-# The Wayland front-end (client library, protocol files, keymaps) and its headless compositor.
+# The Wayland front-end (client library, protocol files, keymaps, window frames) and its headless
+# compositor.
 wayland=(libwayland-dev wayland-protocols libxkbcommon-dev librust-wayland-protocols-dev
-         sway grim wtype xwayland swayidle)
+         libdecor-0-dev libdecor-0-plugin-1-cairo sway grim wtype xwayland swayidle)
 # Sound output through a sound server or ALSA, and a sound server for the tests.
 sound=(libpulse-dev libasound2-dev pulseaudio pulseaudio-utils)
 # The Linux settings window.
