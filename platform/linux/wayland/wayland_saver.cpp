@@ -140,6 +140,7 @@ class WaylandSaver : public SaverDisplay {
   // The surface the pointer is on, looked up among the screens at each move, so a screen that
   // went (with its output) is never reached through it.
   wl_surface* pointerOn_ = nullptr;
+  bool pointerMoved_ = false;  // the pointer's surface went: its next place is a new start
 };
 
 // --- Surfaces ------------------------------------------------------------------------------
@@ -397,19 +398,26 @@ const wl_keyboard_listener kKeyboardListener = {&OnKeymap, &OnKeyboardEnter, &On
                                                 &OnKey,    &OnModifiers,     &OnRepeatInfo};
 
 // The pointer's place in the compositor's space: the surface's output position plus the
-// surface-local position (one toplevel: its own coordinates).
-// A move over no surface of the saver's (its surface just went) counts for nothing.
-void OnPointerAt(WaylandSaver* saver, wl_fixed_t sx, wl_fixed_t sy) {
+// surface-local position (a window: its own coordinates). False over no surface of the saver's
+// (its surface has just gone).
+bool PointerPlace(WaylandSaver* saver, wl_fixed_t sx, wl_fixed_t sy, int64_t* x, int64_t* y) {
   const auto on = std::find_if(saver->screens_.begin(), saver->screens_.end(),
                                [saver](const auto& s) { return s->surface == saver->pointerOn_; });
   if (saver->pointerOn_ == nullptr || on == saver->screens_.end())
-    return;
-  int64_t x = wl_fixed_to_int(sx), y = wl_fixed_to_int(sy);
+    return false;
+  *x = wl_fixed_to_int(sx);
+  *y = wl_fixed_to_int(sy);
   if ((*on)->output != nullptr) {
-    x += (*on)->output->x;
-    y += (*on)->output->y;
+    *x += (*on)->output->x;
+    *y += (*on)->output->y;
   }
-  saver->run_.OnPointer(x, y);
+  return true;
+}
+
+void OnPointerAt(WaylandSaver* saver, wl_fixed_t sx, wl_fixed_t sy) {
+  int64_t x = 0, y = 0;
+  if (PointerPlace(saver, sx, sy, &x, &y))
+    saver->run_.OnPointer(x, y);
 }
 
 void OnPointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface,
@@ -419,6 +427,14 @@ void OnPointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface
   saver->pointerOn_ = surface;
   if (saver->run_.fullscreen())
     wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);  // no cursor over the saver
+  int64_t x = 0, y = 0;
+  if (saver->pointerMoved_ && PointerPlace(saver, sx, sy, &x, &y)) {
+    // The compositor put the pointer elsewhere when its output went: a new place to measure
+    // from, not a move of the user's.
+    saver->run_.SetPointerReference(x, y);
+    saver->pointerMoved_ = false;
+    return;
+  }
   OnPointerAt(saver, sx, sy);
 }
 void OnPointerLeave(void* data, wl_pointer*, uint32_t, wl_surface*) {
@@ -604,6 +620,10 @@ void WaylandSaver::RemoveOutput(Output* output) {
 }
 
 void WaylandSaver::DestroyScreen(WaylandScreen* screen) {
+  if (pointerOn_ == screen->surface) {
+    pointerOn_ = nullptr;
+    pointerMoved_ = true;
+  }
   run_.RemoveScreen(screen);
   goneCommits_ += screen->platform.tickCommits();
   goneDamagedPixels_ += screen->platform.tickDamagedPixels();
