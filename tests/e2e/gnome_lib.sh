@@ -91,7 +91,8 @@ e2e_gnome_screenshot() {
 
 # A pointer of Mutter's remote desktop (headless GNOME has none): the session lives as long as
 # the D-Bus connection that made it, so one process holds it. e2e_gnome_pointer COMMANDS...:
-# "move DX DY", "click" (the left button), "wait MS"; it returns when they are done.
+# "move DX DY", "click" (the left button), "key CODE" (an evdev key code), "wait MS"; it returns
+# when they are done.
 e2e_gnome_pointer_start() {
   local fifo="$E2E_TMP/gnome-pointer"
   mkfifo "$fifo"
@@ -117,6 +118,11 @@ for line in sys.stdin:
         elif w == "click":
             for pressed in (True, False):
                 call(session, S, "NotifyPointerButton", GLib.Variant("(ib)", (0x110, pressed)))
+                time.sleep(0.05)
+        elif w == "key":
+            code = int(words.pop(0))
+            for pressed in (True, False):
+                call(session, S, "NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, pressed)))
                 time.sleep(0.05)
         elif w == "wait":
             time.sleep(int(words.pop(0)) / 1000)

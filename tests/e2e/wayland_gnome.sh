@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Wayland saver under headless GNOME Shell (no layer shell, no server-side decorations), two
 # monitors side by side: -fullscreen puts a full-screen toplevel on each monitor, each showing the
-# clock (read back from the Shell's screenshot, sharp, nothing else lit); -window gets libdecor's
-# title bar, whose close button, clicked with Mutter's remote-desktop pointer, ends it with
-# status 0.
+# clock (read back from the Shell's screenshot, sharp, nothing else lit), and a pointer move or a
+# key of Mutter's remote desktop ends it; -window gets libdecor's title bar, whose close button,
+# clicked with the remote-desktop pointer, ends it with status 0.
 set -euo pipefail
 source "$(dirname "$0")/gnome_lib.sh"
 e2e_gnome_session "$@"
@@ -33,8 +33,26 @@ e2e_wait_log full "surface 1024x768 at scale 1 (buffer 1024x768), xdg-shell, ful
 sleep 1
 e2e_gnome_clock full-first 0 0 1280 720
 e2e_gnome_clock full-second 1280 0 1024 768
-kill -TERM "$SAVER_PID"
+# Its closing rules under GNOME: a drift of 2 pixels does not end it, a move of 10 does.
+e2e_gnome_pointer move 2 0 wait 300 move -2 0
+sleep 0.5
+e2e_alive "$SAVER_PID" || e2e_fail "a 2-pixel drift ended it: $(tail -3 "$E2E_TMP/full.log")"
+e2e_gnome_pointer move 10 0
 e2e_saver_ends full
+grep -q "ending: a pointer move" "$E2E_TMP/full.log" ||
+  e2e_fail "ended for another reason: $(tail -3 "$E2E_TMP/full.log")"
+echo "ok: a pointer move ended -fullscreen"
+# A key: the remote desktop's keyboard comes with its first key, so it is made before the saver
+# starts (a seat that gains a keyboard only then has missed that key).
+e2e_gnome_pointer key 42
+e2e_start_saver key -fullscreen --settings "$ini"
+e2e_wait_log key "first tick"
+e2e_wait_log key "seat: keyboard"
+sleep 0.5
+e2e_gnome_pointer key 30
+e2e_saver_ends key
+grep -q "ending: a key" "$E2E_TMP/key.log" || e2e_fail "ended for another reason: $(tail -3 "$E2E_TMP/key.log")"
+echo "ok: a key ended -fullscreen"
 
 e2e_start_saver window -window --settings "$ini"
 e2e_wait_log window "decorations: libdecor's own (no xdg-decoration)"
