@@ -9,9 +9,11 @@ native=(build-essential cmake ninja-build pkg-config libpng-dev libgif-dev libst
         xvfb xdotool x11-utils x11-xserver-utils imagemagick valgrind
         locales fonts-ipafont-gothic fonts-ipafont-mincho xdaliclock python3 procps)
 windows=(mingw-w64 g++-mingw-w64-i686-win32 wine wine32:i386)
-# The Wayland front-end (client library, protocol files, keymaps) and its headless compositor.
+# The Wayland front-end (client library, protocol files, keymaps, window frames) and the
+# compositors its tests run it in (headless sway; headless GNOME Shell, driven from Python).
 wayland=(libwayland-dev wayland-protocols libxkbcommon-dev librust-wayland-protocols-dev
-         sway grim wtype xwayland swayidle)
+         libdecor-0-dev libdecor-0-plugin-1-cairo sway grim wtype xwayland swayidle
+         gnome-shell python3-gi gir1.2-glib-2.0)
 # Sound output through a sound server or ALSA, and a sound server for the tests.
 sound=(libpulse-dev libasound2-dev pulseaudio pulseaudio-utils)
 # The Linux settings window.
