@@ -39,7 +39,10 @@ esac
 winsys="C:\\windows\\$sysname"
 desktop='HKCU\Control Panel\Desktop'
 remembered='HKCU\Software\poromeki\Installer'
+# Windows runs RunOnce from its own view: the 64-bit one in a 64-bit prefix.
 runonce='HKLM\Software\Microsoft\Windows\CurrentVersion\RunOnce'
+runonce_view=
+[ "$arch" = win32 ] || runonce_view=/reg:64
 session='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager'
 
 # --- Prefixes ----------------------------------------------------------------------------------
@@ -85,6 +88,14 @@ fresh_prefix() {
   sys=$E2E_WINDOWS_DIR/$sysname
   [ -d "$sys" ] || e2e_fail "no $sys in the $arch prefix"
   cp "$setup" "$probe" "$WINEPREFIX/drive_c/"
+  start_session
+}
+
+# Wine boots the prefix (pending renames, RunOnce) whenever its server starts anew, so the
+# server is kept running until the table's restart ends it.
+start_session() {
+  wineserver -p
+  wine cmd.exe /c exit >/dev/null 2>&1
 }
 
 # The Unix path of a path on drive C:.
@@ -95,10 +106,12 @@ unix_path() {
 
 # --- The registry ------------------------------------------------------------------------------
 
-# reg_value KEY NAME: the value's data (empty, status 1, when there is none).
+# reg_value KEY NAME [/reg:64]: the value's data (empty, status 1, when there is none). "wine
+# reg" is the 32-bit reg.exe, which sees the 32-bit view of a 64-bit prefix.
 reg_value() {
   local out
-  out=$(wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | iconv -f CP932 -t UTF-8) || return 1
+  out=$(wine reg query "$1" /v "$2" ${3:+"$3"} 2>/dev/null | tr -d '\r' | iconv -f CP932 -t UTF-8) ||
+    return 1
   awk -v name="$2" 'BEGIN { FS = "    " } tolower($2) == tolower(name) { print $4; found = 1 }
                     END { exit !found }' <<<"$out"
 }
@@ -396,6 +409,7 @@ step() {
     restart)
       wineserver -k >/dev/null 2>&1 || true
       wineserver -w >/dev/null 2>&1 || true
+      wineserver -p
       timeout 120 wineboot -r >/dev/null 2>&1 || e2e_fail "$case_name: the restart did not end"
       [ "$(pending_ops)" = - ] || e2e_fail "$case_name: still pending after the restart: $(pending_ops)"
       compgen -G "$sys/ns*.tmp" >/dev/null && e2e_fail "$case_name: left after the restart: $(ls "$sys"/ns*.tmp)"
@@ -430,10 +444,10 @@ step() {
         e2e_fail "$case_name: the copy moved aside ('$file') is not the ${word#*=} saver"
       ;;
     \?runonce=yes)
-      reg_value "$runonce" poromeki | grep -qE '"[^"]*\\uninstall\.exe" /S /REGISTER _\?=' ||
+      reg_value "$runonce" poromeki $runonce_view | grep -qE '"[^"]*\\uninstall\.exe" /S /REGISTER _\?=' ||
         e2e_fail "$case_name: nothing runs once after the restart to name the version" ;;
     \?runonce=no)
-      ! reg_value "$runonce" poromeki >/dev/null || e2e_fail "$case_name: a RunOnce entry is left" ;;
+      ! reg_value "$runonce" poromeki $runonce_view >/dev/null || e2e_fail "$case_name: a RunOnce entry is left" ;;
     *) e2e_fail "$case_name: unknown step $word" ;;
   esac
 }
