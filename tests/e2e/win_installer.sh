@@ -30,9 +30,11 @@ for file in "$setup" "$probe" "$older" "$tune" "$WIN_BIN/poromeki-missing-l1.scr
 case $arch in
   win32)
     sysname=system32
+    programs='Program Files'
     uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\poromeki' ;;
   win64)
     sysname=syswow64
+    programs='Program Files (x86)'
     uninstall='HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\poromeki' ;;
   *) e2e_fail "unknown prefix kind '$arch' (win32 or win64)" ;;
 esac
@@ -379,6 +381,10 @@ step() {
       cp "$older" "$sys/poromeki.scr"
       wine reg add "$uninstall" /v DisplayVersion /d 0.5.0 /f >/dev/null 2>&1
       wine reg add "$uninstall" /v DisplayName /d "ポロメキ 0.5.0" /f >/dev/null 2>&1 ;;
+    blockuninstaller)
+      # A folder where the uninstaller belongs: it cannot be written.
+      rm -f "$WINEPREFIX/drive_c/$programs/poromeki/uninstall.exe"
+      mkdir -p "$WINEPREFIX/drive_c/$programs/poromeki/uninstall.exe" ;;
     run)
       # The saver as Windows runs it, with its tune (which it keeps open while it plays).
       win_settings 3 5 1 1 1
@@ -456,7 +462,8 @@ in_use() { [ "$(wine 'C:\installer-probe.exe' inuse "$1" 2>/dev/null | tr -d '\r
 
 # Legend: saver=NAME|- and active=N are the user's choices (NAME other, third, poromeki, or
 # POROMEKI in capitals; - none), remembered=NAME what an earlier installer remembered;
-# handcopy: the saver copied into the system folder by hand; older: the installed copy is an
+# handcopy: the saver copied into the system folder by hand; blockuninstaller: a folder stands
+# where the uninstaller belongs; older: the installed copy is an
 # older version (0.5.0); run: the saver runs full screen with its tune; hold:scr|hold:tune: a
 # program holds the file open without sharing; install[/OPTION]=CODE and uninstall=CODE: the
 # silent runs and their exit codes; restart: Windows restarts. ?WHAT=VALUE: what must be so.
@@ -476,6 +483,8 @@ cases=(
   "reinstall after the user chose another saver|saver=other active=0 install=0 saver=third install=0 ?saver=third ?remembered=other uninstall=0 ?saver=third ?active=1"
   "reinstall while poromeki is current keeps the earlier saver|saver=other active=0 install=0 install=0 ?saver=poromeki ?remembered=other uninstall=0 ?saver=other ?active=0"
   "uninstall where an earlier installer remembered poromeki itself|install=0 remembered=POROMEKI uninstall=0 ?saver=-"
+  "a first install that cannot write its uninstaller fails and changes nothing|saver=other active=0 blockuninstaller install=2 ?scr=gone ?tune=gone ?version=- ?saver=other ?active=0 ?pending=-"
+  "an upgrade that cannot write its uninstaller fails and keeps the old version|install=0 older blockuninstaller install=2 ?scr=old ?version=0.5.0 ?pending=-"
 )
 
 e2e_start_xvfb 1024x768x24

@@ -146,6 +146,20 @@ LangString RestartUninstall ${LANG_JAPANESE} "使用中のファイルがあり�
   ${EndIf}
 !macroend
 
+; A failure once some files may have changed: the key stops naming a version, so that it names
+; none that is not on disk.
+!macro FailMidway MESSAGE
+  ReadRegStr $R9 HKLM "${UNINSTALL_KEY}" "UninstallString"
+  ${If} $R9 != ""
+    DeleteRegValue HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "$(AppName)"
+  ${EndIf}
+  !insertmacro RunOnceView
+  DeleteRegValue HKLM "${RUNONCE_KEY}" "poromeki"
+  SetRegView 32
+  !insertmacro Fail "${MESSAGE}"
+!macroend
+
 ; RESULT = 1 when the screen saver path VALUE is poromeki.scr: its own name in any folder or
 ; case, or the short form of its path. Windows compares both without case, as StrCmp does.
 !macro IsOurSaver VALUE RESULT
@@ -210,7 +224,7 @@ LangString RestartUninstall ${LANG_JAPANESE} "使用中のファイルがあり�
     ClearErrors
     Rename "${NEW}" "${TARGET}"
     ${If} ${Errors}
-      !insertmacro Fail "$(WriteFailed)"
+      !insertmacro FailMidway "$(WriteFailed)"
     ${EndIf}
     ${If} ${STATE} == "aside"
       Delete /REBOOTOK ${ASIDE}
@@ -226,7 +240,7 @@ LangString RestartUninstall ${LANG_JAPANESE} "使用中のファイルがあり�
     ClearErrors
     Rename ${ASIDE} "${TARGET}"
     ${If} ${Errors}
-      !insertmacro Fail "$(WriteFailed)"
+      !insertmacro FailMidway "$(WriteFailed)"
     ${EndIf}
   ${EndIf}
   ${If} ${STATE} == "same"
@@ -238,7 +252,7 @@ LangString RestartUninstall ${LANG_JAPANESE} "使用中のファイルがあり�
     Rename /REBOOTOK "${NEW}" "${TARGET}"
     ${If} ${Errors}
       Delete "${NEW}"
-      !insertmacro Fail "$(WriteFailed)"
+      !insertmacro FailMidway "$(WriteFailed)"
     ${EndIf}
     WriteRegStr HKLM "${UNINSTALL_KEY}" "${NAME}" "${NEW}"
     StrCpy $Pending 1
@@ -314,11 +328,9 @@ Section "$(SectionSaver)" SecSaver
   SectionIn RO
   SetOverwrite on
   StrCpy $Pending ""
-  !insertmacro DropWaitingCopy "PendingScr"
-  !insertmacro DropWaitingCopy "PendingTune"
 
-  ; Both new files first under temporary names beside their places, so that a failure to write
-  ; them changes nothing.
+  ; Both new files first under temporary names beside their places, and the uninstaller, so
+  ; that a failure to write them changes nothing.
   SetOutPath "$SystemFolder"
   StrCpy $FailedFile "$SystemFolder"
   ClearErrors
@@ -334,6 +346,19 @@ Section "$(SectionSaver)" SecSaver
     Delete $4
     !insertmacro Fail "$(WriteFailed)"
   ${EndIf}
+  SetOutPath "$INSTDIR"
+  StrCpy $FailedFile "$INSTDIR\uninstall.exe"
+  ClearErrors
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  ${If} ${Errors}
+    Delete $3
+    Delete $4
+    !insertmacro Fail "$(WriteFailed)"
+  ${EndIf}
+
+  ; A new copy that an earlier run left waiting for the restart is outdated by this one.
+  !insertmacro DropWaitingCopy "PendingScr"
+  !insertmacro DropWaitingCopy "PendingTune"
   !insertmacro FreePlace $3 "$SystemFolder\poromeki.scr" $5 $6
   !insertmacro FreePlace $4 "$SystemFolder\ポロメキ.mid" $7 $8
   ${If} $6 != "held"
@@ -343,14 +368,6 @@ Section "$(SectionSaver)" SecSaver
   ${Else}
     !insertmacro SwapAtRestart $3 "$SystemFolder\poromeki.scr" $5 $6 "PendingScr"
     !insertmacro SwapAtRestart $4 "$SystemFolder\ポロメキ.mid" $7 $8 "PendingTune"
-  ${EndIf}
-
-  SetOutPath "$INSTDIR"
-  StrCpy $FailedFile "$INSTDIR\uninstall.exe"
-  ClearErrors
-  WriteUninstaller "$INSTDIR\uninstall.exe"
-  ${If} ${Errors}
-    !insertmacro Fail "$(WriteFailed)"
   ${EndIf}
 
   ; The installed-programs list. Installing again rewrites the same key: an upgrade in place.
