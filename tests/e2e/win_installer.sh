@@ -57,7 +57,7 @@ win64_template() {
     if [ ! -f "$template/.ready" ]; then
       rm -rf "$template"
       WINEARCH=win64 WINEPREFIX="$template" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-        LC_ALL=ja_JP.UTF-8 DISPLAY= wineboot --init >/dev/null 2>&1
+        LC_ALL=ja_JP.UTF-8 DISPLAY='' wineboot --init >/dev/null 2>&1
       WINEPREFIX="$template" wineserver -w
       touch "$template/.ready"
     fi
