@@ -8,7 +8,8 @@ native=(build-essential cmake ninja-build pkg-config libpng-dev libgif-dev libst
         libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
         xvfb xdotool x11-utils x11-xserver-utils imagemagick valgrind
         locales fonts-ipafont-gothic fonts-ipafont-mincho xdaliclock python3 procps)
-windows=(mingw-w64 g++-mingw-w64-i686-win32 wine wine32:i386)
+# wine64 runs the installer in a 64-bit prefix too (the saver itself is 32-bit: wine32).
+windows=(mingw-w64 g++-mingw-w64-i686-win32 wine wine32:i386 wine64)
 # The Wayland front-end (client library, protocol files, keymaps, window frames) and the
 # compositors its tests run it in (headless sway; headless GNOME Shell, driven from Python).
 wayland=(libwayland-dev wayland-protocols libxkbcommon-dev librust-wayland-protocols-dev
