@@ -18,7 +18,7 @@ sound=(libpulse-dev libasound2-dev pulseaudio pulseaudio-utils)
 settings_window=(libgtk-4-dev libglib2.0-dev-bin gettext)
 # Packages for users: the Windows installer, the Debian package, and the screen savers that run us.
 packaging=(nsis lintian dpkg-dev fakeroot man-db xscreensaver xscreensaver-data mate-screensaver dbus
-           dbus-x11)
+           dbus-x11 desktop-file-utils)
 
 sudo_=()
 [ "$(id -u)" -eq 0 ] || sudo_=(sudo)

@@ -45,6 +45,16 @@ e2e_linux_settings "$file" 1 7 2 1 1
 cp "$file" "$work/before.ini"
 open
 e2e_as_user grim "$work/window.png" || e2e_fail "no screenshot"
+# The compositor knows the window by the application id.
+app_id=$(e2e_as_user swaymsg -t get_tree | python3 -c '
+import json, sys
+def walk(node):
+    if node.get("name") == "Poromeki Settings":
+        print(node.get("app_id"))
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))')
+[ "$app_id" = io.github.poromeki.Poromeki ] || e2e_fail "the settings window's app id: $app_id"
 # From OK: Tab to Cancel, the layout, the interval; select it all and type 42; Return is OK.
 keys "-k Tab" "-k Tab" "-k Tab" "-M ctrl" a "-m ctrl" 4 2 "-k Return"
 finished

@@ -85,6 +85,14 @@ for locale in en_US.UTF-8 C.UTF-8 "en_US.UTF-8 ja" ja_JP.UTF-8; do
 done
 sw_locale ja_JP.UTF-8
 
+echo "case: the window's X11 class is the application id"
+app_class='WM_CLASS(STRING) = "io.github.poromeki.Poromeki", "io.github.poromeki.Poromeki"'
+sw_open "$file"
+[ "$(xprop -id "$SW_WIN" WM_CLASS)" = "$app_class" ] ||
+  e2e_fail "the settings window's class: $(xprop -id "$SW_WIN" WM_CLASS)"
+sw_keys Escape
+sw_finish
+
 # Cancel, Esc and the close button write nothing, to an existing file or a missing one.
 for how in sw_click_cancel "sw_keys Escape" sw_close "sw_keys Tab Return"; do
   echo "case: closed with $how"
@@ -166,6 +174,8 @@ E2E_PIDS+=("$saver")
 e2e_wait_for 30 grep -q "first tick" "$E2E_TMP/saver.log" || e2e_fail "the saver did not tick"
 sleep 1
 saver_win=$(xdotool search --onlyvisible --name '^poromeki$' | head -1)
+[ "$(xprop -id "$saver_win" WM_CLASS)" = "$app_class" ] ||
+  e2e_fail "the saver's window class: $(xprop -id "$saver_win" WM_CLASS)"
 t0=$(date +%s)
 import -window "$saver_win" "$E2E_TMP/clock.png"
 t1=$(date +%s)

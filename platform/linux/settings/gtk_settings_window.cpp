@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app_id.h"
 #include "settings/about_texts.h"
 #include "settings/config_dialog_logic.h"
 #include "settings/settings_store.h"
@@ -426,6 +427,11 @@ const char kUsage[] =
 }  // namespace
 }  // namespace poromeki
 
+// (Last: the X11 headers define names such as None.)
+#ifdef GDK_WINDOWING_X11
+#include <gdk/x11/gdkx.h>
+#endif
+
 int main(int argc, char** argv) {
   using namespace poromeki;
   InitTranslation();
@@ -444,9 +450,25 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The application's id names the window to the desktop: the X11 class (from the program's
+  // name and class), the Wayland app id (from the application).
+  g_set_prgname(kAppId);
   if (!gtk_init_check()) {
     std::fputs("poromeki-settings: cannot open the display\n", stderr);
     return 1;
+  }
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+    gdk_x11_display_set_program_class(gdk_display_get_default(), kAppId);
+  }
+#endif
+  gtk_window_set_default_icon_name(kAppId);
+  // Not unique: each run edits the file it was given, and none hands over to another.
+  GtkApplication* application = gtk_application_new(kAppId, G_APPLICATION_NON_UNIQUE);
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(application), nullptr, &error)) {
+    g_warning("%s", error->message);
+    g_error_free(error);
   }
   g_resources_register(poromeki_settings_get_resource());
 
@@ -458,6 +480,7 @@ int main(int argc, char** argv) {
   }
   w.loop = g_main_loop_new(nullptr, FALSE);
   Build(w);
+  gtk_window_set_application(GTK_WINDOW(w.window), application);
   GtkSettingsControls controls(w);
   FillSettingsControls(w.settings, controls);
   gtk_window_present(GTK_WINDOW(w.window));
@@ -465,5 +488,6 @@ int main(int argc, char** argv) {
   g_main_loop_run(w.loop);
   gtk_window_destroy(GTK_WINDOW(w.window));
   g_main_loop_unref(w.loop);
+  g_object_unref(application);
   return 0;
 }
