@@ -60,6 +60,9 @@ convert "$top/share/icons/hicolor/256x256/apps/$app_id.png" -sample 32x32 "$E2E_
 [ "$(compare -metric AE "$E2E_TMP/icon-sampled.png" "$top/share/icons/hicolor/32x32/apps/$app_id.png" null: 2>&1)" = 0 ] ||
   e2e_fail "the large icon is not the small one scaled up"
 echo "ok: valid desktop entries with the application icon at 16 to 256 pixels and scalable"
+# Nothing starts the idle watcher by itself: the settings window writes the user's own entry.
+autostart=$(find "$dest" -path '*autostart*')
+[ -z "$autostart" ] || e2e_fail "the install tree starts something by itself: $autostart"
 
 # Every command line the options file can make: one per control value, with the line it should
 # produce in the saver's log (a setting as read, or the window's scale).

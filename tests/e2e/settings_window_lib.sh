@@ -7,9 +7,11 @@
 #   e2e_start_xvfb 1280x1024x24
 #   sw_locale en_US.UTF-8 # the window's language (Japanese, ja_JP.UTF-8, unless told)
 #   sw_open FILE          # runs poromeki --configure --settings FILE, waits until it is drawn
+#                         # (SW_COMMAND: another command than poromeki --configure)
 #   sw_keys Tab Tab Right # keys; sw_type TEXT types text
 #   sw_click_ok / sw_click_cancel / sw_close / sw_click_link home|mail
 #   sw_finish MESSAGE...  # answers each message in order and waits for the program to end
+#   sw_answer TITLE       # answers the next message window of this title
 
 # GTK on the X server, drawn without OpenGL, without the accessibility bus, with its own
 # configuration (no settings of the machine's user).
@@ -70,7 +72,9 @@ sw_open() {
   shift
   SW_STDERR="$E2E_TMP/sw-stderr.$RANDOM"
   SW_ANSWERED=none
-  "$E2E_POROMEKI" --configure --settings "$file" "$@" 2>"$SW_STDERR" &
+  local command=("${SW_COMMAND[@]:-$E2E_POROMEKI}")
+  [ -n "${SW_COMMAND:-}" ] || command+=(--configure)
+  "${command[@]}" --settings "$file" "$@" 2>"$SW_STDERR" &
   SW_PID=$!
   E2E_PIDS+=("$SW_PID")
   e2e_wait_for 60 sw_has_window || e2e_fail "the settings window did not open: $(cat "$SW_STDERR")"
@@ -133,6 +137,12 @@ sw_finish() {
     e2e_wait_for 30 sw_message_gone || e2e_fail "the message window stays open"
     SW_ANSWERED=$SW_MESSAGE_WIN
   done
+  sw_ended "${expected[@]}"
+}
+# sw_ended [MESSAGE...]: the program ends with status 0, having reported exactly these messages
+# (answered already).
+sw_ended() {
+  local expected=("$@")
   e2e_wait_for 30 e2e_gone "$SW_PID" || e2e_fail "the settings window did not close"
   local status=0
   wait "$SW_PID" || status=$?
@@ -162,4 +172,15 @@ sw_expect_settings() {
   e2e_linux_settings "$E2E_TMP/sw-expected.ini" "$@"
   cmp -s "$E2E_TMP/sw-expected.ini" "$file" ||
     e2e_fail "$(basename "$file") holds: $(iconv -f CP932 -t UTF-8 "$file" 2>&1 | tr '\r\n' '  ')"
+}
+
+# sw_answer TITLE: a message window of this title appears; Return answers it.
+sw_answer() {
+  local SW_MESSAGE_TITLE=$1
+  e2e_wait_for 30 sw_has_message || e2e_fail "no message window titled $1"
+  xdotool windowfocus --sync "$SW_MESSAGE_WIN"
+  sleep 0.3
+  xdotool key Return
+  e2e_wait_for 30 sw_message_gone || e2e_fail "the message window titled $1 stays open"
+  SW_ANSWERED=$SW_MESSAGE_WIN
 }

@@ -18,12 +18,13 @@ step_rejected_hm='移動距離（横方向）エラー(0～1)'
 resolution_rejected='解像度エラー(1024×768以上)'
 
 # From OK (where the focus starts), Tab reaches Cancel, the checked layout, the interval, the
-# step, music, fire, and OK again. A field is edited by selecting all of it and typing.
+# step, music, fire, the idle row below, and OK again. A field is edited by selecting all of it
+# and typing.
 to_layout() { sw_keys Tab Tab; }
 set_interval() { sw_keys Tab Tab Tab ctrl+a; sw_type "$1"; sw_keys shift+Tab shift+Tab shift+Tab; }
 set_step() { sw_keys Tab Tab Tab Tab ctrl+a; sw_type "$1"; sw_keys shift+Tab shift+Tab shift+Tab shift+Tab; }
 toggle_music() { sw_keys Tab Tab Tab Tab Tab space shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab; }
-toggle_fire() { sw_keys shift+Tab space Tab; }
+toggle_fire() { sw_keys Tab Tab Tab Tab Tab Tab space shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab; }
 
 # case NAME START ACTIONS EXPECTED MESSAGES...: START is "none" (no file) or the six values
 # "MODE INTERVAL STEP MUSIC FIRE" of a fresh file; ACTIONS run in the open window (ending with
