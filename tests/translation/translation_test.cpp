@@ -20,11 +20,13 @@ struct Environment {
   const char* lang;
   const char* language;
   bool japanese;
+  const char* lcMessages = nullptr;
 };
 
 void PrintTo(const Environment& env, std::ostream* out) {
   *out << "LC_ALL=" << (env.lcAll ? env.lcAll : "") << " LANG=" << (env.lang ? env.lang : "")
-       << " LANGUAGE=" << (env.language ? env.language : "");
+       << " LANGUAGE=" << (env.language ? env.language : "")
+       << " LC_MESSAGES=" << (env.lcMessages ? env.lcMessages : "");
 }
 
 void Apply(const Environment& env) {
@@ -37,6 +39,8 @@ void Apply(const Environment& env) {
     setenv("LANG", env.lang, 1);
   if (env.language != nullptr)
     setenv("LANGUAGE", env.language, 1);
+  if (env.lcMessages != nullptr)
+    setenv("LC_MESSAGES", env.lcMessages, 1);
   InitTranslation();
 }
 
@@ -45,7 +49,9 @@ class TranslationTest : public testing::TestWithParam<Environment> {};
 TEST_P(TranslationTest, SystemTextsInTheLocalesLanguage) {
   const Environment& env = GetParam();
   Apply(env);
-  const char* locale = env.lcAll != nullptr ? env.lcAll : env.lang;
+  const char* locale = env.lcAll != nullptr        ? env.lcAll
+                       : env.lcMessages != nullptr ? env.lcMessages
+                                                   : env.lang;
   ASSERT_NE(std::setlocale(LC_MESSAGES, nullptr), nullptr);
   ASSERT_STREQ(std::setlocale(LC_MESSAGES, nullptr), locale)
       << "the locale " << locale << " is not on this machine (scripts/setup-deps.sh makes it)";
@@ -66,7 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // LANGUAGE comes before the locale's own language, except in the C locale.
                     Environment{nullptr, "en_US.UTF-8", "ja:en", true},
                     Environment{nullptr, "ja_JP.UTF-8", "en", false},
-                    Environment{nullptr, "C", "ja", false}),
+                    Environment{nullptr, "C", "ja", false},
+                    // LC_MESSAGES over LANG, LC_ALL over both.
+                    Environment{nullptr, "en_US.UTF-8", nullptr, true, "ja_JP.UTF-8"},
+                    Environment{"C.UTF-8", "ja_JP.UTF-8", nullptr, false, "ja_JP.UTF-8"}),
     [](const testing::TestParamInfo<Environment>& info) { return std::to_string(info.index); });
 
 TEST(SystemTexts, EachJapaneseTextOnce) {
