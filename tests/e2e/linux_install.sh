@@ -22,8 +22,8 @@ grep -qx "Exec=poromeki -window" "$desktop" || e2e_fail "desktop entry does not 
 grep -qx "Exec=poromeki --configure" "$desktop" || e2e_fail "desktop entry has no settings action"
 [ -x "$top/libexec/poromeki/poromeki-settings" ] || e2e_fail "no settings window program"
 # Through the link on the path, --configure finds the settings window beside the hack (here it
-# has no display, and says so).
-configure_out=$(DISPLAY= WAYLAND_DISPLAY= "$top/bin/poromeki" --configure --settings "$E2E_TMP/s.ini" 2>&1) &&
+# has no display, and says so, in English in this locale).
+configure_out=$(LC_ALL=C.UTF-8 DISPLAY= WAYLAND_DISPLAY= "$top/bin/poromeki" --configure --settings "$E2E_TMP/s.ini" 2>&1) &&
   e2e_fail "the settings window ran without a display"
 grep -q "^poromeki-settings: cannot open the display" <<<"$configure_out" ||
   e2e_fail "--configure did not run the installed settings window: $configure_out"

@@ -656,10 +656,10 @@ void Build(SettingsWindow& w) {
   }
 }
 
-const char kUsage[] =
-    "usage: poromeki-settings [--settings FILE]\n"
-    "  the settings window of poromeki; OK saves the settings file, Cancel or Esc does not\n"
-    "  --settings  the settings file (default: the user's own)\n";
+const char* const kUsage =
+    N_("usage: poromeki-settings [--settings FILE]\n"
+       "  the settings window of poromeki; OK saves the settings file, Cancel or Esc does not\n"
+       "  --settings  the settings file (default: the user's own)\n");
 
 }  // namespace
 }  // namespace poromeki
@@ -680,10 +680,11 @@ int main(int argc, char** argv) {
     } else if (arg.rfind("--settings=", 0) == 0) {
       path = arg.substr(11);
     } else if (arg == "--help" || arg == "-help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(Tr(kUsage), stdout);
       return 0;
     } else {
-      std::fprintf(stderr, "poromeki-settings: unknown option %s\n%s", arg.c_str(), kUsage);
+      std::fprintf(stderr, Tr("poromeki-settings: unknown option %s\n"), arg.c_str());
+      std::fputs(Tr(kUsage), stderr);
       return 2;
     }
   }
@@ -691,7 +692,7 @@ int main(int argc, char** argv) {
   // name and class), the Wayland app id (from the application).
   g_set_prgname(kAppId);
   if (!gtk_init_check()) {
-    std::fputs("poromeki-settings: cannot open the display\n", stderr);
+    std::fputs(Tr("poromeki-settings: cannot open the display\n"), stderr);
     return 1;
   }
 #ifdef GDK_WINDOWING_X11
