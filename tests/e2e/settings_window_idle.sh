@@ -78,8 +78,11 @@ expect_entry() {
   cmp -s "$E2E_TMP/expected.desktop" "$entry" || e2e_fail "the entry holds: $(cat "$entry" 2>&1)"
   desktop-file-validate "$entry" || e2e_fail "the entry is not a valid desktop entry"
 }
-# expect_runs LINE...: the saver was run exactly so since the last call.
+# expect_runs LINE...: the saver was run exactly so since the last call (a watcher starts after
+# the window has gone: its line is waited for).
+log_lines() { [ "$(cat "$log" 2>/dev/null | wc -l)" -ge "$1" ]; }
 expect_runs() {
+  e2e_wait_for 30 log_lines $# || true
   local want
   want=$(printf '%s\n' "$@")
   [ $# -gt 0 ] || want=""
