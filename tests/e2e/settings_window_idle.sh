@@ -10,7 +10,8 @@
 # The saver here is a stand-in beside a copy of the settings program: it logs each run's
 # arguments and, run with --idle, stays as the watcher (replacing the one before) until
 # --idle-stop, as the real saver's watcher does. So the test decides on what the settings window
-# owes: the entry, and which command ran when.
+# owes: the entry, and which command ran when. A last case opens the real program of the build
+# tree and checks that its entry runs the real saver beside it.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/settings_window_lib.sh"
@@ -194,5 +195,31 @@ sw_keys shift+Tab Return
 sw_finish
 expect_runs "--idle 120"
 expect_entry 120
+
+echo "case: the real saver beside the settings program is the one the entry runs"
+# (Its watcher, where the saver has one, lives in a runtime directory of this test's own, and is
+# ended by turning the row off again.)
+rm -f "$entry"
+unset SW_COMMAND
+export XDG_RUNTIME_DIR=$E2E_TMP/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+sw_open "$file"
+to_idle
+sw_keys space
+set_minutes 1
+sw_keys Return
+sw_finish
+real_saver=$(realpath "$E2E_POROMEKI")
+grep -qxF "Exec=$real_saver --idle 60" "$entry" || e2e_fail "the entry runs: $(grep Exec "$entry")"
+sw_open "$file"
+to_idle
+sw_keys space Return
+# The saver's own answer to --idle-stop is not this test's to judge: a message, if any, is answered.
+gone_or_message() { e2e_gone "$SW_PID" || sw_has_message; }
+e2e_wait_for 60 gone_or_message || true
+e2e_gone "$SW_PID" || sw_answer Error
+e2e_wait_for 30 e2e_gone "$SW_PID" || e2e_fail "the settings window did not close"
+[ ! -e "$entry" ] || e2e_fail "the entry is still there"
+cmp -s "$E2E_TMP/before.ini" "$file" || e2e_fail "the idle row changed the settings file"
 
 echo "PASS"
