@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Figures of the settings window (`poromeki --configure`) on Xvfb: time from start until its
-# window is mapped, and its peak memory, over RUNS runs (default 5); also whether the saver
-# itself links GTK (it should not).
+# window is mapped (in Japanese), and its peak memory, over RUNS runs (default 5); also whether
+# the saver itself links GTK (it should not).
 #   POROMEKI_LINUX_BIN=build/linux/bin bash bench/settings_window.sh [RUNS]
 set -euo pipefail
 runs=${1:-5}
 source "$(dirname "$0")/../tests/e2e/lib.sh"
 e2e_start_xvfb 1280x1024x24
-export GDK_BACKEND=x11 GSK_RENDERER=cairo NO_AT_BRIDGE=1 GTK_A11Y=none LANG=C.UTF-8
+export GDK_BACKEND=x11 GSK_RENDERER=cairo NO_AT_BRIDGE=1 GTK_A11Y=none LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 export XDG_CONFIG_HOME=$E2E_TMP/config XDG_CACHE_HOME=$E2E_TMP/cache
 times=()
 peaks=()

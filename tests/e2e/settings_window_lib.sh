@@ -5,23 +5,43 @@
 #
 #   source tests/e2e/lib.sh; source tests/e2e/settings_window_lib.sh
 #   e2e_start_xvfb 1280x1024x24
+#   sw_locale en_US.UTF-8 # the window's language (Japanese, ja_JP.UTF-8, unless told)
 #   sw_open FILE          # runs poromeki --configure --settings FILE, waits until it is drawn
+#                         # (SW_COMMAND: another command than poromeki --configure)
 #   sw_keys Tab Tab Right # keys; sw_type TEXT types text
 #   sw_click_ok / sw_click_cancel / sw_close / sw_click_link home|mail
 #   sw_finish MESSAGE...  # answers each message in order and waits for the program to end
+#   sw_answer TITLE       # answers the next message window of this title
 
 # GTK on the X server, drawn without OpenGL, without the accessibility bus, with its own
 # configuration (no settings of the machine's user).
 export GDK_BACKEND=x11 GSK_RENDERER=cairo NO_AT_BRIDGE=1 GTK_A11Y=none
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
 export XDG_CONFIG_HOME=$E2E_TMP/xdg-config XDG_DATA_HOME=$E2E_TMP/xdg-data
 export XDG_CACHE_HOME=$E2E_TMP/xdg-cache
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 
 E2E_SETTINGS_PROGRAM=$E2E_LINUX_BIN/poromeki-settings
 [ -x "$E2E_SETTINGS_PROGRAM" ] || e2e_fail "no $E2E_SETTINGS_PROGRAM (build first)"
-SW_TITLE='ポロメキ設定'
-SW_MESSAGE_TITLE='エラー'
+
+# sw_locale LOCALE [LANGUAGE]: the locale the window is opened in (LANG and LC_ALL; LANGUAGE,
+# gettext's list of languages, when given), and the titles of the window and its messages in
+# the language it then has.
+sw_locale() {
+  unset LANGUAGE LC_MESSAGES
+  export LANG=$1 LC_ALL=$1
+  [ -z "${2:-}" ] || export LANGUAGE=$2
+  case ${2:-$1} in
+    ja*)
+      SW_TITLE='ポロメキ設定'
+      SW_MESSAGE_TITLE='エラー'
+      ;;
+    *)
+      SW_TITLE='Poromeki Settings'
+      SW_MESSAGE_TITLE='Error'
+      ;;
+  esac
+}
+sw_locale ja_JP.UTF-8
 
 # The first visible window with exactly this title.
 sw_window_named() {
@@ -52,7 +72,9 @@ sw_open() {
   shift
   SW_STDERR="$E2E_TMP/sw-stderr.$RANDOM"
   SW_ANSWERED=none
-  "$E2E_POROMEKI" --configure --settings "$file" "$@" 2>"$SW_STDERR" &
+  local command=("${SW_COMMAND[@]:-$E2E_POROMEKI}")
+  [ -n "${SW_COMMAND:-}" ] || command+=(--configure)
+  "${command[@]}" --settings "$file" "$@" 2>"$SW_STDERR" &
   SW_PID=$!
   E2E_PIDS+=("$SW_PID")
   e2e_wait_for 60 sw_has_window || e2e_fail "the settings window did not open: $(cat "$SW_STDERR")"
@@ -115,6 +137,12 @@ sw_finish() {
     e2e_wait_for 30 sw_message_gone || e2e_fail "the message window stays open"
     SW_ANSWERED=$SW_MESSAGE_WIN
   done
+  sw_ended "${expected[@]}"
+}
+# sw_ended [MESSAGE...]: the program ends with status 0, having reported exactly these messages
+# (answered already).
+sw_ended() {
+  local expected=("$@")
   e2e_wait_for 30 e2e_gone "$SW_PID" || e2e_fail "the settings window did not close"
   local status=0
   wait "$SW_PID" || status=$?
@@ -144,4 +172,15 @@ sw_expect_settings() {
   e2e_linux_settings "$E2E_TMP/sw-expected.ini" "$@"
   cmp -s "$E2E_TMP/sw-expected.ini" "$file" ||
     e2e_fail "$(basename "$file") holds: $(iconv -f CP932 -t UTF-8 "$file" 2>&1 | tr '\r\n' '  ')"
+}
+
+# sw_answer TITLE: a message window of this title appears; Return answers it.
+sw_answer() {
+  local SW_MESSAGE_TITLE=$1
+  e2e_wait_for 30 sw_has_message || e2e_fail "no message window titled $1"
+  xdotool windowfocus --sync "$SW_MESSAGE_WIN"
+  sleep 0.3
+  xdotool key Return
+  e2e_wait_for 30 sw_message_gone || e2e_fail "the message window titled $1 stays open"
+  SW_ANSWERED=$SW_MESSAGE_WIN
 }

@@ -44,7 +44,7 @@ e2e_wait_log window "first tick"
 e2e_wait_log window "surface 1728x720 at scale 1 (buffer 1728x720)"
 sleep 0.5
 e2e_expect_sharp_clock window HEADLESS-1 3 32
-e2e_swaymsg '[app_id="poromeki"] move container to output HEADLESS-2' >/dev/null
+e2e_swaymsg '[app_id="io.github.poromeki.Poromeki"] move container to output HEADLESS-2' >/dev/null
 e2e_wait_log window "surface 864x360 at scale 2 (buffer 1728x720)"
 sleep 0.5
 e2e_expect_sharp_clock window-moved HEADLESS-2 3 64

@@ -17,7 +17,7 @@ sleep 1
 read -r dx dy dw dh wx wy ww wh rx ry <<<"$(e2e_swaymsg -t get_tree | /usr/bin/python3 -c '
 import json, sys
 def views(n):
-    if n.get("app_id") == "poromeki":
+    if n.get("app_id") == "io.github.poromeki.Poromeki":
         yield n
     for c in n.get("nodes", []) + n.get("floating_nodes", []):
         yield from views(c)
@@ -35,5 +35,5 @@ shown=$("$E2E_READ_CLOCK" --sharp "$E2E_TMP/shot.png" $((rx + wx)) $((ry + wy)) 
   e2e_fail "no sharp clock at the content's corner $((rx + wx)),$((ry + wy)) ('$shown')"
 grep -qxF -- "$shown" <<<"$(e2e_clock_texts 3 "$t0" "$t1")" || e2e_fail "the window shows '$shown'"
 echo "ok: sway's title bar ($dw x $dh) above the content $content, the clock at its corner"
-e2e_swaymsg '[app_id="poromeki"] kill' >/dev/null
+e2e_swaymsg '[app_id="io.github.poromeki.Poromeki"] kill' >/dev/null
 e2e_saver_ends frame

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes docs/settings.png: the settings window (`poromeki --configure`) with the default settings,
-# on Wayland in a headless sway (which draws its title bar), cut out of the screen.
+# in Japanese, on Wayland in a headless sway (which draws its title bar), cut out of the screen.
 #   POROMEKI_LINUX_BIN=build/linux/bin bash tests/settings/window_screenshot.sh [OUTPUT.png]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,7 +30,7 @@ e2e_wait_for 30 socket_ready || e2e_fail "sway did not start: $(cat "$work/sway.
 export WAYLAND_DISPLAY=wayland-1
 SWAYSOCK=$(ls "$runtime"/sway-ipc.*.sock)
 export SWAYSOCK GDK_BACKEND=wayland GSK_RENDERER=cairo NO_AT_BRIDGE=1 GTK_A11Y=none
-export LANG=C.UTF-8 LC_ALL=C.UTF-8 XDG_CONFIG_HOME=$work XDG_CACHE_HOME=$work
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 XDG_CONFIG_HOME=$work XDG_CACHE_HOME=$work
 
 start "$work/settings.pid" "$E2E_POROMEKI" --configure --settings "$work/poromeki.ini"
 # The window with its title bar, once it is laid out.

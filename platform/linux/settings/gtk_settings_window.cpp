@@ -2,20 +2,36 @@
 // the Windows configuration dialog: the about area with its two links, the three layouts, the
 // interval and step fields, the two check boxes, OK and Cancel. The values come from the settings
 // file through the shared fill logic and go back on OK through the shared read logic (with its
-// messages) and the Linux settings store; Cancel, Esc and the close button write nothing.
+// messages) and the Linux settings store; Cancel, Esc and the close button write nothing. Its
+// texts are in the user's language: the system's own Japanese texts in a Japanese locale,
+// English ones elsewhere.
+//
+// Below the dialog's content, a row of the Linux desktop's own: "start when idle for N minutes",
+// which on OK writes or removes the idle watcher's autostart entry and starts or ends the running
+// watcher (the saver beside this program, `poromeki --idle SECONDS` / `--idle-stop`), and, where
+// XScreenSaver is installed, a button that puts the saver into XScreenSaver's list
+// (`poromeki --add-to-xscreensaver`).
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app_id.h"
+#include "idle_autostart.h"
 #include "settings/about_texts.h"
 #include "settings/config_dialog_logic.h"
 #include "settings/settings_store.h"
 #include "settings_store.h"
+#include "settings_window_texts.h"
 #include "text_encoding.h"
+#include "translation.h"
 
 extern "C" GResource* poromeki_settings_get_resource(void);
 
@@ -26,17 +42,23 @@ extern "C" GResource* poromeki_settings_get_resource(void);
 namespace poromeki {
 namespace {
 
-// The about area's texts, those of the Windows program's string table.
-constexpr const char8_t* kCopyright = u8"" POROMEKI_ABOUT_COPYRIGHT;
+// The about area's addresses, those of the Windows program's string table.
 constexpr const char* kHomePage = POROMEKI_ABOUT_HOME_PAGE;
 constexpr const char* kMailAddress = POROMEKI_ABOUT_MAIL_ADDRESS;
 
-const char* U8(const char8_t* text) {
-  return reinterpret_cast<const char*>(text);
-}
-
 std::string ToUtf8(const char* cp932) {
   return ConvertTextLossy(cp932, "UTF-8", "CP932");
+}
+
+// A system text in the user's language (UTF-8).
+const char* T(const SystemText& text) {
+  return Tr(text.english);
+}
+
+// A message of the shared rules (code page 932 Japanese) in the user's language.
+std::string MessageText(const char* cp932) {
+  const SystemText* text = FindSystemText(cp932);
+  return text != nullptr ? T(*text) : ToUtf8(cp932);
 }
 
 // The window's widgets and what it is editing.
@@ -49,6 +71,12 @@ struct SettingsWindow {
   GtkWidget* step = nullptr;
   GtkWidget* bgm = nullptr;
   GtkWidget* fire = nullptr;
+  GtkWidget* idle = nullptr;               // the row's check box
+  GtkWidget* idleMinutes = nullptr;        // and its minutes
+  GtkWidget* addToXscreensaver = nullptr;  // where XScreenSaver is installed
+  std::string saver;                       // the saver program, or empty
+  std::string autostartPath;
+  bool idleWasOn = false;  // the autostart entry ran the watcher when the window opened
   ClockSettings settings;
   std::string path;
   GMainLoop* loop = nullptr;
@@ -82,12 +110,14 @@ void KeepDigits(GtkEditable* editable, const char* text, int length, int* positi
 }
 
 // A modal message owned by the window, waited for in a loop of its own as a message box is.
-void RunMessage(GtkWindow* owner, const std::string& text) {
+// A warning has the caption a message box without one of its own gets; a notice has the
+// program's name.
+void RunMessage(GtkWindow* owner, const std::string& text, bool warning = true) {
   std::fprintf(stderr, "poromeki-settings: %s\n", text.c_str());  // also for a terminal's user
-  GtkWidget* message = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+  GtkWidget* message = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL,
+                                              warning ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO,
                                               GTK_BUTTONS_OK, "%s", text.c_str());
-  // The caption a message box without one of its own gets on a Japanese system.
-  gtk_window_set_title(GTK_WINDOW(message), U8(u8"エラー"));
+  gtk_window_set_title(GTK_WINDOW(message), warning ? T(kTextMessageCaption) : T(kTextName));
   g_object_ref(message);  // kept until the handlers are gone, however it was closed
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   const gulong answered =
@@ -136,7 +166,9 @@ class GtkSettingsControls : public SettingsControls {
       std::snprintf(buffer, size, "%s", text.c_str());
     }
   }
-  void ShowMessage(const char* text) override { RunMessage(GTK_WINDOW(w_.window), ToUtf8(text)); }
+  void ShowMessage(const char* text) override {
+    RunMessage(GTK_WINDOW(w_.window), MessageText(text));
+  }
   // The width in pixels of the monitor the window is on (or the first one).
   int32_t DesktopWidth() override {
     GdkDisplay* display = gtk_widget_get_display(w_.window);
@@ -181,6 +213,144 @@ class GtkSettingsControls : public SettingsControls {
   SettingsWindow& w_;
 };
 
+// A message with one or two strings put into the translated format.
+std::string Format(const char* format, const std::string& a, const std::string& b = "") {
+  char* text = g_strdup_printf(format, a.c_str(), b.c_str());
+  std::string result = text;
+  g_free(text);
+  return result;
+}
+
+// The saver beside this program (the build tree), or in ../xscreensaver/ (installed, the
+// settings window being <libexec>/poromeki/poromeki-settings); empty when there is none.
+std::string FindSaver() {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) {
+    return "";
+  }
+  self[n] = '\0';
+  std::string directory(self);
+  directory.erase(directory.rfind('/') + 1);
+  for (const char* place : {"poromeki", "../xscreensaver/poromeki"}) {
+    char resolved[PATH_MAX];
+    if (realpath((directory + place).c_str(), resolved) != nullptr && access(resolved, X_OK) == 0) {
+      return resolved;
+    }
+  }
+  return "";
+}
+
+// Runs the saver with one option and waits for it; false when it could not be run or ended with
+// an error, said in a message when `report`, else in *output. Its output (stdout, then stderr,
+// trimmed) goes to *output.
+bool RunSaver(SettingsWindow& w, const char* option, std::string* output, bool report = true) {
+  auto fail = [&](const std::string& text) {
+    if (report) {
+      RunMessage(GTK_WINDOW(w.window), text);
+    } else if (output != nullptr) {
+      *output = text;
+    }
+    return false;
+  };
+  if (w.saver.empty()) {
+    return fail(Tr("The saver poromeki is not beside the settings window."));
+  }
+  std::string program = w.saver;
+  std::string arg = option;
+  char* argv[] = {program.data(), arg.data(), nullptr};
+  char* out = nullptr;
+  char* err = nullptr;
+  int status = 0;
+  GError* error = nullptr;
+  if (!g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err, &status,
+                    &error)) {
+    const std::string text = Format(Tr("Cannot run %s: %s"), w.saver, error->message);
+    g_error_free(error);
+    return fail(text);
+  }
+  std::string text = std::string(out != nullptr ? out : "") + (err != nullptr ? err : "");
+  g_free(out);
+  g_free(err);
+  g_strstrip(text.data());
+  text.resize(std::strlen(text.c_str()));
+  if (output != nullptr) {
+    *output = text;
+  }
+  const bool ok = g_spawn_check_wait_status(status, nullptr);
+  if (!ok && report) {
+    RunMessage(GTK_WINDOW(w.window), Format(Tr("poromeki %s failed: %s"), option, text));
+  }
+  return ok;
+}
+
+// The watcher in a session of its own, so that it outlives this program.
+void DetachChild(gpointer) {
+  setsid();
+}
+
+// OK on the idle row: the autostart entry written and the watcher (re)started, or, when the row
+// was turned off, the entry removed and the watcher ended.
+void ApplyIdleRow(SettingsWindow& w) {
+  GtkWindow* owner = GTK_WINDOW(w.window);
+  if (!gtk_check_button_get_active(GTK_CHECK_BUTTON(w.idle))) {
+    if (!w.idleWasOn) {
+      return;
+    }
+    if (std::remove(w.autostartPath.c_str()) != 0 && errno != ENOENT) {
+      RunMessage(owner, Format(Tr("Cannot remove %s: %s"), w.autostartPath, std::strerror(errno)));
+    }
+    RunSaver(w, "--idle-stop", nullptr);
+    return;
+  }
+  const char* text = gtk_editable_get_text(GTK_EDITABLE(w.idleMinutes));
+  const long minutes = std::strlen(text) <= 5 ? std::strtol(text, nullptr, 10) : 0;
+  if (minutes < kIdleMinutesMin || minutes > kIdleMinutesMax) {
+    RunMessage(owner, Tr("Idle time out of range (1 to 1440 minutes)"));
+    return;
+  }
+  if (w.saver.empty()) {
+    RunMessage(owner, Tr("The saver poromeki is not beside the settings window."));
+    return;
+  }
+  const std::string seconds = std::to_string(minutes * 60);
+  const std::string entry = IdleAutostartEntry(w.saver, static_cast<int>(minutes * 60));
+  GError* error = nullptr;
+  char* directory = g_path_get_dirname(w.autostartPath.c_str());
+  g_mkdir_with_parents(directory, 0700);
+  g_free(directory);
+  if (!g_file_set_contents(w.autostartPath.c_str(), entry.data(), static_cast<gssize>(entry.size()),
+                           &error)) {
+    RunMessage(owner, Format(Tr("Cannot write %s: %s"), w.autostartPath, error->message));
+    g_error_free(error);
+    return;
+  }
+  // A watcher already running is replaced by the new one. It keeps this program's stderr for
+  // its messages.
+  std::string program = w.saver;
+  std::string option = "--idle";
+  std::string number = seconds;
+  char* argv[] = {program.data(), option.data(), number.data(), nullptr};
+  const auto flags =
+      static_cast<GSpawnFlags>(G_SPAWN_STDIN_FROM_DEV_NULL | G_SPAWN_STDOUT_TO_DEV_NULL);
+  if (!g_spawn_async(nullptr, argv, nullptr, flags, DetachChild, nullptr, nullptr, &error)) {
+    RunMessage(owner, Format(Tr("Cannot run %s: %s"), w.saver, error->message));
+    g_error_free(error);
+  }
+}
+
+// The XScreenSaver button: the saver adds itself to the user's list and says how it went.
+void OnAddToXscreensaver(GtkButton*, gpointer data) {
+  SettingsWindow& w = *static_cast<SettingsWindow*>(data);
+  std::string output;
+  if (RunSaver(w, "--add-to-xscreensaver", &output, false)) {
+    RunMessage(GTK_WINDOW(w.window), Tr("Poromeki is in XScreenSaver's list."), false);
+  } else {
+    RunMessage(GTK_WINDOW(w.window),
+               Format(Tr("Poromeki could not be added to XScreenSaver's list: %s"), output));
+  }
+}
+
 void Finish(SettingsWindow& w, bool confirmed) {
   if (w.done) {
     return;
@@ -192,6 +362,7 @@ void Finish(SettingsWindow& w, bool confirmed) {
     ReadSettingsControls(w.settings, controls);
     FileProfileStore store(w.path);
     SaveSettings(w.settings, store);
+    ApplyIdleRow(w);
   }
   g_main_loop_quit(w.loop);
 }
@@ -209,17 +380,60 @@ gboolean OnCloseRequest(GtkWindow*, gpointer data) {
   return TRUE;  // the window goes when the program ends
 }
 
-// Return presses OK wherever the focus is, except on Cancel and the links, which take it
-// themselves; Esc cancels.
-gboolean OnKey(GtkEventControllerKey*, guint key, guint, GdkModifierType, gpointer data) {
+bool FocusIn(GtkWidget* focus, GtkWidget* widget) {
+  return focus != nullptr && widget != nullptr &&
+         (focus == widget || gtk_widget_is_ancestor(focus, widget));
+}
+
+// Where Tab (or Shift+Tab) goes from the focus, where that is not the toolkit's order: the
+// settings, then the row below them, then OK and Cancel, and round to the settings again.
+GtkWidget* NextFocus(SettingsWindow& w, GtkWidget* focus, bool back) {
+  GtkWidget* rowLast = w.addToXscreensaver != nullptr ? w.addToXscreensaver : w.idleMinutes;
+  if (!back) {
+    if (FocusIn(focus, w.fire))
+      return w.idle;
+    if (FocusIn(focus, rowLast))
+      return w.ok;
+    if (FocusIn(focus, w.cancel)) {
+      for (GtkWidget* layout : w.layouts) {
+        if (gtk_check_button_get_active(GTK_CHECK_BUTTON(layout)))
+          return layout;
+      }
+      return w.layouts[0];
+    }
+    return nullptr;
+  }
+  if (FocusIn(focus, w.ok))
+    return rowLast;
+  if (FocusIn(focus, w.idle))
+    return w.fire;
+  for (GtkWidget* layout : w.layouts) {
+    if (FocusIn(focus, layout))
+      return w.cancel;
+  }
+  return nullptr;
+}
+
+// Return presses OK wherever the focus is, except on Cancel, the links and the XScreenSaver
+// button, which take it themselves; Esc cancels.
+gboolean OnKey(GtkEventControllerKey*, guint key, guint, GdkModifierType state, gpointer data) {
   SettingsWindow& w = *static_cast<SettingsWindow*>(data);
   if (key == GDK_KEY_Escape) {
     Finish(w, false);
     return TRUE;
   }
+  if (key == GDK_KEY_Tab || key == GDK_KEY_KP_Tab || key == GDK_KEY_ISO_Left_Tab) {
+    const bool back = key == GDK_KEY_ISO_Left_Tab || (state & GDK_SHIFT_MASK) != 0;
+    if (GtkWidget* next = NextFocus(w, gtk_root_get_focus(GTK_ROOT(w.window)), back)) {
+      gtk_widget_grab_focus(next);
+      return TRUE;
+    }
+    return FALSE;
+  }
   if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter) {
     GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(w.window));
-    if (focus != nullptr && (focus == w.cancel || GTK_IS_LINK_BUTTON(focus))) {
+    if (focus != nullptr &&
+        (focus == w.cancel || GTK_IS_LINK_BUTTON(focus) || focus == w.addToXscreensaver)) {
       return FALSE;
     }
     Finish(w, true);
@@ -280,9 +494,24 @@ GdkTexture* ResourceTexture(const char* name) {
   return texture;
 }
 
+// The idle row as the autostart entry has it: on with its minutes, or off with the default.
+void FillIdleRow(SettingsWindow& w) {
+  char* text = nullptr;
+  gsize size = 0;
+  std::optional<int> seconds;
+  if (g_file_get_contents(w.autostartPath.c_str(), &text, &size, nullptr)) {
+    seconds = IdleSecondsOfEntry(std::string_view(text, size));
+    g_free(text);
+  }
+  w.idleWasOn = seconds.has_value();
+  gtk_check_button_set_active(GTK_CHECK_BUTTON(w.idle), w.idleWasOn);
+  const int minutes = seconds ? IdleMinutesOfSeconds(*seconds) : kIdleMinutesDefault;
+  gtk_editable_set_text(GTK_EDITABLE(w.idleMinutes), std::to_string(minutes).c_str());
+}
+
 void Build(SettingsWindow& w) {
   w.window = gtk_window_new();
-  gtk_window_set_title(GTK_WINDOW(w.window), U8(u8"ポロメキ設定"));
+  gtk_window_set_title(GTK_WINDOW(w.window), T(kTextCaption));
   gtk_window_set_resizable(GTK_WINDOW(w.window), FALSE);
 
   GtkCssProvider* css = gtk_css_provider_new();
@@ -316,8 +545,8 @@ void Build(SettingsWindow& w) {
   gtk_widget_set_valign(icon, GTK_ALIGN_START);
   gtk_widget_set_margin_end(icon, 8);
   gtk_grid_attach(GTK_GRID(about), icon, 0, 0, 1, 3);
-  gtk_grid_attach(GTK_GRID(about), Label(U8(u8"ポロメキ")), 1, 0, 2, 1);
-  gtk_grid_attach(GTK_GRID(about), Label(U8(kCopyright)), 1, 1, 2, 1);
+  gtk_grid_attach(GTK_GRID(about), Label(T(kTextName)), 1, 0, 2, 1);
+  gtk_grid_attach(GTK_GRID(about), Label(T(kTextCopyright)), 1, 1, 2, 1);
   gtk_grid_attach(GTK_GRID(about), Label("Version:"), 1, 2, 1, 1);
   gtk_grid_attach(GTK_GRID(about), Label(POROMEKI_VERSION), 2, 2, 1, 1);
   gtk_grid_attach(GTK_GRID(about), Label("URL: "), 1, 3, 1, 1);
@@ -340,11 +569,11 @@ void Build(SettingsWindow& w) {
   gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
   gtk_box_append(GTK_BOX(row), grid);
 
-  gtk_grid_attach(GTK_GRID(grid), Label(U8(u8"時刻表示")), 0, 0, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), Label(T(kTextLayout)), 0, 0, 1, 1);
   GtkWidget* layoutRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
-  const char8_t* layoutNames[3] = {u8"１２時間", u8"２４時間", u8"２４時間（時分）"};
+  const SystemText* layoutNames[3] = {&kTextLayout12Hour, &kTextLayout24Hour, &kTextLayout24HourHM};
   for (int i = 0; i < 3; ++i) {
-    w.layouts[i] = gtk_check_button_new_with_label(U8(layoutNames[i]));
+    w.layouts[i] = gtk_check_button_new_with_label(T(*layoutNames[i]));
     if (i > 0) {
       gtk_check_button_set_group(GTK_CHECK_BUTTON(w.layouts[i]), GTK_CHECK_BUTTON(w.layouts[0]));
     }
@@ -352,21 +581,21 @@ void Build(SettingsWindow& w) {
   }
   gtk_grid_attach(GTK_GRID(grid), layoutRow, 1, 0, 1, 1);
 
-  gtk_grid_attach(GTK_GRID(grid), Label(U8(u8"表示間隔")), 0, 1, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), Label(T(kTextInterval)), 0, 1, 1, 1);
   w.interval = NumberField();
   gtk_grid_attach(GTK_GRID(grid), WithUnit(w.interval, "[*100msec]"), 1, 1, 1, 1);
 
-  gtk_grid_attach(GTK_GRID(grid), Label(U8(u8"移動距離（横方向）")), 0, 2, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), Label(T(kTextStep)), 0, 2, 1, 1);
   w.step = NumberField();
   gtk_grid_attach(GTK_GRID(grid), WithUnit(w.step, "[*32pixel]"), 1, 2, 1, 1);
 
   gtk_grid_attach(GTK_GRID(grid), Label("BGM"), 0, 3, 1, 1);
-  w.bgm = gtk_check_button_new_with_label(U8(u8"BGMあり"));
+  w.bgm = gtk_check_button_new_with_label(T(kTextBgm));
   gtk_widget_set_halign(w.bgm, GTK_ALIGN_START);
   gtk_grid_attach(GTK_GRID(grid), w.bgm, 1, 3, 1, 1);
 
-  gtk_grid_attach(GTK_GRID(grid), Label(U8(u8"踊り方")), 0, 4, 1, 1);
-  w.fire = gtk_check_button_new_with_label(U8(u8"毎時００分に火を噴く"));
+  gtk_grid_attach(GTK_GRID(grid), Label(T(kTextDance)), 0, 4, 1, 1);
+  w.fire = gtk_check_button_new_with_label(T(kTextFire));
   gtk_widget_set_halign(w.fire, GTK_ALIGN_START);
   gtk_grid_attach(GTK_GRID(grid), w.fire, 1, 4, 1, 1);
 
@@ -375,7 +604,7 @@ void Build(SettingsWindow& w) {
   gtk_widget_set_hexpand(buttons, TRUE);
   gtk_widget_set_halign(buttons, GTK_ALIGN_END);
   w.ok = gtk_button_new_with_label("OK");
-  w.cancel = gtk_button_new_with_label(U8(u8"キャンセル"));
+  w.cancel = gtk_button_new_with_label(T(kTextCancel));
   gtk_widget_add_css_class(w.ok, "suggested-action");
   gtk_box_append(GTK_BOX(buttons), w.ok);
   gtk_box_append(GTK_BOX(buttons), w.cancel);
@@ -384,6 +613,26 @@ void Build(SettingsWindow& w) {
   g_signal_connect(w.ok, "clicked", G_CALLBACK(OnOk), &w);
   g_signal_connect(w.cancel, "clicked", G_CALLBACK(OnCancel), &w);
   gtk_window_set_default_widget(GTK_WINDOW(w.window), w.ok);
+
+  // Below the dialog's content: start when idle, and XScreenSaver's list.
+  GtkWidget* bottom = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_widget_set_margin_start(bottom, 8);
+  gtk_widget_set_margin_end(bottom, 8);
+  // TRANSLATORS: the check box before the minutes of "start when idle for N minutes".
+  w.idle = gtk_check_button_new_with_label(Tr("Start when idle for"));
+  gtk_box_append(GTK_BOX(bottom), w.idle);
+  w.idleMinutes = NumberField();
+  // TRANSLATORS: the text after the minutes of "start when idle for N minutes".
+  gtk_box_append(GTK_BOX(bottom), WithUnit(w.idleMinutes, Tr("minutes")));
+  if (char* xscreensaver = g_find_program_in_path("xscreensaver")) {
+    g_free(xscreensaver);
+    w.addToXscreensaver = gtk_button_new_with_label(Tr("Add to XScreenSaver"));
+    gtk_widget_set_hexpand(w.addToXscreensaver, TRUE);
+    gtk_widget_set_halign(w.addToXscreensaver, GTK_ALIGN_END);
+    g_signal_connect(w.addToXscreensaver, "clicked", G_CALLBACK(OnAddToXscreensaver), &w);
+    gtk_box_append(GTK_BOX(bottom), w.addToXscreensaver);
+  }
+  gtk_box_append(GTK_BOX(page), bottom);
 
   GtkEventController* keys = gtk_event_controller_key_new();
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
@@ -396,9 +645,10 @@ void Build(SettingsWindow& w) {
     GdkCursor* cursor = gdk_cursor_new_from_texture(cursorPicture, 0, 0, nullptr);
     gtk_widget_set_cursor(w.window, cursor);
     GdkCursor* arrow = gdk_cursor_new_from_name("default", nullptr);
-    for (GtkWidget* control :
-         {w.ok, w.cancel, w.layouts[0], w.layouts[1], w.layouts[2], w.bgm, w.fire}) {
-      gtk_widget_set_cursor(control, arrow);
+    for (GtkWidget* control : {w.ok, w.cancel, w.layouts[0], w.layouts[1], w.layouts[2], w.bgm,
+                               w.fire, w.idle, w.addToXscreensaver}) {
+      if (control != nullptr)
+        gtk_widget_set_cursor(control, arrow);
     }
     g_object_unref(arrow);
     g_object_unref(cursor);
@@ -406,16 +656,22 @@ void Build(SettingsWindow& w) {
   }
 }
 
-const char kUsage[] =
-    "usage: poromeki-settings [--settings FILE]\n"
-    "  the settings window of poromeki; OK saves the settings file, Cancel or Esc does not\n"
-    "  --settings  the settings file (default: the user's own)\n";
+const char* const kUsage =
+    N_("usage: poromeki-settings [--settings FILE]\n"
+       "  the settings window of poromeki; OK saves the settings file, Cancel or Esc does not\n"
+       "  --settings  the settings file (default: the user's own)\n");
 
 }  // namespace
 }  // namespace poromeki
 
+// (Last: the X11 headers define names such as None.)
+#ifdef GDK_WINDOWING_X11
+#include <gdk/x11/gdkx.h>
+#endif
+
 int main(int argc, char** argv) {
   using namespace poromeki;
+  InitTranslation();
   std::optional<std::string> path;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -424,33 +680,55 @@ int main(int argc, char** argv) {
     } else if (arg.rfind("--settings=", 0) == 0) {
       path = arg.substr(11);
     } else if (arg == "--help" || arg == "-help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(Tr(kUsage), stdout);
       return 0;
     } else {
-      std::fprintf(stderr, "poromeki-settings: unknown option %s\n%s", arg.c_str(), kUsage);
+      std::fprintf(stderr, Tr("poromeki-settings: unknown option %s\n"), arg.c_str());
+      std::fputs(Tr(kUsage), stderr);
       return 2;
     }
   }
+  // The application's id names the window to the desktop: the X11 class (from the program's
+  // name and class), the Wayland app id (from the application).
+  g_set_prgname(kAppId);
   if (!gtk_init_check()) {
-    std::fputs("poromeki-settings: cannot open the display\n", stderr);
+    std::fputs(Tr("poromeki-settings: cannot open the display\n"), stderr);
     return 1;
+  }
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+    gdk_x11_display_set_program_class(gdk_display_get_default(), kAppId);
+  }
+#endif
+  gtk_window_set_default_icon_name(kAppId);
+  // Not unique: each run edits the file it was given, and none hands over to another.
+  GtkApplication* application = gtk_application_new(kAppId, G_APPLICATION_NON_UNIQUE);
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(application), nullptr, &error)) {
+    g_warning("%s", error->message);
+    g_error_free(error);
   }
   g_resources_register(poromeki_settings_get_resource());
 
   SettingsWindow w;
   w.path = path ? *path : DefaultSettingsPath();
+  w.saver = FindSaver();
+  w.autostartPath = IdleAutostartPath(g_get_user_config_dir());
   {
     FileProfileStore store(w.path);
     LoadSettings(w.settings, store);
   }
   w.loop = g_main_loop_new(nullptr, FALSE);
   Build(w);
+  gtk_window_set_application(GTK_WINDOW(w.window), application);
   GtkSettingsControls controls(w);
   FillSettingsControls(w.settings, controls);
+  FillIdleRow(w);
   gtk_window_present(GTK_WINDOW(w.window));
   gtk_widget_grab_focus(w.ok);
   g_main_loop_run(w.loop);
   gtk_window_destroy(GTK_WINDOW(w.window));
   g_main_loop_unref(w.loop);
+  g_object_unref(application);
   return 0;
 }

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app_id.h"
 #include "saver_rules.h"
 #include "saver_run.h"
 #include "wayland_drawing.h"
@@ -594,7 +595,7 @@ void WaylandSaver::OutputReady(Output* output) {
     screen->toplevel = xdg_surface_get_toplevel(screen->xdgSurface);
     xdg_toplevel_add_listener(screen->toplevel, &kToplevelListener, screen.get());
     xdg_toplevel_set_title(screen->toplevel, "poromeki");
-    xdg_toplevel_set_app_id(screen->toplevel, "poromeki");
+    xdg_toplevel_set_app_id(screen->toplevel, kAppId);
     xdg_toplevel_set_fullscreen(screen->toplevel, output->output);
   }
   wl_surface_commit(surface);
@@ -667,7 +668,7 @@ bool WaylandSaver::Open() {
     screen->loader.SetScale(screen->scale);
     screen->frame = libdecor_decorate(decor_, surface, &kFrameInterface, screen.get());
     libdecor_frame_set_title(screen->frame, "poromeki");
-    libdecor_frame_set_app_id(screen->frame, "poromeki");
+    libdecor_frame_set_app_id(screen->frame, kAppId);
     libdecor_frame_map(screen->frame);
     run_.Log("a window (xdg-shell), decorations: %s", serverDecorations_
                                                           ? "the compositor's (xdg-decoration)"

@@ -1,0 +1,182 @@
+// Writing and reading the idle watcher's autostart entry.
+#include "idle_autostart.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "app_id.h"
+
+namespace poromeki {
+namespace {
+
+// Characters that make an Exec argument need quotes.
+constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+
+// One argument as the Exec key writes it: quoted when it holds a reserved character (with ", `,
+// $ and \ escaped inside), % doubled.
+std::string QuoteExecArgument(std::string_view arg) {
+  std::string out;
+  const bool quoted = arg.empty() || arg.find_first_of(kReserved) != std::string_view::npos;
+  if (quoted)
+    out += '"';
+  for (const char c : arg) {
+    if (quoted && (c == '"' || c == '`' || c == '$' || c == '\\'))
+      out += '\\';
+    if (c == '%')
+      out += '%';
+    out += c;
+  }
+  if (quoted)
+    out += '"';
+  return out;
+}
+
+// A string value of a desktop entry with its escapes (\\, \s, \n, \t, \r) undone.
+std::string UnescapeValue(std::string_view value) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size()) {
+      const char next = value[++i];
+      out += next == 's'   ? ' '
+             : next == 'n' ? '\n'
+             : next == 't' ? '\t'
+             : next == 'r' ? '\r'
+                           : next;
+    } else {
+      out += value[i];
+    }
+  }
+  return out;
+}
+
+// The value of a key of the [Desktop Entry] group (unlocalised), or nothing.
+std::optional<std::string> EntryValue(std::string_view entry, std::string_view key) {
+  bool inGroup = false;
+  while (!entry.empty()) {
+    const size_t end = entry.find('\n');
+    std::string_view line = entry.substr(0, end);
+    entry = end == std::string_view::npos ? std::string_view() : entry.substr(end + 1);
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    if (!line.empty() && line.front() == '[') {
+      inGroup = line == "[Desktop Entry]";
+      continue;
+    }
+    if (!inGroup || line.substr(0, key.size()) != key)
+      continue;
+    std::string_view rest = line.substr(key.size());
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    if (rest.empty() || rest.front() != '=')
+      continue;
+    rest.remove_prefix(1);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    return UnescapeValue(rest);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string IdleAutostartPath(const std::string& configDir) {
+  return configDir + "/autostart/poromeki-idle.desktop";
+}
+
+std::string IdleAutostartEntry(const std::string& saver, int seconds) {
+  std::string exec = QuoteExecArgument(saver) + " --idle " + std::to_string(seconds);
+  // The key file's own escape for a backslash.
+  std::string value;
+  for (const char c : exec) {
+    if (c == '\\')
+      value += '\\';
+    value += c;
+  }
+  // (UTF-8, as desktop entries are.)
+  const char8_t* japaneseName = u8"ポロメキ アイドル監視";
+  return std::string(
+             "[Desktop Entry]\n"
+             "Type=Application\n"
+             "Name=Poromeki idle watcher\n"
+             "Name[ja]=") +
+         reinterpret_cast<const char*>(japaneseName) +
+         "\n"
+         "Comment=Shows the Poromeki clock when the session has been idle\n"
+         "Exec=" +
+         value +
+         "\n"
+         "Icon=" +
+         kAppId +
+         "\n"
+         "Terminal=false\n"
+         "NoDisplay=true\n";
+}
+
+std::optional<std::vector<std::string>> SplitExec(std::string_view value) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '"') {
+      inWord = true;
+      for (++i;; ++i) {
+        if (i >= value.size())
+          return std::nullopt;  // no closing quote
+        if (value[i] == '"')
+          break;
+        if (value[i] == '\\' && i + 1 < value.size() &&
+            std::strchr("\"`$\\", value[i + 1]) != nullptr) {
+          ++i;
+        }
+        if (value[i] == '%' && i + 1 < value.size() && value[i + 1] == '%')
+          ++i;
+        word += value[i];
+      }
+    } else if (c == ' ' || c == '\t') {
+      if (inWord)
+        words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      if (c == '%' && i + 1 < value.size() && value[i + 1] == '%')
+        ++i;
+      word += value[i];
+      inWord = true;
+    }
+  }
+  if (inWord)
+    words.push_back(word);
+  return words;
+}
+
+std::optional<int> IdleSecondsOfEntry(std::string_view entry) {
+  if (EntryValue(entry, "Hidden") == "true")
+    return std::nullopt;
+  const std::optional<std::string> exec = EntryValue(entry, "Exec");
+  if (!exec)
+    return std::nullopt;
+  const std::optional<std::vector<std::string>> words = SplitExec(*exec);
+  if (!words)
+    return std::nullopt;
+  for (size_t i = 1; i + 1 < words->size(); ++i) {
+    if ((*words)[i] != "--idle")
+      continue;
+    const std::string& number = (*words)[i + 1];
+    int seconds = 0;
+    const auto [end, error] =
+        std::from_chars(number.data(), number.data() + number.size(), seconds);
+    if (error == std::errc() && end == number.data() + number.size() && seconds > 0) {
+      return seconds;
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+int IdleMinutesOfSeconds(int seconds) {
+  const int minutes = seconds / 60 + (seconds % 60 != 0 ? 1 : 0);
+  return minutes < kIdleMinutesMin   ? kIdleMinutesMin
+         : minutes > kIdleMinutesMax ? kIdleMinutesMax
+                                     : minutes;
+}
+
+}  // namespace poromeki

@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# The settings window's row below the dialog ("start when idle for N minutes") and its
+# XScreenSaver button, on an X server. OK with the row on writes the autostart entry
+# poromeki-idle.desktop under $XDG_CONFIG_HOME with the saver's --idle SECONDS and starts the
+# watcher; the window shows the entry's minutes when it opens again; off removes the entry and
+# ends the watcher; Cancel does nothing; the settings file's bytes stay as they are. The button is
+# there only where XScreenSaver is installed, runs the saver's --add-to-xscreensaver and shows
+# how it went.
+#
+# The saver here is a stand-in beside a copy of the settings program: it logs each run's
+# arguments and, run with --idle, stays as the watcher (replacing the one before) until
+# --idle-stop, as the real saver's watcher does. So the test decides on what the settings window
+# owes: the entry, and which command ran when. A last case opens the real program of the build
+# tree and checks that its entry runs the real saver beside it.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/settings_window_lib.sh"
+
+e2e_start_xvfb 1280x1024x24
+sw_locale en_US.UTF-8
+file=$E2E_TMP/settings/poromeki.ini
+entry=$XDG_CONFIG_HOME/autostart/poromeki-idle.desktop
+
+# The settings program and the stand-in saver beside it, with the build's catalogues.
+stub=$E2E_TMP/stub
+mkdir -p "$stub/bin" "$E2E_TMP/path"
+cp "$E2E_SETTINGS_PROGRAM" "$stub/bin/poromeki-settings"
+ln -s "$(cd "$E2E_LINUX_BIN/../locale" && pwd)" "$stub/locale"
+saver=$stub/bin/poromeki
+log=$stub/runs.log
+pidfile=$stub/watcher.pid
+cat >"$saver" <<STUB
+#!/bin/bash
+PATH=/usr/bin:/bin
+printf '%s\n' "\$*" >>"$log"
+case \$1 in
+  --idle)
+    [ -s "$pidfile" ] && kill "\$(cat "$pidfile")" 2>/dev/null
+    echo \$\$ >"$pidfile"
+    echo \$\$ >>"$stub/watchers"
+    trap 'exit 0' TERM
+    while :; do sleep 1 & wait \$!; done ;;
+  --idle-stop)
+    [ -s "$pidfile" ] && kill "\$(cat "$pidfile")" 2>/dev/null
+    rm -f "$pidfile" ;;
+  --add-to-xscreensaver)
+    [ -e "$stub/xss-fails" ] && { echo "cannot read ~/.xscreensaver" >&2; exit 1; }
+    echo "added" ;;
+esac
+exit 0
+STUB
+chmod +x "$saver"
+# An XScreenSaver "installed" on the window's PATH, or not.
+printf '#!/bin/sh\nexit 0\n' >"$E2E_TMP/path/xscreensaver"
+chmod +x "$E2E_TMP/path/xscreensaver"
+SW_COMMAND=(env "PATH=$E2E_TMP/path" "$stub/bin/poromeki-settings")
+no_xscreensaver=(env "PATH=$E2E_TMP/none" "$stub/bin/poromeki-settings")
+# The watcher is ended however the test ends.
+stop_watcher() {
+  local pid
+  for pid in $(cat "$stub/watchers" 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
+  e2e_cleanup
+}
+trap stop_watcher EXIT
+
+watcher() { cat "$pidfile" 2>/dev/null; }
+watching() { [ -s "$pidfile" ] && e2e_alive "$(cat "$pidfile")"; }
+# From OK: Tab six times to fire, then the row's check box and its minutes.
+to_idle() { sw_keys Tab Tab Tab Tab Tab Tab Tab; }
+set_minutes() { sw_keys Tab ctrl+a; sw_type "$1"; }
+
+# expect_entry SECONDS: the entry is exactly the one that runs the saver with --idle SECONDS.
+expect_entry() {
+  printf '%s\n' '[Desktop Entry]' 'Type=Application' 'Name=Poromeki idle watcher' \
+    'Name[ja]=ポロメキ アイドル監視' \
+    'Comment=Shows the Poromeki clock when the session has been idle' \
+    "Exec=$saver --idle $1" 'Icon=io.github.poromeki.Poromeki' 'Terminal=false' \
+    'NoDisplay=true' >"$E2E_TMP/expected.desktop"
+  cmp -s "$E2E_TMP/expected.desktop" "$entry" || e2e_fail "the entry holds: $(cat "$entry" 2>&1)"
+  desktop-file-validate "$entry" || e2e_fail "the entry is not a valid desktop entry"
+}
+# expect_runs LINE...: the saver was run exactly so since the last call (a watcher starts after
+# the window has gone: its line is waited for).
+log_lines() { [ "$(cat "$log" 2>/dev/null | wc -l)" -ge "$1" ]; }
+expect_runs() {
+  e2e_wait_for 30 log_lines $# || true
+  local want
+  want=$(printf '%s\n' "$@")
+  [ $# -gt 0 ] || want=""
+  [ "$(cat "$log" 2>/dev/null)" = "$want" ] || e2e_fail "the saver ran with: '$(cat "$log" 2>/dev/null)', expected '$want'"
+  rm -f "$log"
+}
+
+e2e_linux_settings "$file" 1 7 2 1 1
+cp "$file" "$E2E_TMP/before.ini"
+
+echo "case: turned on with 5 minutes, the entry is written and the watcher starts"
+sw_open "$file"
+to_idle
+sw_keys space
+set_minutes 5
+sw_keys Return
+sw_finish
+expect_entry 300
+e2e_wait_for 30 watching || e2e_fail "no watcher runs"
+expect_runs "--idle 300"
+first=$(watcher)
+cmp -s "$E2E_TMP/before.ini" "$file" || e2e_fail "the idle row changed the settings file"
+
+echo "case: opened again, the row shows the entry's minutes; OK starts a watcher in its place"
+sw_open "$file"
+sw_keys Return
+sw_finish
+expect_entry 300
+e2e_wait_for 30 e2e_gone "$first" || e2e_fail "the first watcher was not replaced"
+e2e_wait_for 30 watching || e2e_fail "no watcher runs"
+expect_runs "--idle 300"
+
+echo "case: Cancel with the row changed does nothing"
+sw_open "$file"
+to_idle
+sw_keys space
+set_minutes 9
+sw_click_cancel
+sw_finish
+expect_entry 300
+watching || e2e_fail "Cancel ended the watcher"
+expect_runs
+
+echo "case: minutes out of range are refused with a message, the entry stays"
+for minutes in 0 1441; do
+  sw_open "$file"
+  to_idle
+  set_minutes "$minutes"
+  sw_keys Return
+  sw_finish "Idle time out of range (1 to 1440 minutes)"
+  expect_entry 300
+  expect_runs
+done
+
+echo "case: turned off, the entry is removed and the watcher ends"
+running=$(watcher)
+sw_open "$file"
+to_idle
+sw_keys space Return
+sw_finish
+[ ! -e "$entry" ] || e2e_fail "the entry is still there"
+expect_runs "--idle-stop"
+e2e_wait_for 30 e2e_gone "$running" || e2e_fail "the watcher still runs"
+cmp -s "$E2E_TMP/before.ini" "$file" || e2e_fail "the idle row changed the settings file"
+
+echo "case: off and left off runs nothing"
+sw_open "$file"
+sw_keys Return
+sw_finish
+[ ! -e "$entry" ] || e2e_fail "an entry was written"
+expect_runs
+
+echo "case: an entry written by hand with --idle 90 shows 2 minutes, in Japanese too"
+mkdir -p "$(dirname "$entry")"
+printf '[Desktop Entry]\nType=Application\nName=mine\nExec=%s --idle 90\n' "$saver" >"$entry"
+sw_locale ja_JP.UTF-8
+sw_open "$file"
+sw_keys Return
+sw_finish
+expect_entry 120
+expect_runs "--idle 120"
+sw_locale en_US.UTF-8
+
+echo "case: the XScreenSaver button adds the saver to the list and says so"
+sw_open "$file"
+# Shift+Tab from OK: the row's last control, the button.
+sw_keys shift+Tab Return
+sw_answer Poromeki
+e2e_alive "$SW_PID" || e2e_fail "the window closed after the button"
+expect_runs "--add-to-xscreensaver"
+touch "$stub/xss-fails"
+xdotool windowfocus --sync "$SW_WIN"
+sleep 0.3
+sw_keys Return
+sw_answer Error
+expect_runs "--add-to-xscreensaver"
+xdotool windowfocus --sync "$SW_WIN"
+sleep 0.3
+sw_keys Escape
+sw_ended "Poromeki is in XScreenSaver's list." \
+  "Poromeki could not be added to XScreenSaver's list: cannot read ~/.xscreensaver"
+expect_runs
+
+echo "case: without XScreenSaver there is no button"
+SW_COMMAND=("${no_xscreensaver[@]}")
+sw_open "$file"
+# Shift+Tab from OK: the minutes; Return there is OK (the row is on since the hand-made entry).
+sw_keys shift+Tab Return
+sw_finish
+expect_runs "--idle 120"
+expect_entry 120
+
+echo "case: the real saver beside the settings program is the one the entry runs"
+# (Its watcher, where the saver has one, lives in a runtime directory of this test's own, and is
+# ended by turning the row off again.)
+rm -f "$entry"
+unset SW_COMMAND
+export XDG_RUNTIME_DIR=$E2E_TMP/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+sw_open "$file"
+to_idle
+sw_keys space
+set_minutes 1
+sw_keys Return
+sw_finish
+real_saver=$(realpath "$E2E_POROMEKI")
+grep -qxF "Exec=$real_saver --idle 60" "$entry" || e2e_fail "the entry runs: $(grep Exec "$entry")"
+sw_open "$file"
+to_idle
+sw_keys space Return
+# The saver's own answer to --idle-stop is not this test's to judge: a message, if any, is answered.
+gone_or_message() { e2e_gone "$SW_PID" || sw_has_message; }
+e2e_wait_for 60 gone_or_message || true
+e2e_gone "$SW_PID" || sw_answer Error
+e2e_wait_for 30 e2e_gone "$SW_PID" || e2e_fail "the settings window did not close"
+[ ! -e "$entry" ] || e2e_fail "the entry is still there"
+cmp -s "$E2E_TMP/before.ini" "$file" || e2e_fail "the idle row changed the settings file"
+
+echo "PASS"
