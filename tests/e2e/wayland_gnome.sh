@@ -59,7 +59,7 @@ e2e_wait_log window "decorations: libdecor's own (no xdg-decoration)"
 e2e_wait_log window "first tick"
 sleep 1
 # The frame (title bar and content) as the Shell places it, and the content's size as drawn.
-frame=$(e2e_gnome_value 'global.get_window_actors().map(a => a.meta_window).filter(w => w.get_wm_class() === "poromeki").map(w => { const r = w.get_frame_rect(); return [r.x, r.y, r.width, r.height].join(" "); }).join()') ||
+frame=$(e2e_gnome_value 'global.get_window_actors().map(a => a.meta_window).filter(w => w.get_wm_class() === "io.github.poromeki.Poromeki").map(w => { const r = w.get_frame_rect(); return [r.x, r.y, r.width, r.height].join(" "); }).join()') ||
   e2e_fail "no poromeki window in the Shell"
 read -r fx fy fw fh <<<"$frame"
 content=$(grep -o 'surface [0-9]*x[0-9]* ' "$E2E_TMP/window.log" | tail -1 | cut -d' ' -f2)
