@@ -31,8 +31,9 @@ const char kSaverUsage[] =
     "  --settings     the settings file (default: the user's own)\n"
     "  --soundfont    the SoundFont for the music\n"
     "  --mode ... --bgm-file  override the settings file: layout (1 12-hour, 2 24-hour,\n"
-    "                 3 hours and minutes), interval (x 100 ms), step (cells per tick),\n"
-    "                 fire on the hour, music on, the MIDI file\n"
+    "                 3 hours and minutes), interval (x 100 ms, 5 to 100), step (cells per\n"
+    "                 tick, 0 to 5), fire on the hour (0 or 1), music on (0 or 1), the MIDI\n"
+    "                 file\n"
     "  --sprites DIR  the 14 bitmaps from DIR/IDB_BITMAP_PIMO_*.bmp\n"
     "  --scale N      sprites N times as large, 1 to 8 (default: the screen's Xft.dpi / 96)\n"
     "  --ticks N      end after N ticks\n"
@@ -60,6 +61,36 @@ std::string Normalize(const std::string& arg, std::optional<std::string>* inline
     name.erase(eq);
   }
   return name;
+}
+
+// The setting overrides that take a whole number within a range.
+struct RangedOption {
+  const char* name;  // without its first dash
+  int32_t low;
+  int32_t high;
+  std::optional<int32_t> SettingOverrides::*field;
+};
+constexpr RangedOption kRangedOptions[] = {
+    {"-mode", 1, 3, &SettingOverrides::mode},   {"-interval", 5, 100, &SettingOverrides::interval},
+    {"-step", 0, 5, &SettingOverrides::step},   {"-fire", 0, 1, &SettingOverrides::fire},
+    {"-music", 0, 1, &SettingOverrides::music},
+};
+
+const RangedOption* FindRangedOption(const std::string& name) {
+  for (const RangedOption& option : kRangedOptions)
+    if (name == option.name)
+      return &option;
+  return nullptr;
+}
+
+// "--interval takes a whole number from 5 to 100, not abc"; "--fire takes 0 or 1, not 2".
+std::string RangeMessage(const RangedOption& option, const std::string& value) {
+  const std::string name = std::string("-") + option.name;
+  if (option.high == option.low + 1)
+    return name + " takes " + std::to_string(option.low) + " or " + std::to_string(option.high) +
+           ", not " + value;
+  return name + " takes a whole number from " + std::to_string(option.low) + " to " +
+         std::to_string(option.high) + ", not " + value;
 }
 
 }  // namespace
@@ -170,20 +201,15 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
       o.scale = n;
     } else if (name == "-ticks") {
       if (!ParseNumber(v, &o.ticks) || o.ticks < 0)
-        return fail("--ticks takes a count of ticks, not " + v);
+        return fail("--ticks takes a count of ticks, 0 or more, not " + v);
     } else {
-      if (!ParseNumber(v, &n))
-        return fail(args[i] + " takes a whole number, not " + v);
-      if (name == "-mode")
-        o.mode = n;
-      else if (name == "-interval")
-        o.interval = n;
-      else if (name == "-step")
-        o.step = n;
-      else if (name == "-fire")
-        o.fire = n;
-      else
-        o.music = n;
+      // The dialog's ranges: a layout 1 to 3, an interval of 5 to 100 (x 100 ms), a step of
+      // 0 to 5 cells, and the flags 0 or 1. A hand-edited settings file may hold other values;
+      // the command line does not.
+      const RangedOption* ranged = FindRangedOption(name);
+      if (!ParseNumber(v, &n) || n < ranged->low || n > ranged->high)
+        return fail(RangeMessage(*ranged, v));
+      o.*(ranged->field) = n;
     }
   }
   if (!explicitTarget) {
