@@ -13,6 +13,7 @@
 #include "saver_options.h"
 #include "wayland_saver.h"
 #include "x11_saver.h"
+#include "xscreensaver_list.h"
 
 #ifndef POROMEKI_VERSION
 #define POROMEKI_VERSION "0.5.1"
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
   if (parsed.options.version) {
     std::puts("poromeki " POROMEKI_VERSION);
     return 0;
+  }
+  if (parsed.options.addToXScreenSaver) {
+    return poromeki::AddToXScreenSaver();
   }
   if (parsed.options.configure) {
     return RunSettingsWindow(parsed.options);
