@@ -15,11 +15,11 @@ wayland=(libwayland-dev wayland-protocols libxkbcommon-dev librust-wayland-proto
          sway grim wtype xwayland swayidle)
 # Sound output through a sound server or ALSA, and a sound server for the tests.
 sound=(libpulse-dev libasound2-dev pulseaudio pulseaudio-utils)
-# The Linux settings window.
-settings_window=(libgtk-4-dev libglib2.0-dev-bin)
+# The Linux settings window, and msgfmt for the Linux programs' translations.
+settings_window=(libgtk-4-dev libglib2.0-dev-bin gettext)
 # Packages for users: the Windows installer, the Debian package, and the screen savers that run us.
 packaging=(nsis lintian dpkg-dev fakeroot man-db xscreensaver xscreensaver-data mate-screensaver dbus
-           dbus-x11)
+           dbus-x11 desktop-file-utils)
 
 sudo_=()
 [ "$(id -u)" -eq 0 ] || sudo_=(sudo)

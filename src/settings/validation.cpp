@@ -16,11 +16,6 @@ constexpr int32_t kMaximumInterval = 100;
 constexpr int32_t kMaximumSecondsStep = 5;
 constexpr int32_t kMaximumBounceStep = 1;
 
-constexpr const char* kResolutionMessage = "解像度エラー(1024×768以上)";
-constexpr const char* kIntervalMessage = "表示間隔範囲エラー(5～100)";
-constexpr const char* kSecondsStepMessage = "移動距離（横方向）エラー(0～5)";
-constexpr const char* kBounceStepMessage = "移動距離（横方向）エラー(0～1)";
-
 void ApplyLayoutRule(ClockSettings& settings, const ValidationInput& input, MessageSink& messages) {
   switch (input.layout) {
     case LayoutChoice::First:

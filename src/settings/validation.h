@@ -19,6 +19,12 @@ struct ValidationInput {
   int32_t desktopWidth;  // pixels
 };
 
+// The rejection messages (code page 932).
+inline constexpr const char* kResolutionMessage = "解像度エラー(1024×768以上)";
+inline constexpr const char* kIntervalMessage = "表示間隔範囲エラー(5～100)";
+inline constexpr const char* kSecondsStepMessage = "移動距離（横方向）エラー(0～5)";
+inline constexpr const char* kBounceStepMessage = "移動距離（横方向）エラー(0～1)";
+
 // Shows one rejection message (code page 932) and returns when the user has closed it.
 class MessageSink {
  public:

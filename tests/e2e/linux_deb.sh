@@ -24,7 +24,9 @@ echo "ok: lintian: no errors or warnings"
 # What the package must hold.
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$E2E_TMP/contents"
 for path in "$hack" /usr/bin/poromeki /usr/share/xscreensaver/config/poromeki.xml \
-  /usr/share/applications/screensavers/poromeki.desktop /usr/share/applications/poromeki.desktop \
+  /usr/share/applications/screensavers/poromeki.desktop /usr/share/applications/io.github.poromeki.Poromeki.desktop \
+  /usr/share/icons/hicolor/48x48/apps/io.github.poromeki.Poromeki.png \
+  /usr/share/icons/hicolor/scalable/apps/io.github.poromeki.Poromeki.svg \
   /usr/share/man/man6/poromeki.6.gz /usr/share/poromeki/ポロメキ.mid \
   /usr/share/doc/poromeki/copyright /usr/share/doc/poromeki/changelog.Debian.gz; do
   grep -qxF "$path" "$E2E_TMP/contents" || e2e_fail "the package lacks $path"

@@ -17,7 +17,7 @@ hack="$top/libexec/xscreensaver/poromeki"
 [ -L "$top/bin/poromeki" ] || e2e_fail "no link on the path"
 [ "$("$top/bin/poromeki" --version)" = "poromeki 0.5.1" ] || e2e_fail "the link does not run the hack"
 [ -s "$top/share/poromeki/ポロメキ.mid" ] || e2e_fail "no tune in the data directory"
-desktop="$top/share/applications/poromeki.desktop"
+desktop="$top/share/applications/io.github.poromeki.Poromeki.desktop"
 grep -qx "Exec=poromeki -window" "$desktop" || e2e_fail "desktop entry does not run poromeki -window"
 grep -qx "Exec=poromeki --configure" "$desktop" || e2e_fail "desktop entry has no settings action"
 [ -x "$top/libexec/poromeki/poromeki-settings" ] || e2e_fail "no settings window program"
@@ -37,6 +37,29 @@ grep -qx "Categories=Screensaver;" "$saver_entry" || e2e_fail "the screen savers
 man -l -Tutf8 "$top/share/man/man6/poromeki.6" 2>/dev/null | grep -q "poromeki -root" ||
   e2e_fail "no manual page in section 6"
 echo "ok: hack, link, tune, desktop entries, options file and manual page installed under $prefix"
+
+# The desktop entries are valid and show the application's icon, which is in the hicolor theme
+# at its usual sizes (PNGs of that size) and as an SVG; the entry's name is the application id
+# the windows carry.
+app_id=io.github.poromeki.Poromeki
+for entry in "$desktop" "$saver_entry"; do
+  desktop-file-validate "$entry" >"$E2E_TMP/validate" 2>&1 ||
+    e2e_fail "$(basename "$entry"): $(cat "$E2E_TMP/validate")"
+  grep -qx "Icon=$app_id" "$entry" || e2e_fail "$(basename "$entry") shows no icon $app_id"
+done
+for size in 16 24 32 48 64 128 256; do
+  png="$top/share/icons/hicolor/${size}x${size}/apps/$app_id.png"
+  [ "$(identify -format '%wx%h %[channels]' "$png" 2>/dev/null)" = "${size}x${size} srgba" ] ||
+    e2e_fail "no ${size}x${size} RGBA icon at $png: $(identify "$png" 2>&1)"
+done
+svg="$top/share/icons/hicolor/scalable/apps/$app_id.svg"
+python3 -c 'import sys, xml.etree.ElementTree as E; r = E.parse(sys.argv[1]).getroot(); assert r.tag.endswith("svg") and len(r) > 50' "$svg" ||
+  e2e_fail "no scalable icon at $svg"
+# The 256-pixel icon is the 32-pixel one, each pixel an 8 x 8 block.
+convert "$top/share/icons/hicolor/256x256/apps/$app_id.png" -sample 32x32 "$E2E_TMP/icon-sampled.png"
+[ "$(compare -metric AE "$E2E_TMP/icon-sampled.png" "$top/share/icons/hicolor/32x32/apps/$app_id.png" null: 2>&1)" = 0 ] ||
+  e2e_fail "the large icon is not the small one scaled up"
+echo "ok: valid desktop entries with the application icon at 16 to 256 pixels and scalable"
 
 # Every command line the options file can make: one per control value, with the line it should
 # produce in the saver's log (a setting as read, or the window's scale).

@@ -5,6 +5,7 @@
 #
 #   source tests/e2e/lib.sh; source tests/e2e/settings_window_lib.sh
 #   e2e_start_xvfb 1280x1024x24
+#   sw_locale en_US.UTF-8 # the window's language (Japanese, ja_JP.UTF-8, unless told)
 #   sw_open FILE          # runs poromeki --configure --settings FILE, waits until it is drawn
 #   sw_keys Tab Tab Right # keys; sw_type TEXT types text
 #   sw_click_ok / sw_click_cancel / sw_close / sw_click_link home|mail
@@ -13,15 +14,32 @@
 # GTK on the X server, drawn without OpenGL, without the accessibility bus, with its own
 # configuration (no settings of the machine's user).
 export GDK_BACKEND=x11 GSK_RENDERER=cairo NO_AT_BRIDGE=1 GTK_A11Y=none
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
 export XDG_CONFIG_HOME=$E2E_TMP/xdg-config XDG_DATA_HOME=$E2E_TMP/xdg-data
 export XDG_CACHE_HOME=$E2E_TMP/xdg-cache
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 
 E2E_SETTINGS_PROGRAM=$E2E_LINUX_BIN/poromeki-settings
 [ -x "$E2E_SETTINGS_PROGRAM" ] || e2e_fail "no $E2E_SETTINGS_PROGRAM (build first)"
-SW_TITLE='ポロメキ設定'
-SW_MESSAGE_TITLE='エラー'
+
+# sw_locale LOCALE [LANGUAGE]: the locale the window is opened in (LANG and LC_ALL; LANGUAGE,
+# gettext's list of languages, when given), and the titles of the window and its messages in
+# the language it then has.
+sw_locale() {
+  unset LANGUAGE LC_MESSAGES
+  export LANG=$1 LC_ALL=$1
+  [ -z "${2:-}" ] || export LANGUAGE=$2
+  case ${2:-$1} in
+    ja*)
+      SW_TITLE='ポロメキ設定'
+      SW_MESSAGE_TITLE='エラー'
+      ;;
+    *)
+      SW_TITLE='Poromeki Settings'
+      SW_MESSAGE_TITLE='Error'
+      ;;
+  esac
+}
+sw_locale ja_JP.UTF-8
 
 # The first visible window with exactly this title.
 sw_window_named() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The settings window (`poromeki --configure`) on Wayland: in a headless sway, typed into through
 # the virtual keyboard (wtype), OK saves the edited interval; a second window closed by the
-# compositor (as its close button would) writes nothing.
+# compositor (as its close button would) writes nothing. In the C.UTF-8 locale the window is in
+# English.
 set -euo pipefail
 source "$(dirname "$0")/wayland_lib.sh"
 
@@ -15,7 +16,7 @@ export XDG_CONFIG_HOME=$work/xdg-config XDG_CACHE_HOME=$work/xdg-cache XDG_DATA_
 file=$work/poromeki.ini
 
 window_open() {
-  e2e_as_user swaymsg -t get_tree 2>/dev/null | grep -q '"name": "ポロメキ設定"'
+  e2e_as_user swaymsg -t get_tree 2>/dev/null | grep -q '"name": "Poromeki Settings"'
 }
 # open: the settings window on $file, as the test user, focused by the compositor.
 open() {
@@ -44,6 +45,16 @@ e2e_linux_settings "$file" 1 7 2 1 1
 cp "$file" "$work/before.ini"
 open
 e2e_as_user grim "$work/window.png" || e2e_fail "no screenshot"
+# The compositor knows the window by the application id.
+app_id=$(e2e_as_user swaymsg -t get_tree | python3 -c '
+import json, sys
+def walk(node):
+    if node.get("name") == "Poromeki Settings":
+        print(node.get("app_id"))
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))')
+[ "$app_id" = io.github.poromeki.Poromeki ] || e2e_fail "the settings window's app id: $app_id"
 # From OK: Tab to Cancel, the layout, the interval; select it all and type 42; Return is OK.
 keys "-k Tab" "-k Tab" "-k Tab" "-M ctrl" a "-m ctrl" 4 2 "-k Return"
 finished
@@ -55,7 +66,7 @@ echo "ok: the window opens on Wayland and OK saves what was typed"
 cp "$file" "$work/before.ini"
 open
 keys "-k Tab" "-k Tab" "-k Tab" "-M ctrl" a "-m ctrl" 9 9
-e2e_as_user swaymsg '[title="ポロメキ設定"] kill' >/dev/null
+e2e_as_user swaymsg '[title="Poromeki Settings"] kill' >/dev/null
 finished
 cmp -s "$work/before.ini" "$file" || e2e_fail "closing the window changed the file"
 echo "ok: closed by the compositor, nothing written"

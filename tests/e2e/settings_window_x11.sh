@@ -3,7 +3,8 @@
 # table of edits checked by the settings file's bytes after OK (rejected values with their
 # messages), Cancel, Esc and the close button writing nothing, a missing file written fresh, a
 # hand-made file keeping its other sections and comments, the layout refused on a narrow screen,
-# the links handed to the desktop's handler, and the saver showing the saved layout afterwards.
+# the links handed to the desktop's handler, the saver showing the saved layout afterwards, and
+# the window in English or Japanese as the locale says.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/settings_window_lib.sh"
@@ -63,6 +64,34 @@ run_case "an emptied interval is 0, rejected" "1 30 2 1 1" \
   "sw_keys Tab Tab Tab ctrl+a BackSpace Return" "1 30 2 1 1" "$interval_rejected"
 run_case "layout 7 in the file shows the third choice" "7 5 0 1 1" \
   "sw_keys Return" "3 5 0 1 1"
+
+# The window and its messages in the locale's language: English where it is not Japanese (the
+# titles are read from the X server; the messages' texts from what the program reports).
+for locale in en_US.UTF-8 C.UTF-8 "en_US.UTF-8 ja" ja_JP.UTF-8; do
+  echo "case: in the locale $locale"
+  # shellcheck disable=SC2086
+  sw_locale $locale
+  case $SW_TITLE in
+    Poromeki*) messages=("Interval out of range (5 to 100)" "Step out of range (0 to 5)") ;;
+    *) messages=("$interval_rejected" "$step_rejected_12") ;;
+  esac
+  e2e_linux_settings "$file" 1 7 2 1 1
+  sw_open "$file"
+  set_interval 4
+  set_step 9
+  sw_keys Return
+  sw_finish "${messages[@]}"
+  sw_expect_settings "$file" 1 7 2 1 1
+done
+sw_locale ja_JP.UTF-8
+
+echo "case: the window's X11 class is the application id"
+app_class='WM_CLASS(STRING) = "io.github.poromeki.Poromeki", "io.github.poromeki.Poromeki"'
+sw_open "$file"
+[ "$(xprop -id "$SW_WIN" WM_CLASS)" = "$app_class" ] ||
+  e2e_fail "the settings window's class: $(xprop -id "$SW_WIN" WM_CLASS)"
+sw_keys Escape
+sw_finish
 
 # Cancel, Esc and the close button write nothing, to an existing file or a missing one.
 for how in sw_click_cancel "sw_keys Escape" sw_close "sw_keys Tab Return"; do
@@ -145,6 +174,8 @@ E2E_PIDS+=("$saver")
 e2e_wait_for 30 grep -q "first tick" "$E2E_TMP/saver.log" || e2e_fail "the saver did not tick"
 sleep 1
 saver_win=$(xdotool search --onlyvisible --name '^poromeki$' | head -1)
+[ "$(xprop -id "$saver_win" WM_CLASS)" = "$app_class" ] ||
+  e2e_fail "the saver's window class: $(xprop -id "$saver_win" WM_CLASS)"
 t0=$(date +%s)
 import -window "$saver_win" "$E2E_TMP/clock.png"
 t1=$(date +%s)

@@ -26,7 +26,7 @@ for how in q Escape close; do
   case $how in
     q) e2e_key_until_end "$how" q ;;
     Escape) e2e_key_until_end "$how" -k Escape ;;
-    close) e2e_swaymsg '[app_id="poromeki"] kill' >/dev/null ;;
+    close) e2e_swaymsg '[app_id="io.github.poromeki.Poromeki"] kill' >/dev/null ;;
   esac
   e2e_saver_ends "$how"
   echo "ok: $how ends -window"

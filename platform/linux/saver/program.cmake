@@ -20,5 +20,5 @@ install(CODE "
 ")
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/../install/poromeki.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/../install/poromeki.desktop
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../install/io.github.poromeki.Poromeki.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -2,7 +2,9 @@
 // the Windows configuration dialog: the about area with its two links, the three layouts, the
 // interval and step fields, the two check boxes, OK and Cancel. The values come from the settings
 // file through the shared fill logic and go back on OK through the shared read logic (with its
-// messages) and the Linux settings store; Cancel, Esc and the close button write nothing.
+// messages) and the Linux settings store; Cancel, Esc and the close button write nothing. Its
+// texts are in the user's language: the system's own Japanese texts in a Japanese locale,
+// English ones elsewhere.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -11,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "app_id.h"
 #include "settings/about_texts.h"
 #include "settings/config_dialog_logic.h"
 #include "settings/settings_store.h"
 #include "settings_store.h"
+#include "settings_window_texts.h"
 #include "text_encoding.h"
+#include "translation.h"
 
 extern "C" GResource* poromeki_settings_get_resource(void);
 
@@ -26,17 +31,23 @@ extern "C" GResource* poromeki_settings_get_resource(void);
 namespace poromeki {
 namespace {
 
-// The about area's texts, those of the Windows program's string table.
-constexpr const char8_t* kCopyright = u8"" POROMEKI_ABOUT_COPYRIGHT;
+// The about area's addresses, those of the Windows program's string table.
 constexpr const char* kHomePage = POROMEKI_ABOUT_HOME_PAGE;
 constexpr const char* kMailAddress = POROMEKI_ABOUT_MAIL_ADDRESS;
 
-const char* U8(const char8_t* text) {
-  return reinterpret_cast<const char*>(text);
-}
-
 std::string ToUtf8(const char* cp932) {
   return ConvertTextLossy(cp932, "UTF-8", "CP932");
+}
+
+// A system text in the user's language (UTF-8).
+const char* T(const SystemText& text) {
+  return Tr(text.english);
+}
+
+// A message of the shared rules (code page 932 Japanese) in the user's language.
+std::string MessageText(const char* cp932) {
+  const SystemText* text = FindSystemText(cp932);
+  return text != nullptr ? T(*text) : ToUtf8(cp932);
 }
 
 // The window's widgets and what it is editing.
@@ -86,8 +97,8 @@ void RunMessage(GtkWindow* owner, const std::string& text) {
   std::fprintf(stderr, "poromeki-settings: %s\n", text.c_str());  // also for a terminal's user
   GtkWidget* message = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
                                               GTK_BUTTONS_OK, "%s", text.c_str());
-  // The caption a message box without one of its own gets on a Japanese system.
-  gtk_window_set_title(GTK_WINDOW(message), U8(u8"エラー"));
+  // The caption a message box without one of its own gets.
+  gtk_window_set_title(GTK_WINDOW(message), T(kTextMessageCaption));
   g_object_ref(message);  // kept until the handlers are gone, however it was closed
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   const gulong answered =
@@ -136,7 +147,9 @@ class GtkSettingsControls : public SettingsControls {
       std::snprintf(buffer, size, "%s", text.c_str());
     }
   }
-  void ShowMessage(const char* text) override { RunMessage(GTK_WINDOW(w_.window), ToUtf8(text)); }
+  void ShowMessage(const char* text) override {
+    RunMessage(GTK_WINDOW(w_.window), MessageText(text));
+  }
   // The width in pixels of the monitor the window is on (or the first one).
   int32_t DesktopWidth() override {
     GdkDisplay* display = gtk_widget_get_display(w_.window);
@@ -282,7 +295,7 @@ GdkTexture* ResourceTexture(const char* name) {
 
 void Build(SettingsWindow& w) {
   w.window = gtk_window_new();
-  gtk_window_set_title(GTK_WINDOW(w.window), U8(u8"ポロメキ設定"));
+  gtk_window_set_title(GTK_WINDOW(w.window), T(kTextCaption));
   gtk_window_set_resizable(GTK_WINDOW(w.window), FALSE);
 
   GtkCssProvider* css = gtk_css_provider_new();
@@ -316,8 +329,8 @@ void Build(SettingsWindow& w) {
   gtk_widget_set_valign(icon, GTK_ALIGN_START);
   gtk_widget_set_margin_end(icon, 8);
   gtk_grid_attach(GTK_GRID(about), icon, 0, 0, 1, 3);
-  gtk_grid_attach(GTK_GRID(about), Label(U8(u8"ポロメキ")), 1, 0, 2, 1);
-  gtk_grid_attach(GTK_GRID(about), Label(U8(kCopyright)), 1, 1, 2, 1);
+  gtk_grid_attach(GTK_GRID(about), Label(T(kTextName)), 1, 0, 2, 1);
+  gtk_grid_attach(GTK_GRID(about), Label(T(kTextCopyright)), 1, 1, 2, 1);
   gtk_grid_attach(GTK_GRID(about), Label("Version:"), 1, 2, 1, 1);
   gtk_grid_attach(GTK_GRID(about), Label(POROMEKI_VERSION), 2, 2, 1, 1);
   gtk_grid_attach(GTK_GRID(about), Label("URL: "), 1, 3, 1, 1);
@@ -340,11 +353,11 @@ void Build(SettingsWindow& w) {
   gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
   gtk_box_append(GTK_BOX(row), grid);
 
-  gtk_grid_attach(GTK_GRID(grid), Label(U8(u8"時刻表示")), 0, 0, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), Label(T(kTextLayout)), 0, 0, 1, 1);
   GtkWidget* layoutRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
-  const char8_t* layoutNames[3] = {u8"１２時間", u8"２４時間", u8"２４時間（時分）"};
+  const SystemText* layoutNames[3] = {&kTextLayout12Hour, &kTextLayout24Hour, &kTextLayout24HourHM};
   for (int i = 0; i < 3; ++i) {
-    w.layouts[i] = gtk_check_button_new_with_label(U8(layoutNames[i]));
+    w.layouts[i] = gtk_check_button_new_with_label(T(*layoutNames[i]));
     if (i > 0) {
       gtk_check_button_set_group(GTK_CHECK_BUTTON(w.layouts[i]), GTK_CHECK_BUTTON(w.layouts[0]));
     }
@@ -352,21 +365,21 @@ void Build(SettingsWindow& w) {
   }
   gtk_grid_attach(GTK_GRID(grid), layoutRow, 1, 0, 1, 1);
 
-  gtk_grid_attach(GTK_GRID(grid), Label(U8(u8"表示間隔")), 0, 1, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), Label(T(kTextInterval)), 0, 1, 1, 1);
   w.interval = NumberField();
   gtk_grid_attach(GTK_GRID(grid), WithUnit(w.interval, "[*100msec]"), 1, 1, 1, 1);
 
-  gtk_grid_attach(GTK_GRID(grid), Label(U8(u8"移動距離（横方向）")), 0, 2, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), Label(T(kTextStep)), 0, 2, 1, 1);
   w.step = NumberField();
   gtk_grid_attach(GTK_GRID(grid), WithUnit(w.step, "[*32pixel]"), 1, 2, 1, 1);
 
   gtk_grid_attach(GTK_GRID(grid), Label("BGM"), 0, 3, 1, 1);
-  w.bgm = gtk_check_button_new_with_label(U8(u8"BGMあり"));
+  w.bgm = gtk_check_button_new_with_label(T(kTextBgm));
   gtk_widget_set_halign(w.bgm, GTK_ALIGN_START);
   gtk_grid_attach(GTK_GRID(grid), w.bgm, 1, 3, 1, 1);
 
-  gtk_grid_attach(GTK_GRID(grid), Label(U8(u8"踊り方")), 0, 4, 1, 1);
-  w.fire = gtk_check_button_new_with_label(U8(u8"毎時００分に火を噴く"));
+  gtk_grid_attach(GTK_GRID(grid), Label(T(kTextDance)), 0, 4, 1, 1);
+  w.fire = gtk_check_button_new_with_label(T(kTextFire));
   gtk_widget_set_halign(w.fire, GTK_ALIGN_START);
   gtk_grid_attach(GTK_GRID(grid), w.fire, 1, 4, 1, 1);
 
@@ -375,7 +388,7 @@ void Build(SettingsWindow& w) {
   gtk_widget_set_hexpand(buttons, TRUE);
   gtk_widget_set_halign(buttons, GTK_ALIGN_END);
   w.ok = gtk_button_new_with_label("OK");
-  w.cancel = gtk_button_new_with_label(U8(u8"キャンセル"));
+  w.cancel = gtk_button_new_with_label(T(kTextCancel));
   gtk_widget_add_css_class(w.ok, "suggested-action");
   gtk_box_append(GTK_BOX(buttons), w.ok);
   gtk_box_append(GTK_BOX(buttons), w.cancel);
@@ -414,8 +427,14 @@ const char kUsage[] =
 }  // namespace
 }  // namespace poromeki
 
+// (Last: the X11 headers define names such as None.)
+#ifdef GDK_WINDOWING_X11
+#include <gdk/x11/gdkx.h>
+#endif
+
 int main(int argc, char** argv) {
   using namespace poromeki;
+  InitTranslation();
   std::optional<std::string> path;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -431,9 +450,25 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The application's id names the window to the desktop: the X11 class (from the program's
+  // name and class), the Wayland app id (from the application).
+  g_set_prgname(kAppId);
   if (!gtk_init_check()) {
     std::fputs("poromeki-settings: cannot open the display\n", stderr);
     return 1;
+  }
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+    gdk_x11_display_set_program_class(gdk_display_get_default(), kAppId);
+  }
+#endif
+  gtk_window_set_default_icon_name(kAppId);
+  // Not unique: each run edits the file it was given, and none hands over to another.
+  GtkApplication* application = gtk_application_new(kAppId, G_APPLICATION_NON_UNIQUE);
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(application), nullptr, &error)) {
+    g_warning("%s", error->message);
+    g_error_free(error);
   }
   g_resources_register(poromeki_settings_get_resource());
 
@@ -445,6 +480,7 @@ int main(int argc, char** argv) {
   }
   w.loop = g_main_loop_new(nullptr, FALSE);
   Build(w);
+  gtk_window_set_application(GTK_WINDOW(w.window), application);
   GtkSettingsControls controls(w);
   FillSettingsControls(w.settings, controls);
   gtk_window_present(GTK_WINDOW(w.window));
@@ -452,5 +488,6 @@ int main(int argc, char** argv) {
   g_main_loop_run(w.loop);
   gtk_window_destroy(GTK_WINDOW(w.window));
   g_main_loop_unref(w.loop);
+  g_object_unref(application);
   return 0;
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app_id.h"
 #include "saver_rules.h"
 #include "saver_run.h"
 #include "wayland_drawing.h"
@@ -561,7 +562,7 @@ bool WaylandSaver::Open() {
     screen->toplevel = xdg_surface_get_toplevel(screen->xdgSurface);
     xdg_toplevel_add_listener(screen->toplevel, &kToplevelListener, screen.get());
     xdg_toplevel_set_title(screen->toplevel, "poromeki");
-    xdg_toplevel_set_app_id(screen->toplevel, "poromeki");
+    xdg_toplevel_set_app_id(screen->toplevel, kAppId);
     if (fullscreen) {
       xdg_toplevel_set_fullscreen(screen->toplevel, nullptr);
     } else if (decorations_ != nullptr) {

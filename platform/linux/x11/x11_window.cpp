@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "app_id.h"
 #include "saver_rules.h"
 
 namespace poromeki {
@@ -25,10 +27,9 @@ void SetTitles(Display* display, Window window) {
                   reinterpret_cast<const unsigned char*>(title),
                   static_cast<int>(std::strlen(reinterpret_cast<const char*>(title))));
   XClassHint hint;
-  char name[] = "poromeki";
-  char klass[] = "Poromeki";
-  hint.res_name = name;
-  hint.res_class = klass;
+  std::string id = kAppId;  // both parts, as the desktop entry is named
+  hint.res_name = id.data();
+  hint.res_class = id.data();
   XSetClassHint(display, window, &hint);
 }
 
