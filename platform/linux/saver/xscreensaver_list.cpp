@@ -8,13 +8,27 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "translation.h"
+
 namespace poromeki {
 namespace {
+
+// One line "poromeki: MESSAGE" from a format in the user's language.
+void Say(FILE* to, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Say(FILE* to, const char* format, ...) {
+  std::fputs("poromeki: ", to);
+  std::va_list args;
+  va_start(args, format);
+  std::vfprintf(to, format, args);
+  va_end(args);
+  std::fputc('\n', to);
+}
 
 // Where XScreenSaver looks for a hack named without a directory, besides PATH.
 constexpr const char* kHackDirectory = "/usr/libexec/xscreensaver";
@@ -388,7 +402,7 @@ ProgramsListEdit AddToProgramsList(std::optional<std::string_view> userFile,
 int AddToXScreenSaver() {
   const std::string home = HomeDirectory();
   if (home.empty()) {
-    std::fputs("poromeki: there is no home directory for ~/.xscreensaver\n", stderr);
+    Say(stderr, "%s", Tr("there is no home directory for ~/.xscreensaver"));
     return 1;
   }
   const std::string path = home + "/.xscreensaver";
@@ -401,10 +415,10 @@ int AddToXScreenSaver() {
   self[n] = '\0';
   const std::string command = XScreenSaverCommand(self, std::getenv("PATH"));
   if (command.empty()) {
-    std::fprintf(stderr,
-                 "poromeki: this program's path %s needs quoting; XScreenSaver's list takes it "
-                 "only as a plain command\n",
-                 self);
+    Say(stderr,
+        Tr("this program's path %s needs quoting; XScreenSaver's list takes it only as a plain "
+           "command"),
+        self);
     return 1;
   }
 
@@ -415,7 +429,7 @@ int AddToXScreenSaver() {
   if (lstat(path.c_str(), &info) == 0) {
     target = CanonicalPath(path);
     if (target.empty() || stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-      std::fprintf(stderr, "poromeki: %s is not a regular file (or a link to one)\n", path.c_str());
+      Say(stderr, Tr("%s is not a regular file (or a link to one)"), path.c_str());
       return 1;
     }
     exists = true;
@@ -428,7 +442,7 @@ int AddToXScreenSaver() {
   if (exists) {
     userFile = ReadWhole(target, &error);
     if (!userFile) {
-      std::fprintf(stderr, "poromeki: cannot read %s: %s\n", path.c_str(), std::strerror(error));
+      Say(stderr, Tr("cannot read %s: %s"), path.c_str(), std::strerror(error));
       return 1;
     }
   }
@@ -436,24 +450,23 @@ int AddToXScreenSaver() {
   const ProgramsListEdit edit = AddToProgramsList(userFile, appDefaults, command);
   switch (edit.result) {
     case ProgramsListEdit::Result::kNoList:
-      std::fprintf(stderr,
-                   "poromeki: %s has no list of hacks and XScreenSaver's own list (%s) is "
-                   "missing: is XScreenSaver installed?\n",
-                   path.c_str(), kXScreenSaverAppDefaults);
+      Say(stderr,
+          Tr("%s has no list of hacks and XScreenSaver's own list (%s) is missing: is "
+             "XScreenSaver installed?"),
+          path.c_str(), kXScreenSaverAppDefaults);
       return 1;
     case ProgramsListEdit::Result::kAlreadyListed:
-      std::printf("poromeki: XScreenSaver's list in %s has Poromeki already: %s\n", path.c_str(),
-                  edit.entry.c_str());
+      Say(stdout, Tr("XScreenSaver's list in %s has Poromeki already: %s"), path.c_str(),
+          edit.entry.c_str());
       return 0;
     case ProgramsListEdit::Result::kAdded:
       break;
   }
   if (!ReplaceFile(target, edit.text, exists, info.st_mode, &error)) {
-    std::fprintf(stderr, "poromeki: cannot write %s: %s\n", path.c_str(), std::strerror(error));
+    Say(stderr, Tr("cannot write %s: %s"), path.c_str(), std::strerror(error));
     return 1;
   }
-  std::printf("poromeki: added \"%s\" to XScreenSaver's list in %s\n", command.c_str(),
-              path.c_str());
+  Say(stdout, Tr("added \"%s\" to XScreenSaver's list in %s"), command.c_str(), path.c_str());
   return 0;
 }
 
