@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # poromeki --add-to-xscreensaver, as an ordinary user with a home of the test's own, against the
-# real XScreenSaver 6.06: without a ~/.xscreensaver it writes one whose list the daemon runs
-# Poromeki from (`xscreensaver-command -select N` shows the clock on the screen); in a file that
+# real XScreenSaver 6.06: without a ~/.xscreensaver it writes one whose list the running daemon
+# reads and runs Poromeki from (`xscreensaver-command -select N` shows the clock); in a file that
 # has a list it adds the entry and keeps every other byte, and the settings program then shows
 # Poromeki's preview; a second run changes nothing; a home it cannot write is an error.
 set -euo pipefail
@@ -62,6 +62,11 @@ entries() {
 }
 
 # --- No ~/.xscreensaver: XScreenSaver's own list and Poromeki. ---------------------------------
+# The daemon runs already; it reads the new file by itself.
+start "$E2E_TMP/daemon.log" xscreensaver -no-splash -verbose
+daemon=$started
+e2e_wait_for 20 user xscreensaver-command -version >/dev/null 2>&1 ||
+  e2e_fail "the daemon does not answer: $(cat "$E2E_TMP/daemon.log")"
 out=$(user "$E2E_POROMEKI" --add-to-xscreensaver) || e2e_fail "exit status $?: $out"
 grep -qF 'added "poromeki --root"' <<<"$out" || e2e_fail "said: $out"
 [ -f "$home/.xscreensaver" ] || e2e_fail "no ~/.xscreensaver"
@@ -76,10 +81,6 @@ grep -qF "has Poromeki already" <<<"$out" || e2e_fail "second run said: $out"
 cmp -s "$E2E_TMP/first" "$home/.xscreensaver" || e2e_fail "the second run changed the file"
 echo "ok: a new ~/.xscreensaver lists XScreenSaver's $defaults hacks and Poromeki; a second run changes nothing"
 
-start "$E2E_TMP/daemon.log" xscreensaver -no-splash -verbose
-daemon=$started
-e2e_wait_for 20 user xscreensaver-command -version >/dev/null 2>&1 ||
-  e2e_fail "the daemon does not answer: $(cat "$E2E_TMP/daemon.log")"
 user xscreensaver-command -select "$count" >/dev/null
 e2e_wait_for 30 our_saver_below "$daemon" >/dev/null ||
   e2e_fail "-select $count started no poromeki: $(grep forked "$E2E_TMP/daemon.log" | tail -3)"
