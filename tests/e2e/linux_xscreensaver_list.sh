@@ -71,7 +71,7 @@ out=$(user "$E2E_POROMEKI" --add-to-xscreensaver) || e2e_fail "exit status $?: $
 grep -qF 'added "poromeki --root"' <<<"$out" || e2e_fail "said: $out"
 [ -f "$home/.xscreensaver" ] || e2e_fail "no ~/.xscreensaver"
 defaults=$(awk '/^\*programs:/ { on = 1; next } on { print } on && !/\\$/ { exit }' /etc/X11/app-defaults/XScreenSaver | grep -c .)
-count=$(entries "$home/.xscreensaver" | grep -c .)
+count=$(entries "$home/.xscreensaver" | grep -c '\\n')
 [ "$count" -eq $((defaults + 1)) ] || e2e_fail "$count entries, expected the $defaults of XScreenSaver and one more"
 entries "$home/.xscreensaver" | tail -1 | grep -qP '^\t\t\t\tporomeki --root\t+ +\\n\\$' ||
   e2e_fail "the last entry is '$(entries "$home/.xscreensaver" | tail -1)'"
@@ -93,6 +93,33 @@ import -window root "$E2E_TMP/screen.png"
 t1=$(date +%s)
 e2e_expect_clock "$E2E_TMP/screen.png" 3 "$t0" "$t1"
 echo "ok: the daemon runs Poromeki from the list, and it shows the clock"
+
+# Not on the path: the entry names the program by its full path, broken into lines as XScreenSaver
+# breaks a long command, and the daemon runs it from there.
+user xscreensaver-command -deactivate >/dev/null
+e2e_wait_for 20 e2e_gone "$saver" || e2e_fail "the saver did not end on -deactivate"
+# The daemon notices a changed file by its time in whole seconds: the new one is written in a
+# later second than the daemon's last look (at the deactivation), and it looks again later.
+sleep 1.1
+rm "$home/.xscreensaver"
+out=$(PATH=/usr/bin:/bin user "$E2E_POROMEKI" --add-to-xscreensaver) || e2e_fail "exit status $?: $out"
+full=$(readlink -f "$E2E_POROMEKI")
+grep -qF "added \"$full --root\"" <<<"$out" || e2e_fail "said: $out"
+[ "$(entries "$home/.xscreensaver" | grep -c '\\n')" -eq "$count" ] || e2e_fail "not $count entries"
+grep -qF "$full" "$home/.xscreensaver" || e2e_fail "no $full in the file"
+# A selection while the daemon still fades back from the last run may start another hack: asked
+# again, it switches to the one selected.
+selected=""
+for attempt in 1 2 3 4 5; do
+  user xscreensaver-command -select "$count" >/dev/null
+  if e2e_wait_for 8 our_saver_below "$daemon" >/dev/null; then selected=yes; break; fi
+done
+[ -n "$selected" ] || e2e_fail "-select $count started no poromeki: $(grep -E "forked|init file|select" "$E2E_TMP/daemon.log" | grep -v gl-visual | tail -12)"
+saver=$(our_saver_below "$daemon")
+E2E_PIDS+=("$saver")
+args=$(tr '\0' ' ' <"/proc/$saver/cmdline")
+[ "${args%% *}" = "$full" ] || e2e_fail "the daemon ran '$args'"
+echo "ok: by its full path when it is not on the path: the daemon runs '$args'"
 below=$(descendants "$daemon")
 user xscreensaver-command -exit >/dev/null || true
 e2e_wait_for 20 e2e_gone "$saver" || e2e_fail "the saver did not end with the daemon"

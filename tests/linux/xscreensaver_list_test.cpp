@@ -1,4 +1,5 @@
-// Tests of Poromeki's entry in XScreenSaver's list: the layout of an entry, which entries are
+// Tests of Poromeki's entry in XScreenSaver's list: the layout of an entry (lines that
+// XScreenSaver 6.06's settings program wrote), which entries are
 // Poromeki's, and the edit of ~/.xscreensaver on a table of files (none, XScreenSaver's own,
 // hand-written ones, one that lists Poromeki already), which keeps everything else byte for byte.
 #include "xscreensaver_list.h"
@@ -59,9 +60,27 @@ TEST(XScreenSaverList, EntriesAreLaidOutAsXScreenSaverWritesThem) {
   EXPECT_EQ(FormatProgramsEntry("squirtorus --root", true),
             "\t\t\t\tsquirtorus --root\t\t\t    \\n\\");
   EXPECT_EQ(FormatProgramsEntry("poromeki --root", false), kEntry);
-  // A command beyond the columns is followed by one blank.
-  const std::string longCommand = "/home/someone/src/poromeki/build/linux/bin/poromeki --root";
-  EXPECT_EQ(FormatProgramsEntry(longCommand, false), "\t\t\t\t" + longCommand + " \\n");
+  // Longer commands, as that program broke them into lines.
+  const std::string a36(36, 'a'), a38(38, 'a'), a40(40, 'a');
+  const std::string path = "/b/" + std::string(30, 'c') + "/poromeki";
+  const struct {
+    std::string command;
+    std::string lines;
+  } cases[] = {
+      {a36 + " --root", "\t\t\t\t" + a36 + " --root \\n\\"},
+      {a38 + " --root", "\t\t\t\t" + a38 + "\t      \\\n\t\t\t\t  --root\t\t\t\t    \\n\\"},
+      {a40 + " --root", "\t\t\t\t" + a40 + "      \\\n\t\t\t\t  --root\t\t\t\t    \\n\\"},
+      {path + " --root -mode 3 -interval 20",
+       "\t\t\t\t\t\t\t\t\t      \\\n\t\t\t\t  " + path +
+           "   \\\n\t\t\t\t  --root -mode 3 -interval 20\t\t    \\n\\"},
+      {path + " --root -mode 3 -interval 20 -step 4 -fire 0 -music 0 -bgm-file /x/y/z.mid",
+       "\t\t\t\t\t\t\t\t\t      \\\n\t\t\t\t  " + path +
+           "   \\\n\t\t\t\t  --root -mode 3 -interval 20 -step 4\t      \\\n"
+           "\t\t\t\t  -fire 0 -music 0 -bgm-file /x/y/z.mid\t    \\n\\"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatProgramsEntry(c.command, true), c.lines) << c.command;
+  EXPECT_EQ(FormatProgramsEntry(a40 + " --root", false, "\r\n"),
+            "\t\t\t\t" + a40 + "      \\\r\n\t\t\t\t  --root\t\t\t\t    \\n");
 }
 
 TEST(XScreenSaverList, TheProgramOfAnEntry) {

@@ -38,6 +38,10 @@ constexpr const char* kProgramName = "poromeki";
 constexpr size_t kCommandColumn = 32;
 constexpr size_t kPadColumn = 72;
 constexpr size_t kEndColumn = 76;
+// A command too long for one line goes on in lines indented two more columns, each ending in
+// blanks to column 78 and a backslash.
+constexpr size_t kBreakColumn = 78;
+constexpr size_t kContinuedIndent = 2;
 
 struct Line {
   std::string_view text;  // without its line end
@@ -263,20 +267,64 @@ bool ReplaceFile(const std::string& target, const std::string& bytes, bool exist
 
 }  // namespace
 
-std::string FormatProgramsEntry(std::string_view command, bool continued) {
+std::string FormatProgramsEntry(std::string_view command, bool continued,
+                                std::string_view lineEnd) {
   std::string out;
   size_t column = 0;
   auto tab = [&] {
     out += '\t';
     column = (column / 8 + 1) * 8;
   };
+  auto spaces = [&](size_t count) {
+    out.append(count, ' ');
+    column += count;
+  };
+  auto put = [&](std::string_view text) {
+    out += text;
+    column += text.size();
+  };
+  // A line the list goes on from: tabs to column 72, then blanks to column 78 (at least three)
+  // and the backslash.
+  auto breakLine = [&] {
+    while ((column / 8 + 1) * 8 <= kPadColumn) tab();
+    spaces(column + 3 < kBreakColumn ? kBreakColumn - column : 3);
+    out += '\\';
+    out += lineEnd;
+    column = 0;
+    while (column < kCommandColumn) tab();
+    spaces(kContinuedIndent);
+  };
   while (column < kCommandColumn) tab();
-  out += command;
-  column += command.size();
+  if (kCommandColumn + command.size() < kEndColumn) {
+    put(command);
+  } else {
+    // Word by word within column 72; a word longer than that stands on a line of its own, and
+    // one that does not fit after the command's column starts the command on the next line.
+    bool lineEmpty = true;
+    size_t pos = 0;
+    while (pos < command.size()) {
+      if (command[pos] == ' ') {
+        ++pos;
+        continue;
+      }
+      const size_t next = command.find(' ', pos);
+      const std::string_view word =
+          command.substr(pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
+      pos = next == std::string_view::npos ? command.size() : next;
+      const size_t needed = word.size() + (lineEmpty ? 0 : 1);
+      if (column + needed > kPadColumn && (!lineEmpty || column == kCommandColumn)) {
+        breakLine();
+        lineEmpty = true;
+      }
+      if (!lineEmpty)
+        put(" ");
+      put(word);
+      lineEmpty = false;
+    }
+  }
   while ((column / 8 + 1) * 8 <= kPadColumn) tab();
   do {
-    out += ' ';
-    ++column;
+    spaces(1);
   } while (column < kEndColumn);
   out += continued ? "\\n\\" : "\\n";
   return out;
@@ -347,7 +395,7 @@ ProgramsListEdit AddToProgramsList(std::optional<std::string_view> userFile,
       if (!text.empty())
         text += '\n';
     }
-    text += ProgramsHeader() + "\n" + *defaults + FormatProgramsEntry(command, true) + "\n\n";
+    text += ProgramsHeader() + "\n" + *defaults + FormatProgramsEntry(command, true, "\n") + "\n\n";
     edit.result = ProgramsListEdit::Result::kAdded;
     edit.text = std::move(text);
     return edit;
@@ -373,7 +421,7 @@ ProgramsListEdit AddToProgramsList(std::optional<std::string_view> userFile,
   const std::string_view lastValue =
       resource->last == resource->first ? Trim(*ProgramsValue(last.text)) : Trim(last.text);
   if (resource->last > resource->first && lastValue.empty()) {
-    text += FormatProgramsEntry(command, true);
+    text += FormatProgramsEntry(command, true, end);
     text += end;
     text += last.text;
     text += last.end;
@@ -387,7 +435,7 @@ ProgramsListEdit AddToProgramsList(std::optional<std::string_view> userFile,
       text += " \\n\\";
     }
     text += end;
-    text += FormatProgramsEntry(command, false);
+    text += FormatProgramsEntry(command, false, end);
     text += end;
   }
   for (size_t i = resource->last + 1; i < lines.size(); ++i) {

@@ -15,8 +15,10 @@ inline constexpr const char* kXScreenSaverAppDefaults = "/etc/X11/app-defaults/X
 
 // One entry of the list as XScreenSaver writes it: the command from column 32 (tabs of 8
 // columns), padded with tabs to column 72 and spaces to column 76, then "\n" and, when the list
-// goes on after it, the backslash that continues the resource.
-std::string FormatProgramsEntry(std::string_view command, bool continued);
+// goes on after it, the backslash that continues the resource. A command too long for that is
+// broken between its words into lines that go on with a backslash, separated by `lineEnd`.
+std::string FormatProgramsEntry(std::string_view command, bool continued,
+                                std::string_view lineEnd = "\n");
 
 // The program an entry runs (its first word, after the "-" of a disabled entry, a visual such as
 // "GL:" and a quoted name); empty for an empty entry.
