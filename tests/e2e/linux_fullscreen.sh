@@ -5,6 +5,13 @@
 # 5 pixels in either direction does. -root takes no input: a move leaves it running.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+# reaped PID: PID has been waited for; its number may go to another process now, so the test's
+# end must not signal it.
+reaped() {
+  local p kept=()
+  for p in "${E2E_PIDS[@]}"; do [ "$p" = "$1" ] || kept+=("$p"); done
+  E2E_PIDS=("${kept[@]}")
+}
 unset XSCREENSAVER_WINDOW
 e2e_start_xvfb 1024x768x24
 
@@ -24,6 +31,7 @@ expect_end() {
   e2e_wait_for 3 e2e_gone "$pid" ||
     e2e_fail "$name did not end the full-screen saver"
   wait "$pid" || e2e_fail "$name: exit status $?"
+  reaped "$pid"
   echo "ok: $name ends it"
 }
 
@@ -68,4 +76,5 @@ sleep 1
 e2e_alive "$pid" || e2e_fail "-root ended on input: $(cat "$E2E_TMP/root.log")"
 kill -TERM "$pid"
 wait "$pid" || e2e_fail "-root: exit status $?"
+reaped "$pid"
 echo "ok: -root is not ended by pointer moves or clicks"

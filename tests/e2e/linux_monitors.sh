@@ -6,6 +6,13 @@
 # (XSCREENSAVER_WINDOW) keeps one clock.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+# reaped PID: PID has been waited for; its number may go to another process now, so the test's
+# end must not signal it.
+reaped() {
+  local p kept=()
+  for p in "${E2E_PIDS[@]}"; do [ "$p" = "$1" ] || kept+=("$p"); done
+  E2E_PIDS=("${kept[@]}")
+}
 unset XSCREENSAVER_WINDOW
 command -v xrandr >/dev/null || e2e_fail "xrandr is not installed"
 e2e_start_xvfb 2304x1024x24
@@ -69,6 +76,7 @@ grep "clock 1 of 1" "$E2E_TMP/root.log" | tail -1 | grep -q "2304x1024+0+0" ||
   e2e_fail "-root: $(grep clock "$E2E_TMP/root.log")"
 kill -TERM "$pid"
 wait "$pid" || e2e_fail "-root: exit status $?"
+reaped "$pid"
 echo "ok: with one monitor left, -root has one clock again"
 
 # -fullscreen, started on one monitor; the second one comes while it runs.
@@ -85,6 +93,7 @@ clock_in_each full
 e2e_alive "$pid" || e2e_fail "-fullscreen ended: $(cat "$E2E_TMP/full.log")"
 kill -TERM "$pid"
 wait "$pid" || e2e_fail "-fullscreen: exit status $?"
+reaped "$pid"
 echo "ok: -fullscreen follows the monitors: a whole clock on each"
 
 # XScreenSaver's window for one monitor (here a window over both): one clock.

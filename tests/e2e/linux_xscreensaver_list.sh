@@ -48,11 +48,28 @@ our_saver_below() {
   done
   return 1
 }
+# A process as PID:START (its start time), so that a number the system has given to another
+# process since is never signalled.
+ident() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  echo "$1:$(awk '{ print $20 }' <<<"${stat##*) }")"
+}
+same() { [ -n "$1" ] && [ "$(ident "${1%%:*}")" = "$1" ]; }
+# end_tree IDENT...: ends the given processes (PID:START, or a child's PID) and what they started,
+# listed beforehand, waiting for each to be gone.
 end_tree() {
-  local all=() pid
-  for pid in "$@"; do all+=("$pid" $(descendants "$pid")); done
-  for pid in "${all[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${all[@]}"; do e2e_wait_for 10 e2e_gone "$pid" || kill -KILL "$pid" 2>/dev/null || true; done
+  local all=() p child
+  for p in "$@"; do
+    [[ $p == *:* ]] || p=$(ident "$p")
+    [ -n "$p" ] || continue
+    all+=("$p")
+    for child in $(descendants "${p%%:*}"); do all+=("$(ident "$child")"); done
+  done
+  for p in "${all[@]}"; do same "$p" && kill -TERM "${p%%:*}" 2>/dev/null; done
+  for p in "${all[@]}"; do
+    e2e_wait_for 10 eval '! same "$p"' || { same "$p" && kill -KILL "${p%%:*}" 2>/dev/null; } || true
+  done
 }
 daemon="" settings=""
 trap 'end_tree $daemon $settings; e2e_cleanup' EXIT
@@ -84,9 +101,8 @@ echo "ok: a new ~/.xscreensaver lists XScreenSaver's $defaults hacks and Poromek
 user xscreensaver-command -select "$count" >/dev/null
 e2e_wait_for 30 our_saver_below "$daemon" >/dev/null ||
   e2e_fail "-select $count started no poromeki: $(grep forked "$E2E_TMP/daemon.log" | tail -3)"
-saver=$(our_saver_below "$daemon")
-E2E_PIDS+=("$saver")
-echo "the daemon runs '$(tr '\0' ' ' <"/proc/$saver/cmdline")' as hack $count"
+saver=$(ident "$(our_saver_below "$daemon")")
+echo "the daemon runs '$(tr '\0' ' ' <"/proc/${saver%%:*}/cmdline")' as hack $count"
 sleep 4
 t0=$(date +%s)
 import -window root "$E2E_TMP/screen.png"
@@ -97,7 +113,7 @@ echo "ok: the daemon runs Poromeki from the list, and it shows the clock"
 # Not on the path: the entry names the program by its full path, broken into lines as XScreenSaver
 # breaks a long command, and the daemon runs it from there.
 user xscreensaver-command -deactivate >/dev/null
-e2e_wait_for 20 e2e_gone "$saver" || e2e_fail "the saver did not end on -deactivate"
+e2e_wait_for 20 eval '! same "$saver"' || e2e_fail "the saver did not end on -deactivate"
 # The daemon notices a changed file by its time in whole seconds: the new one is written in a
 # later second than the daemon's last look (at the deactivation), and it looks again later.
 sleep 1.1
@@ -115,14 +131,13 @@ for attempt in 1 2 3 4 5; do
   if e2e_wait_for 8 our_saver_below "$daemon" >/dev/null; then selected=yes; break; fi
 done
 [ -n "$selected" ] || e2e_fail "-select $count started no poromeki: $(grep -E "forked|init file|select" "$E2E_TMP/daemon.log" | grep -v gl-visual | tail -12)"
-saver=$(our_saver_below "$daemon")
-E2E_PIDS+=("$saver")
-args=$(tr '\0' ' ' <"/proc/$saver/cmdline")
+saver=$(ident "$(our_saver_below "$daemon")")
+args=$(tr '\0' ' ' <"/proc/${saver%%:*}/cmdline")
 [ "${args%% *}" = "$full" ] || e2e_fail "the daemon ran '$args'"
 echo "ok: by its full path when it is not on the path: the daemon runs '$args'"
-below=$(descendants "$daemon")
+below=$(for p in $(descendants "$daemon"); do ident "$p"; done)
 user xscreensaver-command -exit >/dev/null || true
-e2e_wait_for 20 e2e_gone "$saver" || e2e_fail "the saver did not end with the daemon"
+e2e_wait_for 20 eval '! same "$saver"' || e2e_fail "the saver did not end with the daemon"
 # shellcheck disable=SC2086
 end_tree "$daemon" $below
 daemon=""
