@@ -4,6 +4,7 @@
 set -euo pipefail
 
 native=(build-essential cmake ninja-build pkg-config libpng-dev libgif-dev libstb-dev libx11-dev
+        libxrandr-dev
         libfluidsynth-dev fluidsynth timgm6mb-soundfont fluid-soundfont-gm sox
         libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
         xvfb xdotool x11-utils x11-xserver-utils imagemagick valgrind

@@ -23,12 +23,13 @@ namespace {
 
 struct ByteOrderMark {
   std::string_view bytes;
-  const char* encoding;  // as iconv names it
+  const char* encoding;   // as iconv names it
+  const char* described;  // as --verbose names it
 };
 constexpr ByteOrderMark kByteOrderMarks[] = {
-    {"\xef\xbb\xbf", "UTF-8"},
-    {"\xff\xfe", "UTF-16LE"},
-    {"\xfe\xff", "UTF-16BE"},
+    {"\xef\xbb\xbf", "UTF-8", "UTF-8 with a byte-order mark"},
+    {"\xff\xfe", "UTF-16LE", "UTF-16LE with a byte-order mark"},
+    {"\xfe\xff", "UTF-16BE", "UTF-16BE with a byte-order mark"},
 };
 
 std::string Utf8(const char8_t* text) {
@@ -154,11 +155,14 @@ SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
 
 std::optional<std::string> SettingsFile::Read() {
   encoding_ = nullptr;
+  byteOrderMark_ = false;
+  found_ = false;
   encodedLines_.clear();
   const int fd = OpenRegular(path_, O_RDONLY);
   if (fd < 0) {
     return std::nullopt;
   }
+  found_ = true;
   std::string bytes;
   char chunk[65536];
   for (;;) {
@@ -175,10 +179,39 @@ std::optional<std::string> SettingsFile::Read() {
   for (const ByteOrderMark& mark : kByteOrderMarks) {
     if (std::string_view(bytes).substr(0, mark.bytes.size()) == mark.bytes) {
       encoding_ = mark.encoding;
+      byteOrderMark_ = true;
       return Decode(std::string_view(bytes).substr(mark.bytes.size()), mark.encoding);
     }
   }
+  if (IsUtf8Text(bytes)) {
+    encoding_ = "UTF-8";
+    return Decode(bytes, encoding_);
+  }
   return bytes;
+}
+
+bool IsUtf8Text(std::string_view bytes) {
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return !ascii && ConvertText(bytes, "UTF-16LE", "UTF-8").has_value();
+}
+
+const char* SettingsFile::EncodingRead() const {
+  if (!found_) {
+    return "no file";
+  }
+  if (encoding_ == nullptr) {
+    return "code page 932";
+  }
+  if (!byteOrderMark_) {
+    return "UTF-8 without a byte-order mark";
+  }
+  for (const ByteOrderMark& mark : kByteOrderMarks) {
+    if (encoding_ == mark.encoding) {
+      return mark.described;
+    }
+  }
+  return encoding_;
 }
 
 std::string SettingsFile::Decode(std::string_view text, const char* encoding) {
@@ -219,19 +252,23 @@ std::string SettingsFile::Decode(std::string_view text, const char* encoding) {
 }
 
 std::string SettingsFile::Encode(const IniDocument& document) const {
-  for (const ByteOrderMark& mark : kByteOrderMarks) {
-    if (encoding_ == mark.encoding) {
-      std::string content(mark.bytes);
-      for (const IniDocument::Line& line : document.Lines()) {
-        content += line.origin < encodedLines_.size()
-                       ? encodedLines_[line.origin]
-                       : ConvertTextLossy(line.text, mark.encoding, "CP932");
-        content += ConvertTextLossy(line.end, mark.encoding, "CP932");
+  if (encoding_ == nullptr) {
+    return document.Serialize();
+  }
+  std::string content;
+  if (byteOrderMark_) {
+    for (const ByteOrderMark& mark : kByteOrderMarks) {
+      if (encoding_ == mark.encoding) {
+        content = mark.bytes;
       }
-      return content;
     }
   }
-  return document.Serialize();
+  for (const IniDocument::Line& line : document.Lines()) {
+    content += line.origin < encodedLines_.size() ? encodedLines_[line.origin]
+                                                  : ConvertTextLossy(line.text, encoding_, "CP932");
+    content += ConvertTextLossy(line.end, encoding_, "CP932");
+  }
+  return content;
 }
 
 void SettingsFile::Replace(const IniDocument& document) {

@@ -1,9 +1,12 @@
 // The settings store on Linux: our own profile functions on the settings file.
 //
-// The file is the same as on Windows: code page 932 text with CRLF line ends (or UTF-8 or UTF-16
-// after a byte-order mark, read as code page 932 and written back in the file's own encoding, with
-// the lines a save did not touch kept byte for byte). A save replaces the whole file at once, so an
-// interruption leaves either the old file or the new one.
+// The file is the same as on Windows: code page 932 text with CRLF line ends. A file in UTF-8 (with
+// or without a byte-order mark) or UTF-16 (after its byte-order mark) is read as code page 932 and
+// written back in its own encoding, with the lines a save did not touch kept byte for byte. A file
+// without a byte-order mark is UTF-8 when it holds non-ASCII bytes and all of them form valid UTF-8
+// (code page 932's Japanese text almost never does: its lead bytes 0x81..0x9F stand alone in
+// UTF-8); any other file, a pure-ASCII one too, is code page 932, and so is a new file. A save
+// replaces the whole file at once, so an interruption leaves either the old file or the new one.
 #pragma once
 
 #include <optional>
@@ -38,6 +41,9 @@ class SettingsFile : public ProfileFile {
   explicit SettingsFile(std::string path);
   std::optional<std::string> Read() override;
   void Replace(const IniDocument& document) override;
+  // The encoding of the file last read, for people: "code page 932", "UTF-8 without a byte-order
+  // mark", "UTF-8 with a byte-order mark", ...; "no file" when there was none to read.
+  const char* EncodingRead() const;
 
  private:
   // The text after a byte-order mark, in code page 932; keeps each line's own bytes.
@@ -46,12 +52,18 @@ class SettingsFile : public ProfileFile {
   std::string Encode(const IniDocument& document) const;
 
   std::string path_;
-  // The encoding of the file last read: code page 932 (null), or the one its byte-order mark
-  // names, and then the text of each of its lines in that encoding.
+  // The encoding of the file last read: code page 932 (null), or UTF-8 or the one its byte-order
+  // mark names, and then the text of each of its lines in that encoding.
   const char* encoding_ = nullptr;
+  bool byteOrderMark_ = false;
+  bool found_ = false;
   std::vector<std::string> encodedLines_;
   unsigned temporaryCounter_ = 0;
 };
+
+// Whether bytes without a byte-order mark are a UTF-8 file: some are not ASCII, and all are valid
+// UTF-8.
+bool IsUtf8Text(std::string_view bytes);
 
 // The settings file of a FileProfileStore, made before the store that uses it.
 struct SettingsFileMember {
@@ -63,6 +75,7 @@ class FileProfileStore : private SettingsFileMember, public IniProfileStore {
  public:
   explicit FileProfileStore(std::string path = DefaultSettingsPath())
       : SettingsFileMember{SettingsFile(std::move(path))}, IniProfileStore(settingsFile) {}
+  const SettingsFile& file() const { return settingsFile; }
   FileProfileStore(const FileProfileStore&) = delete;
   FileProfileStore& operator=(const FileProfileStore&) = delete;
 };

@@ -47,7 +47,7 @@ echo "Xft.dpi: 144" | xrdb -nocpp -load -
 run_and_read dpi144 3 64
 # An own window is twice 1024 x 768 on the 192-dpi screen, the clock in it in 64-pixel cells.
 echo "Xft.dpi: 192" | xrdb -nocpp -load -
-"$E2E_POROMEKI" -window --no-music --verbose --mode 3 --step 0 --interval 1 2>"$E2E_TMP/own.log" &
+"$E2E_POROMEKI" -window --no-music --verbose --mode 3 --step 0 --interval 5 2>"$E2E_TMP/own.log" &
 pid=$!
 E2E_PIDS+=("$pid")
 e2e_wait_for 10 grep -qs "first tick" "$E2E_TMP/own.log" || e2e_fail "own window: no tick: $(cat "$E2E_TMP/own.log")"
@@ -64,7 +64,7 @@ kill -TERM "$pid"
 wait "$pid" || e2e_fail "own window: exit status $?"
 echo "ok: an own window of 2048x1536 at scale 2 shows '$shown' in 64-pixel cells"
 # On a screen smaller than that (scale 8 on 3840 x 2160) it takes the screen's size.
-"$E2E_POROMEKI" -window --no-music --verbose --scale 8 --ticks 2 --interval 1 2>"$E2E_TMP/own8.log" ||
+"$E2E_POROMEKI" -window --no-music --verbose --scale 8 --ticks 2 --interval 5 2>"$E2E_TMP/own8.log" ||
   e2e_fail "scale 8 window: $(cat "$E2E_TMP/own8.log")"
 grep -q "3840x2160, .*own, scale 8$" "$E2E_TMP/own8.log" || e2e_fail "scale 8 window: $(cat "$E2E_TMP/own8.log")"
 echo "ok: at scale 8 the own window is the screen's size"

@@ -14,7 +14,7 @@ missing_sf2="$E2E_TMP/none.sf2"
 run() {
   local name=$1
   shift
-  timeout 20 "$E2E_POROMEKI" --verbose --interval 1 --ticks 3 "$@" 2>"$E2E_TMP/$name.log" ||
+  timeout 20 "$E2E_POROMEKI" --verbose --interval 5 --ticks 3 "$@" 2>"$E2E_TMP/$name.log" ||
     e2e_fail "$name: exit status $?: $(cat "$E2E_TMP/$name.log")"
 }
 started() { grep -q "music: sequencer started" "$E2E_TMP/$1.log"; }

@@ -10,7 +10,7 @@ export XDG_CONFIG_HOME="$E2E_TMP/config"
 # start NAME: the saver in its own window; sets pid and win.
 start() {
   local log="$E2E_TMP/$1.log"
-  "$E2E_POROMEKI" -window --no-music --verbose --mode 3 --step 0 --interval 1 2>"$log" &
+  "$E2E_POROMEKI" -window --no-music --verbose --mode 3 --step 0 --interval 5 2>"$log" &
   pid=$!
   E2E_PIDS+=($pid)
   e2e_wait_for 10 grep -q "first tick" "$log" || e2e_fail "$1: no tick: $(cat "$log")"

@@ -122,8 +122,8 @@ TEST(SaverOptions, WindowIdentifiers) {
 TEST(SaverOptions, ReadsFilesFlagsAndSettingOverrides) {
   const ParsedSaverOptions parsed = ParseSaverOptions(
       {"--settings", "/tmp/a.ini", "-soundfont", "/sf.sf2",    "--no-music", "--verbose",
-       "--mode",     "7",          "-interval",  "-3",         "--step=0",   "--fire",
-       "2",          "--music",    "1",          "--bgm-file", "x.mid",      "--ticks",
+       "--mode",     "3",          "-interval",  "100",        "--step=0",   "--fire",
+       "0",          "--music",    "1",          "--bgm-file", "x.mid",      "--ticks",
        "3000",       "-display",   ":5",         "--sprites",  "/art"},
       nullptr);
   ASSERT_EQ(parsed.error, "");
@@ -139,10 +139,10 @@ TEST(SaverOptions, ReadsFilesFlagsAndSettingOverrides) {
   ClockSettings s;
   s.bgmEnabled = 1;
   ApplySettingOverrides(o, s);
-  EXPECT_EQ(s.displayMode, 7) << "taken as given; the tick lays out other values as HH:MM";
-  EXPECT_EQ(s.interval, -3);
+  EXPECT_EQ(s.displayMode, 3);
+  EXPECT_EQ(s.interval, 100);
   EXPECT_EQ(s.horizontalStep, 0);
-  EXPECT_EQ(s.fireOnTheHour, 1) << "a non-zero flag is 1";
+  EXPECT_EQ(s.fireOnTheHour, 0);
   EXPECT_EQ(s.bgmEnabled, 0) << "--no-music wins over --music 1";
   EXPECT_STREQ(s.bgmFile.data(), "x.mid");
 }
@@ -203,6 +203,54 @@ TEST(SaverOptions, RefusesWithOneLine) {
     const ParsedSaverOptions parsed = ParseSaverOptions(args, nullptr);
     EXPECT_NE(parsed.error, "") << args[0];
     EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << args[0];
+  }
+}
+
+// The setting overrides within the dialog's ranges: a layout 1 to 3, an interval of 5 to 100, a
+// step of 0 to 5, the flags 0 or 1. The message names the option (as --name, however it was
+// typed) and its range.
+TEST(SaverOptions, SettingOverridesWithinTheDialogsRanges) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {{"--mode", "1"}, ""},
+      {{"--mode", "3"}, ""},
+      {{"--mode", "0"}, "--mode takes a whole number from 1 to 3, not 0"},
+      {{"--mode", "7"}, "--mode takes a whole number from 1 to 3, not 7"},
+      {{"-mode=4"}, "--mode takes a whole number from 1 to 3, not 4"},
+      {{"--interval", "5"}, ""},
+      {{"--interval=100"}, ""},
+      {{"--interval", "4"}, "--interval takes a whole number from 5 to 100, not 4"},
+      {{"--interval", "101"}, "--interval takes a whole number from 5 to 100, not 101"},
+      {{"--interval", "-5"}, "--interval takes a whole number from 5 to 100, not -5"},
+      {{"-interval", "abc"}, "--interval takes a whole number from 5 to 100, not abc"},
+      {{"--interval", ""}, "--interval takes a whole number from 5 to 100, not "},
+      {{"--interval", " 50"}, "--interval takes a whole number from 5 to 100, not  50"},
+      {{"--interval", "0x10"}, "--interval takes a whole number from 5 to 100, not 0x10"},
+      {{"--interval", "4294967301"},
+       "--interval takes a whole number from 5 to 100, not 4294967301"},
+      {{"--step", "0"}, ""},
+      {{"--step", "5"}, ""},
+      {{"--step", "6"}, "--step takes a whole number from 0 to 5, not 6"},
+      {{"--step", "99"}, "--step takes a whole number from 0 to 5, not 99"},
+      {{"--step", "-1"}, "--step takes a whole number from 0 to 5, not -1"},
+      {{"--fire", "0"}, ""},
+      {{"--fire", "1"}, ""},
+      {{"--fire", "2"}, "--fire takes 0 or 1, not 2"},
+      {{"--fire", "-1"}, "--fire takes 0 or 1, not -1"},
+      {{"--music", "1"}, ""},
+      {{"--music=2"}, "--music takes 0 or 1, not 2"},
+      {{"--music", "yes"}, "--music takes 0 or 1, not yes"},
+      {{"--scale", "0"}, "--scale takes 1 to 8, not 0"},
+      {{"--scale", "9"}, "--scale takes 1 to 8, not 9"},
+      {{"--ticks", "-1"}, "--ticks takes a count of ticks, 0 or more, not -1"},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (const std::string& a : c.args) label += a + " ";
+    const ParsedSaverOptions parsed = ParseSaverOptions(c.args, nullptr);
+    EXPECT_EQ(parsed.error, c.error) << label;
   }
 }
 

@@ -1,11 +1,14 @@
 // Tests of the X11 saver's display-free rules: the timer period the loop waits, preview sizes,
-// the pointer's slack, clipping to X's coordinates, and pixel values from visual masks.
+// the pointer's slack, clipping to X's coordinates, pixel values from visual masks, and the
+// monitors' areas that get a clock each.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 #include "saver_rules.h"
+#include "x11_monitors.h"
 #include "x11_pixel_format.h"
 
 namespace poromeki {
@@ -129,6 +132,67 @@ TEST(PixelFormat, MaskLayouts) {
   EXPECT_EQ(LayoutOfMask(0).bits, 0u);
   EXPECT_EQ(LayoutOfMask(0xFF000000UL).shift, 24u);
   EXPECT_EQ(LayoutOfMask(0xFF000000UL).bits, 8u);
+}
+
+TEST(ClockAreas, OneClockPerMonitorTheWindowCovers) {
+  using A = ScreenArea;
+  const struct {
+    const char* name;
+    std::vector<A> monitors;
+    int32_t width, height;
+    std::vector<A> areas;
+  } cases[] = {
+      {"no monitors known", {}, 1920, 1080, {{0, 0, 1920, 1080}}},
+      {"one monitor", {{0, 0, 1920, 1080}}, 1920, 1080, {{0, 0, 1920, 1080}}},
+      {"one monitor smaller than the root", {{0, 0, 1024, 768}}, 2048, 768, {{0, 0, 2048, 768}}},
+      {"side by side",
+       {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}},
+       3840,
+       1080,
+       {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}}},
+      {"different sizes, one lower",
+       {{0, 0, 1280, 1024}, {1280, 128, 1024, 768}},
+       2304,
+       1024,
+       {{0, 0, 1280, 1024}, {1280, 128, 1024, 768}}},
+      {"in XRandR's order, the primary one first",
+       {{1920, 0, 1920, 1080}, {0, 0, 1920, 1080}},
+       3840,
+       1080,
+       {{1920, 0, 1920, 1080}, {0, 0, 1920, 1080}}},
+      {"mirrored: one clock",
+       {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}},
+       1920,
+       1080,
+       {{0, 0, 1920, 1080}}},
+      {"cut to the window",
+       {{-100, 0, 1124, 768}, {1024, 0, 2000, 900}},
+       2048,
+       768,
+       {{0, 0, 1024, 768}, {1024, 0, 1024, 768}}},
+      {"a monitor outside the window, or of no size",
+       {{0, 0, 1024, 768}, {5000, 0, 800, 600}, {1024, 0, 0, 768}},
+       2048,
+       768,
+       {{0, 0, 2048, 768}}},
+      {"three in a row",
+       {{0, 0, 800, 600}, {800, 0, 800, 600}, {1600, 0, 800, 600}},
+       2400,
+       600,
+       {{0, 0, 800, 600}, {800, 0, 800, 600}, {1600, 0, 800, 600}}},
+      {"far coordinates do not overflow",
+       {{INT32_MAX - 10, 0, INT32_MAX, 10}, {0, 0, 10, 10}},
+       32767,
+       32767,
+       {{0, 0, 32767, 32767}}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<A> areas = ClockAreas(c.monitors, c.width, c.height);
+    ASSERT_EQ(areas.size(), c.areas.size()) << c.name;
+    for (size_t i = 0; i < areas.size(); ++i) {
+      EXPECT_EQ(areas[i], c.areas[i]) << c.name << " #" << i;
+    }
+  }
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ mkdir -p "$empty"
 chmod 0700 "$empty"
 [ "$(id -u)" -ne 0 ] || chown "$E2E_USER" "$empty"
 unset PULSE_CLIENTCONFIG
-XDG_RUNTIME_DIR=$empty e2e_as_user timeout 30 "$E2E_POROMEKI" -window --verbose --interval 1 \
+XDG_RUNTIME_DIR=$empty e2e_as_user timeout 30 "$E2E_POROMEKI" -window --verbose --interval 5 \
   --ticks 5 2>"$E2E_TMP/silent.log" || e2e_fail "without a sound server: $(cat "$E2E_TMP/silent.log")"
 grep -q "first tick" "$E2E_TMP/silent.log" || e2e_fail "no tick without a sound server"
 grep -q "not playing" "$E2E_TMP/silent.log" ||

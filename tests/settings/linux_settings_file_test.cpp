@@ -160,6 +160,62 @@ TEST_F(LinuxSettingsFile, AFileWithAByteOrderMarkIsReadAndWrittenAsUtf8) {
             "\xef\xbb\xbf" + Utf8(u8"[ＢＧＭ]\r\nＢＧＭタイトル=曲.mid\r\nＢＧＭあり=0\r\n"));
 }
 
+// A file without a byte-order mark is UTF-8 when it holds text beyond ASCII and all of it is
+// valid UTF-8; any other (pure ASCII, code page 932, broken UTF-8) is code page 932. A save keeps
+// the encoding it was read in; what it adds is in that encoding too.
+TEST_F(LinuxSettingsFile, AFileWithoutAByteOrderMarkIsUtf8WhenAllItsTextIsUtf8) {
+  const std::string utf8Hand =
+      Utf8(u8"; é 〜\n[時刻表示]\n１２時間表示=3\n[ＢＧＭ]\nＢＧＭタイトル=曲.mid\n");
+  const std::string cp932Hand =
+      "; x\n[時刻表示]\n１２時間表示=3\n[ＢＧＭ]\nＢＧＭタイトル=曲.mid\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* encoding;  // as EncodingRead() gives it
+    int32_t mode;
+    const char* bgmFile;  // code page 932
+    std::string saved;    // after writing "１２時間表示" = 2
+  } cases[] = {
+      {"UTF-8", utf8Hand, "UTF-8 without a byte-order mark", 3, "曲.mid",
+       Utf8(u8"; é 〜\n[時刻表示]\n１２時間表示=2\n[ＢＧＭ]\nＢＧＭタイトル=曲.mid\n")},
+      {"UTF-8, last line without its end", utf8Hand.substr(0, utf8Hand.size() - 1),
+       "UTF-8 without a byte-order mark", 3, "曲.mid",
+       Utf8(u8"; é 〜\n[時刻表示]\n１２時間表示=2\n[ＢＧＭ]\nＢＧＭタイトル=曲.mid")},
+      {"code page 932", cp932Hand, "code page 932", 3, "曲.mid",
+       "; x\n[時刻表示]\n１２時間表示=2\n[ＢＧＭ]\nＢＧＭタイトル=曲.mid\n"},
+      {"pure ASCII", "; ascii only\n", "code page 932", 1, "ポロメキ.mid",
+       "; ascii only\n[時刻表示]\r\n１２時間表示=2\r\n"},
+      {"UTF-8 with a stray byte", utf8Hand + "\xff", "code page 932", 1, "ポロメキ.mid", ""},
+      {"UTF-8 cut inside a character", utf8Hand + "\xe6\x9b", "code page 932", 1, "ポロメキ.mid",
+       ""},
+      {"empty", "", "code page 932", 1, "ポロメキ.mid", "[時刻表示]\r\n１２時間表示=2\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = root_ / "settings.ini";
+    WriteBytes(path, c.bytes);
+    FileProfileStore store(path.string());
+    ClockSettings s;
+    LoadSettings(s, store);
+    EXPECT_STREQ(store.file().EncodingRead(), c.encoding);
+    EXPECT_EQ(s.displayMode, c.mode);
+    EXPECT_STREQ(s.bgmFile.data(), c.bgmFile);
+    store.WriteString("時刻表示", "１２時間表示", "2");
+    if (!c.saved.empty()) {
+      EXPECT_EQ(ReadBytes(path), c.saved);
+    }
+    FileProfileStore again(path.string());
+    ClockSettings reread;
+    LoadSettings(reread, again);
+    EXPECT_EQ(reread.displayMode, 2);
+    EXPECT_STREQ(again.file().EncodingRead(), c.encoding) << "the save kept the encoding";
+  }
+  FileProfileStore none((root_ / "none.ini").string());
+  ClockSettings s;
+  LoadSettings(s, none);
+  EXPECT_STREQ(none.file().EncodingRead(), "no file");
+}
+
 TEST_F(LinuxSettingsFile, AUtf8FileKeepsTheBytesOfEveryLineASaveDidNotChange) {
   // "〜" (U+301C) comes back from code page 932 as "～" (U+FF5E), and "é" has no code page 932
   // character at all: only lines kept as they were keep them.
@@ -326,6 +382,9 @@ std::vector<HostileCase> HostileCases() {
          MakeFile(d / "settings.ini", kUtf8Bom + Encoded(kHandFile, "UTF-8"), 0600);
        },
        "settings.ini", 7, kUtf8Bom + Encoded(kHandFileSaved, "UTF-8"), S_IFREG | 0600},
+      {"UTF-8 without a byte-order mark", 022,
+       [](const fs::path& d) { MakeFile(d / "settings.ini", Encoded(kHandFile, "UTF-8"), 0600); },
+       "settings.ini", 7, Encoded(kHandFileSaved, "UTF-8"), S_IFREG | 0600},
       {"UTF-16LE", 022,
        [](const fs::path& d) {
          MakeFile(d / "settings.ini", kUtf16LeBom + Encoded(kHandFile, "UTF-16LE"), 0600);

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "saver_options.h"
+#include "translation.h"
 #include "wayland_saver.h"
 #include "x11_saver.h"
+#include "xscreensaver_list.h"
 
 #ifndef POROMEKI_VERSION
 #define POROMEKI_VERSION "0.5.1"
@@ -51,28 +53,36 @@ int RunSettingsWindow(const poromeki::SaverOptions& options) {
     }
   }
   errno = error;
-  std::perror(
-      ("poromeki: cannot run the settings window poromeki-settings from " + directory).c_str());
+  char message[PATH_MAX + 256];
+  std::snprintf(message, sizeof message,
+                poromeki::Tr("poromeki: cannot run the settings window poromeki-settings from %s"),
+                directory.c_str());
+  std::perror(message);
   return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  poromeki::InitTranslation();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const poromeki::ParsedSaverOptions parsed =
       poromeki::ParseSaverOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "poromeki: %s\n%s", parsed.error.c_str(), poromeki::kSaverUsage);
+    std::fprintf(stderr, "poromeki: %s\n%s", parsed.error.c_str(),
+                 poromeki::Tr(poromeki::kSaverUsage));
     return 2;
   }
   if (parsed.options.help) {
-    std::fputs(poromeki::kSaverUsage, stdout);
+    std::fputs(poromeki::Tr(poromeki::kSaverUsage), stdout);
     return 0;
   }
   if (parsed.options.version) {
     std::puts("poromeki " POROMEKI_VERSION);
     return 0;
+  }
+  if (parsed.options.addToXScreenSaver) {
+    return poromeki::AddToXScreenSaver();
   }
   if (parsed.options.configure) {
     return RunSettingsWindow(parsed.options);

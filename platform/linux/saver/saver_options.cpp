@@ -4,41 +4,64 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "dib_image.h"
+#include "translation.h"
 
 namespace poromeki {
 
 const char kSaverUsage[] =
-    "usage: poromeki [-root | -window-id ID | -window | -fullscreen] [-display NAME]\n"
-    "                [--settings FILE] [--soundfont FILE] [--no-music] [--verbose]\n"
-    "                [--mode 1|2|3] [--interval N] [--step N] [--fire 0|1] [--music 0|1]\n"
-    "                [--bgm-file FILE] [--sprites DIR] [--scale N] [--ticks N] [--help]\n"
-    "                [--version] [--backend x11|wayland] [--no-layer-shell]\n"
-    "       poromeki --configure [--settings FILE]\n"
-    "  -root          draw on the root window (or on $XSCREENSAVER_WINDOW)\n"
-    "  -window-id ID  draw on the window ID (decimal or 0x hex)\n"
-    "  -window        an own window, 1024 x 768 times the scale, closed with q, Esc or the\n"
-    "                 close button\n"
-    "  -fullscreen    an own full-screen window that closes on a key, click or mouse move\n"
-    "                 (on Wayland one overlay per output)\n"
-    "  --backend      the window system: x11 or wayland (default: x11 for -root, -window-id\n"
-    "                 and $XSCREENSAVER_WINDOW, else wayland when $WAYLAND_DISPLAY is set)\n"
-    "  --no-layer-shell  Wayland full screen as one full-screen window, as on compositors\n"
-    "                 without the layer shell\n"
-    "  --settings     the settings file (default: the user's own)\n"
-    "  --soundfont    the SoundFont for the music\n"
-    "  --mode ... --bgm-file  override the settings file: layout (1 12-hour, 2 24-hour,\n"
-    "                 3 hours and minutes), interval (x 100 ms), step (cells per tick),\n"
-    "                 fire on the hour, music on, the MIDI file\n"
-    "  --sprites DIR  the 14 bitmaps from DIR/IDB_BITMAP_PIMO_*.bmp\n"
-    "  --scale N      sprites N times as large, 1 to 8 (default: the screen's Xft.dpi / 96)\n"
-    "  --ticks N      end after N ticks\n"
-    "  --configure    the settings window, which saves the settings file on OK\n";
+    N_("usage: poromeki [-root | -window-id ID | -window | -fullscreen] [-display NAME]\n"
+       "                [--settings FILE] [--soundfont FILE] [--no-music] [--verbose]\n"
+       "                [--mode 1|2|3] [--interval N] [--step N] [--fire 0|1] [--music 0|1]\n"
+       "                [--bgm-file FILE] [--sprites DIR] [--scale N] [--ticks N] [--help]\n"
+       "                [--version] [--backend x11|wayland] [--no-layer-shell]\n"
+       "       poromeki --configure [--settings FILE]\n"
+       "       poromeki --add-to-xscreensaver\n"
+       "  -root          draw on the root window (or on $XSCREENSAVER_WINDOW)\n"
+       "  -window-id ID  draw on the window ID (decimal or 0x hex)\n"
+       "  -window        an own window, 1024 x 768 times the scale, closed with q, Esc or the\n"
+       "                 close button\n"
+       "  -fullscreen    an own full-screen window that closes on a key, click or mouse move\n"
+       "                 (on Wayland one overlay per output)\n"
+       "  --backend      the window system: x11 or wayland (default: x11 for -root, -window-id\n"
+       "                 and $XSCREENSAVER_WINDOW, else wayland when $WAYLAND_DISPLAY is set)\n"
+       "  --no-layer-shell  Wayland full screen as one full-screen window, as on compositors\n"
+       "                 without the layer shell\n"
+       "  --settings     the settings file (default: the user's own)\n"
+       "  --soundfont    the SoundFont for the music\n"
+       "  --mode ... --bgm-file  override the settings file: layout (1 12-hour, 2 24-hour,\n"
+       "                 3 hours and minutes), interval (x 100 ms, 5 to 100), step (cells per\n"
+       "                 tick, 0 to 5), fire on the hour (0 or 1), music on (0 or 1), the MIDI\n"
+       "                 file\n"
+       "  --sprites DIR  the 14 bitmaps from DIR/IDB_BITMAP_PIMO_*.bmp\n"
+       "  --scale N      sprites N times as large, 1 to 8 (default: the screen's Xft.dpi / 96)\n"
+       "  --ticks N      end after N ticks\n"
+       "  --configure    the settings window, which saves the settings file on OK\n"
+       "  --add-to-xscreensaver  add Poromeki to XScreenSaver's list of hacks in ~/.xscreensaver\n"
+       "                 (the rest of the file is kept; nothing happens when it is there)\n");
 
 namespace {
+
+// A message from a format in the user's language.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0)
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
+}
 
 template <typename T>
 bool ParseNumber(const std::string& text, T* value, int base = 10) {
@@ -60,6 +83,36 @@ std::string Normalize(const std::string& arg, std::optional<std::string>* inline
     name.erase(eq);
   }
   return name;
+}
+
+// The setting overrides that take a whole number within a range.
+struct RangedOption {
+  const char* name;  // without its first dash
+  int32_t low;
+  int32_t high;
+  std::optional<int32_t> SettingOverrides::*field;
+};
+constexpr RangedOption kRangedOptions[] = {
+    {"-mode", 1, 3, &SettingOverrides::mode},   {"-interval", 5, 100, &SettingOverrides::interval},
+    {"-step", 0, 5, &SettingOverrides::step},   {"-fire", 0, 1, &SettingOverrides::fire},
+    {"-music", 0, 1, &SettingOverrides::music},
+};
+
+const RangedOption* FindRangedOption(const std::string& name) {
+  for (const RangedOption& option : kRangedOptions)
+    if (name == option.name)
+      return &option;
+  return nullptr;
+}
+
+// "--interval takes a whole number from 5 to 100, not abc"; "--fire takes 0 or 1, not 2".
+std::string RangeMessage(const RangedOption& option, const std::string& value) {
+  const std::string name = std::string("-") + option.name;
+  if (option.high == option.low + 1)
+    return Format(Tr("%s takes %d or %d, not %s"), name.c_str(), option.low, option.high,
+                  value.c_str());
+  return Format(Tr("%s takes a whole number from %d to %d, not %s"), name.c_str(), option.low,
+                option.high, value.c_str());
 }
 
 }  // namespace
@@ -121,6 +174,10 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
         o.configure = true;
         continue;
       }
+      if (name == "-add-to-xscreensaver") {
+        o.addToXScreenSaver = true;
+        continue;
+      }
       if (name == "-verbose") {
         o.verbose = true;
         continue;
@@ -133,17 +190,18 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
     bool known = false;
     for (const char* n : kWithValue) known = known || name == n;
     if (!known)
-      return fail("unknown option " + args[i]);
+      return fail(Format(Tr("unknown option %s"), args[i].c_str()));
     if (!inlineValue) {
       if (i + 1 >= args.size())
-        return fail("option " + args[i] + " needs a value");
+        return fail(Format(Tr("option %s needs a value"), args[i].c_str()));
       inlineValue = args[++i];
     }
     const std::string& v = *inlineValue;
     int32_t n = 0;
     if (name == "-window-id") {
       if (!ParseWindowId(v, &o.windowId))
-        return fail("-window-id takes a window identifier (decimal or 0x hex), not " + v);
+        return fail(Format(Tr("-window-id takes a window identifier (decimal or 0x hex), not %s"),
+                           v.c_str()));
       o.target = SaverTarget::kWindowId;
       o.windowIdOption = true;
       explicitTarget = true;
@@ -153,7 +211,7 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
       else if (v == "wayland")
         o.backend = SaverBackend::kWayland;
       else
-        return fail("--backend takes x11 or wayland, not " + v);
+        return fail(Format(Tr("--backend takes x11 or wayland, not %s"), v.c_str()));
     } else if (name == "-display") {
       o.display = v;
     } else if (name == "-settings") {
@@ -166,24 +224,19 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
       o.bgmFile = v;
     } else if (name == "-scale") {
       if (!ParseNumber(v, &n) || n < 1 || n > kMaxImageScale)
-        return fail("--scale takes 1 to " + std::to_string(kMaxImageScale) + ", not " + v);
+        return fail(Format(Tr("--scale takes 1 to %d, not %s"), kMaxImageScale, v.c_str()));
       o.scale = n;
     } else if (name == "-ticks") {
       if (!ParseNumber(v, &o.ticks) || o.ticks < 0)
-        return fail("--ticks takes a count of ticks, not " + v);
+        return fail(Format(Tr("--ticks takes a count of ticks, 0 or more, not %s"), v.c_str()));
     } else {
-      if (!ParseNumber(v, &n))
-        return fail(args[i] + " takes a whole number, not " + v);
-      if (name == "-mode")
-        o.mode = n;
-      else if (name == "-interval")
-        o.interval = n;
-      else if (name == "-step")
-        o.step = n;
-      else if (name == "-fire")
-        o.fire = n;
-      else
-        o.music = n;
+      // The dialog's ranges: a layout 1 to 3, an interval of 5 to 100 (x 100 ms), a step of
+      // 0 to 5 cells, and the flags 0 or 1. A hand-edited settings file may hold other values;
+      // the command line does not.
+      const RangedOption* ranged = FindRangedOption(name);
+      if (!ParseNumber(v, &n) || n < ranged->low || n > ranged->high)
+        return fail(RangeMessage(*ranged, v));
+      o.*(ranged->field) = n;
     }
   }
   if (!explicitTarget) {
@@ -199,8 +252,8 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
   if (o.backend == SaverBackend::kWayland &&
       (o.target == SaverTarget::kRoot || o.target == SaverTarget::kWindowId))
     return fail(
-        "-root, -window-id and $XSCREENSAVER_WINDOW draw on X11 windows; "
-        "--backend wayland takes -window or -fullscreen");
+        Tr("-root, -window-id and $XSCREENSAVER_WINDOW draw on X11 windows; "
+           "--backend wayland takes -window or -fullscreen"));
   return r;
 }
 

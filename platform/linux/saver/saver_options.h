@@ -48,8 +48,9 @@ struct SaverOptions : SettingOverrides {
   bool verbose = false;
   bool help = false;
   bool version = false;
-  bool configure = false;  // open the settings window instead of the clock
-  int64_t ticks = 0;       // end after this many ticks; 0 = run until ended
+  bool configure = false;          // open the settings window instead of the clock
+  bool addToXScreenSaver = false;  // add Poromeki to the list in ~/.xscreensaver and end
+  int64_t ticks = 0;               // end after this many ticks; 0 = run until ended
 };
 
 struct ParsedSaverOptions {

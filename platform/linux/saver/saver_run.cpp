@@ -102,6 +102,7 @@ void SaverRun::LoadSettings() {
     overrides.bgmFile =  // typed in UTF-8; kept as typed when it has no code page 932 form
         ConvertText(*overrides.bgmFile, "CP932", "UTF-8").value_or(*overrides.bgmFile);
   ApplySettingOverrides(overrides, settings_);
+  Log("settings file %s: %s", path.c_str(), store.file().EncodingRead());
   Log("settings from %s: mode %d, interval %d, step %d, music %d, fire %d", path.c_str(),
       settings_.displayMode, settings_.interval, settings_.horizontalStep, settings_.bgmEnabled,
       settings_.fireOnTheHour);

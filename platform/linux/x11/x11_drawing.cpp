@@ -128,6 +128,13 @@ void X11TickPlatform::SetClientSize(int32_t width, int32_t height) {
   height_ = height;
 }
 
+void X11TickPlatform::SetArea(int32_t x, int32_t y, int32_t width, int32_t height) {
+  originX_ = x;
+  originY_ = y;
+  width_ = width;
+  height_ = height;
+}
+
 void X11TickPlatform::CopyFrame(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (selected_ == nullptr)
     return;
@@ -138,15 +145,16 @@ void X11TickPlatform::CopyFrame(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (b.empty)
     return;
   XCopyArea(display_, selected_->pixmap, window_, copyGc_, b.srcX, b.srcY,
-            static_cast<unsigned>(b.width), static_cast<unsigned>(b.height), b.x, b.y);
+            static_cast<unsigned>(b.width), static_cast<unsigned>(b.height), originX_ + b.x,
+            originY_ + b.y);
 }
 
 void X11TickPlatform::FillBlack(int32_t x, int32_t y, int32_t w, int32_t h) {
   const ClippedBlock b = ClipBlock(x, y, w, h, width_, height_);
   if (b.empty)
     return;
-  XFillRectangle(display_, window_, blackGc_, b.x, b.y, static_cast<unsigned>(b.width),
-                 static_cast<unsigned>(b.height));
+  XFillRectangle(display_, window_, blackGc_, originX_ + b.x, originY_ + b.y,
+                 static_cast<unsigned>(b.width), static_cast<unsigned>(b.height));
 }
 
 FrameSize X11TickPlatform::DescribeFrame(FrameHandle frame) {

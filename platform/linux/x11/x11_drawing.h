@@ -62,8 +62,9 @@ class X11FrameLoader : public FrameLoader {
   int32_t scale_;
 };
 
-// The platform side of one tick on an X window. The client size is what the window's
-// configure notices last said; positions are clipped to it before they reach the server.
+// The platform side of one tick on an X window, or on an area of it (a monitor's part of the root
+// window). The client size is the area's (for a whole window what its configure notices last
+// said); positions are clipped to it, and moved to the area's place, before they reach the server.
 class X11TickPlatform : public TickPlatform {
  public:
   X11TickPlatform(Display* display, Window window, unsigned long blackPixel);
@@ -72,6 +73,8 @@ class X11TickPlatform : public TickPlatform {
   X11TickPlatform& operator=(const X11TickPlatform&) = delete;
 
   void SetClientSize(int32_t width, int32_t height);
+  // The area at (x, y) of the window that is this clock's client area.
+  void SetArea(int32_t x, int32_t y, int32_t width, int32_t height);
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
 
@@ -89,6 +92,8 @@ class X11TickPlatform : public TickPlatform {
   Window window_;
   GC copyGc_;
   GC blackGc_;
+  int32_t originX_ = 0;
+  int32_t originY_ = 0;
   int32_t width_ = 0;
   int32_t height_ = 0;
   const X11Frame* selected_ = nullptr;

@@ -1,19 +1,24 @@
 // The X11 saver: the window it draws on, X's events mapped onto the shared run (closing rules,
-// close requests, a foreign window's size and end), and the run's steps on that one window.
+// close requests, a foreign window's size and end), and the run's steps on that window, with a
+// clock of its own for each XRandR monitor the root window or a full-screen window covers.
 #include "x11_saver.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "saver_run.h"
 #include "x11_drawing.h"
+#include "x11_monitors.h"
 #include "x11_window.h"
 
 namespace poromeki {
@@ -45,7 +50,6 @@ class X11Screen : public SaverScreen {
   TickPlatform& Platform() override { return platform_; }
   FrameLoader& Loader() override { return loader_; }
   X11TickPlatform& x11() { return platform_; }
-  unsigned long Black() { return colours_.Pixel(0x000000); }
 
  private:
   X11Colours colours_;
@@ -53,12 +57,117 @@ class X11Screen : public SaverScreen {
   X11FrameLoader loader_;
 };
 
+// The clocks on the window: one per XRandR monitor that the root window or a full-screen window
+// of the saver's own covers (each in its own area, with its own animation), else one on the whole
+// window. Under XScreenSaver, which gives each monitor a window of its own, that is one.
+class X11Screens {
+ public:
+  X11Screens(const SaverOptions& options, Display* display, SaverWindow& window, SaverRun& run)
+      : options_(options), display_(display), window_(window), run_(run) {
+    int error = 0, major = 0, minor = 0;
+    if ((window.root || window.fullscreen) && XRRQueryExtension(display, &randrEvents_, &error) &&
+        XRRQueryVersion(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 5))) {
+      followsMonitors_ = true;
+      XRRSelectInput(display, DefaultRootWindow(display),
+                     RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+      // A monitor set with `xrandr --setmonitor` is announced only by the root window's
+      // configure notice.
+      if (!window.root)
+        XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask);
+    }
+  }
+  ~X11Screens() { RemoveAll(); }
+  X11Screens(const X11Screens&) = delete;
+  X11Screens& operator=(const X11Screens&) = delete;
+
+  // The window's new size.
+  void Resize(int32_t width, int32_t height) {
+    window_.width = width;
+    window_.height = height;
+    Layout();
+  }
+
+  // The areas for the window's size and the monitors as they are now. A clock keeps its animation
+  // while the number of areas stays; a change in that number gives every area a new clock.
+  void Layout() {
+    const std::vector<ScreenArea> areas =
+        ClockAreas(followsMonitors_ ? QueryMonitors() : std::vector<ScreenArea>{}, window_.width,
+                   window_.height);
+    if (areas == areas_)
+      return;
+    const bool rebuild = areas.size() != screens_.size();
+    if (rebuild) {
+      RemoveAll();
+      if (!screens_.empty() || !areas_.empty())
+        XClearWindow(display_, window_.window);
+    }
+    areas_ = areas;
+    for (size_t i = 0; i < areas_.size(); ++i) {
+      const ScreenArea& a = areas_[i];
+      if (rebuild) {
+        screens_.push_back(std::make_unique<X11Screen>(options_, display_, window_));
+      }
+      screens_[i]->x11().SetArea(a.x, a.y, a.width, a.height);
+      if (rebuild) {
+        run_.AddScreen(screens_[i].get());
+      }
+      if (areas_.size() > 1 || rebuild)
+        run_.Log("clock %zu of %zu: %dx%d+%d+%d", i + 1, areas_.size(), a.width, a.height, a.x,
+                 a.y);
+    }
+  }
+
+  // XRandR's notices of a change of the monitors.
+  bool OnEvent(XEvent& event) {
+    if (!followsMonitors_)
+      return false;
+    if (event.type == randrEvents_ + RRScreenChangeNotify) {
+      XRRUpdateConfiguration(&event);
+      Layout();
+      return true;
+    }
+    if (event.type == randrEvents_ + RRNotify ||
+        (!window_.root && event.type == ConfigureNotify &&
+         event.xconfigure.window == DefaultRootWindow(display_))) {
+      Layout();
+      return true;
+    }
+    return false;
+  }
+
+  void RemoveAll() {
+    for (auto& screen : screens_) run_.RemoveScreen(screen.get());
+    screens_.clear();
+  }
+
+ private:
+  std::vector<ScreenArea> QueryMonitors() {
+    std::vector<ScreenArea> monitors;
+    int count = 0;
+    XRRMonitorInfo* info = XRRGetMonitors(display_, DefaultRootWindow(display_), True, &count);
+    for (int i = 0; info != nullptr && i < count; ++i)
+      monitors.push_back({info[i].x, info[i].y, info[i].width, info[i].height});
+    if (info != nullptr)
+      XRRFreeMonitors(info);
+    return monitors;
+  }
+
+  const SaverOptions& options_;
+  Display* display_;
+  SaverWindow& window_;
+  SaverRun& run_;
+  bool followsMonitors_ = false;
+  int randrEvents_ = 0;
+  std::vector<ScreenArea> areas_;
+  std::vector<std::unique_ptr<X11Screen>> screens_;
+};
+
 // The X connection as the shared loop waits on it, and the mapping of X's events onto the run.
 class X11Display : public SaverDisplay {
  public:
-  X11Display(SaverRun& run, Display* display, SaverWindow& window, X11Screen& screen,
+  X11Display(SaverRun& run, Display* display, SaverWindow& window, X11Screens& screens,
              XErrorRecord& errors)
-      : run_(run), display_(display), window_(window), screen_(screen), errors_(errors) {}
+      : run_(run), display_(display), window_(window), screens_(screens), errors_(errors) {}
 
   int Fd() override { return ConnectionNumber(display_); }
   void DispatchPending() override {
@@ -83,16 +192,18 @@ class X11Display : public SaverDisplay {
   SaverRun& run_;
   Display* display_;
   SaverWindow& window_;
-  X11Screen& screen_;
+  X11Screens& screens_;
   XErrorRecord& errors_;
   bool grabbed_ = false;
 };
 
 void X11Display::OnXEvent(XEvent& event) {
+  if (screens_.OnEvent(event))
+    return;
   switch (event.type) {
     case ConfigureNotify:
       if (event.xconfigure.window == window_.window)
-        screen_.x11().SetClientSize(event.xconfigure.width, event.xconfigure.height);
+        screens_.Resize(event.xconfigure.width, event.xconfigure.height);
       break;
     case DestroyNotify:
       if (event.xdestroywindow.window == window_.window)
@@ -137,21 +248,21 @@ int RunOnWindow(const SaverOptions& options, Display* display, SaverWindow& wind
   int status = 0;
   {
     SaverRun run(options, signalFd, window.fullscreen);
-    X11Screen screen(options, display, window);
-    screen.x11().SetClientSize(window.width, window.height);
+    X11Colours background(display, window.visual, window.colormap);
     if (!window.own) {
-      XSetWindowBackground(display, window.window, screen.Black());
+      XSetWindowBackground(display, window.window, background.Pixel(0x000000));
       XClearWindow(display, window.window);
     }
     run.Log("window 0x%lx, %dx%d, depth %d, %s%s, scale %d", window.window, window.width,
             window.height, window.depth, window.own ? "own" : "foreign",
             window.preview ? ", preview" : "", window.scale);
     run.LoadSettings();
-    run.AddScreen(&screen);
+    X11Screens screens(options, display, window, run);
+    screens.Layout();
     run.Begin(window.preview, static_cast<uintptr_t>(window.window));
-    X11Display x11(run, display, window, screen, errors);
+    X11Display x11(run, display, window, screens, errors);
     status = run.Loop(x11);
-    run.RemoveScreen(&screen);
+    screens.RemoveAll();
   }
   XSync(display, False);
   gXErrors = nullptr;

@@ -121,6 +121,7 @@ bool UseForeignWindow(Display* display, Window window, bool isRoot, bool fromWin
     return false;
   }
   w->window = window;
+  w->root = isRoot;
   w->visual = attributes.visual;
   w->depth = attributes.depth;
   w->colormap =

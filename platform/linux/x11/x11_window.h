@@ -15,6 +15,7 @@ namespace poromeki {
 struct SaverWindow {
   Window window = 0;
   bool own = false;         // made by the saver, destroyed when it ends
+  bool root = false;        // the root window itself
   bool fullscreen = false;  // closes on a key, a click or a mouse move
   bool preview = false;     // a preview (see IsPreviewWindow): no music
   int32_t scale = 1;        // the sprites' integer scale: --scale, or the screen's Xft.dpi / 96

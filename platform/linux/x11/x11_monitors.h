@@ -1,0 +1,22 @@
+// The parts of a window that get a clock of their own: one per monitor the window covers, as
+// XRandR describes the monitors, so that no clock stands astride the seam between two of them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace poromeki {
+
+struct ScreenArea {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const ScreenArea&) const = default;
+};
+
+// The areas of a window of width x height at the root's origin that covers the given monitors
+// (root coordinates): each monitor cut to the window, in the monitors' order, without empty ones
+// and without repeats (mirrored monitors show one clock). Fewer than two such areas: the whole
+// window is one.
+std::vector<ScreenArea> ClockAreas(const std::vector<ScreenArea>& monitors, int32_t width,
+                                   int32_t height);
+
+}  // namespace poromeki

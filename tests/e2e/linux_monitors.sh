@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# One clock per XRandR monitor on Xvfb: a root window split into two monitors of different sizes
+# (`xrandr --setmonitor`) gets a clock in each monitor's rectangle, read back from a screenshot cut
+# to that rectangle, none astride the seam, with the clocks moving; -fullscreen follows the
+# monitors when they change while it runs, -root when one goes; a window XScreenSaver gives
+# (XSCREENSAVER_WINDOW) keeps one clock.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+# reaped PID: PID has been waited for; its number may go to another process now, so the test's
+# end must not signal it.
+reaped() {
+  local p kept=()
+  for p in "${E2E_PIDS[@]}"; do [ "$p" = "$1" ] || kept+=("$p"); done
+  E2E_PIDS=("${kept[@]}")
+}
+unset XSCREENSAVER_WINDOW
+command -v xrandr >/dev/null || e2e_fail "xrandr is not installed"
+e2e_start_xvfb 2304x1024x24
+export XDG_CONFIG_HOME="$E2E_TMP/config"
+# Hours and minutes, moving a cell a tick.
+e2e_linux_settings "$XDG_CONFIG_HOME/poromeki/ポロメキ.ini" 3 5 1 0 0
+monitors=("1280x1024+0+0" "1024x768+1280+128")
+two_monitors() {
+  xrandr --setmonitor left 1280/339x1024/271+0+0 screen >/dev/null
+  xrandr --setmonitor right 1024/271x768/203+1280+128 none >/dev/null
+  [ "$(xrandr --listmonitors | head -1)" = "Monitors: 2" ] || e2e_fail "$(xrandr --listmonitors)"
+}
+
+# clock_in_each NAME: a screenshot, cut to each monitor; each piece shows a whole clock. A moving
+# clock may be caught between erasing and drawing a tick: a monitor's piece is read from up to
+# three screenshots.
+clock_in_each() {
+  local name=$1 t0 t1 geometry found at shown attempt
+  for geometry in "${monitors[@]}"; do
+    for attempt in 1 2 3; do
+      t0=$(date +%s)
+      import -window root "$E2E_TMP/$name.png"
+      t1=$(date +%s)
+      convert "$E2E_TMP/$name.png" -crop "$geometry" +repage "$E2E_TMP/$name-$geometry.png"
+      if found=$("$E2E_READ_CLOCK" "$E2E_TMP/$name-$geometry.png" find); then
+        shown=$(tail -1 <<<"$found")
+        grep -qxF -- "$shown" <<<"$(e2e_clock_texts 3 "$t0" "$t1")" && break
+      fi
+      [ "$attempt" -lt 3 ] || e2e_fail "$name: no whole clock on the monitor $geometry (${found:-none})"
+      sleep 0.2
+    done
+    at=$(head -1 <<<"$found")
+    echo "$name: '$shown' at $at on the monitor $geometry"
+  done
+}
+
+# wait_clocks LOG N: the run has laid out N clocks last.
+wait_clocks() {
+  e2e_wait_for 10 sh -c "grep 'clock 1 of ' '$1' | tail -1 | grep -q 'of $2:'" ||
+    e2e_fail "not $2 clocks: $(grep clock "$1")"
+}
+
+# -root on the two monitors.
+two_monitors
+"$E2E_POROMEKI" -root --no-music --verbose 2>"$E2E_TMP/root.log" &
+pid=$!
+E2E_PIDS+=($pid)
+e2e_wait_for 10 grep -q "first tick" "$E2E_TMP/root.log" || e2e_fail "-root: no tick: $(cat "$E2E_TMP/root.log")"
+grep -q "clock 1 of 2: 1280x1024+0+0" "$E2E_TMP/root.log" &&
+  grep -q "clock 2 of 2: 1024x768+1280+128" "$E2E_TMP/root.log" ||
+  e2e_fail "-root: $(grep clock "$E2E_TMP/root.log")"
+sleep 2
+clock_in_each root-a
+sleep 3
+clock_in_each root-b
+echo "ok: -root shows a whole clock on each monitor, twice, as they move"
+# One monitor left: one clock over the whole root window.
+xrandr --delmonitor right >/dev/null
+wait_clocks "$E2E_TMP/root.log" 1
+grep "clock 1 of 1" "$E2E_TMP/root.log" | tail -1 | grep -q "2304x1024+0+0" ||
+  e2e_fail "-root: $(grep clock "$E2E_TMP/root.log")"
+kill -TERM "$pid"
+wait "$pid" || e2e_fail "-root: exit status $?"
+reaped "$pid"
+echo "ok: with one monitor left, -root has one clock again"
+
+# -fullscreen, started on one monitor; the second one comes while it runs.
+xrandr --delmonitor left >/dev/null
+"$E2E_POROMEKI" -fullscreen --no-music --verbose 2>"$E2E_TMP/full.log" &
+pid=$!
+E2E_PIDS+=($pid)
+e2e_wait_for 10 grep -q "first tick" "$E2E_TMP/full.log" || e2e_fail "-fullscreen: no tick"
+wait_clocks "$E2E_TMP/full.log" 1
+two_monitors
+wait_clocks "$E2E_TMP/full.log" 2
+sleep 2
+clock_in_each full
+e2e_alive "$pid" || e2e_fail "-fullscreen ended: $(cat "$E2E_TMP/full.log")"
+kill -TERM "$pid"
+wait "$pid" || e2e_fail "-fullscreen: exit status $?"
+reaped "$pid"
+echo "ok: -fullscreen follows the monitors: a whole clock on each"
+
+# XScreenSaver's window for one monitor (here a window over both): one clock.
+e2e_test_window 2304x1024
+XSCREENSAVER_WINDOW=$E2E_WINDOW_ID "$E2E_POROMEKI" -root --no-music --verbose --ticks 2 \
+  2>"$E2E_TMP/xss.log" || e2e_fail "XSCREENSAVER_WINDOW: $(cat "$E2E_TMP/xss.log")"
+[ "$(grep -c "clock " "$E2E_TMP/xss.log")" -eq 1 ] && grep -q "clock 1 of 1: 2304x1024+0+0" "$E2E_TMP/xss.log" ||
+  e2e_fail "XSCREENSAVER_WINDOW: $(grep clock "$E2E_TMP/xss.log")"
+echo "ok: XScreenSaver's window keeps one clock"
