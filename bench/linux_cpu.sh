@@ -35,7 +35,7 @@ measure() {
   start=$(now_ms)
   "$@" 2>"$log" &
   local pid=$!
-  E2E_PIDS+=($pid)
+  e2e_track $pid
   if [ "$ready" = log ]; then
     e2e_wait_for 30 grep -q "first tick" "$log" || e2e_fail "$name: no tick"
     first=$(($(now_ms) - start))

@@ -15,7 +15,7 @@ for ((i = 0; i < runs; i++)); do
   start=$(date +%s%N)
   "$E2E_POROMEKI" --configure --settings "$E2E_TMP/poromeki.ini" &
   pid=$!
-  E2E_PIDS+=($pid)
+  e2e_track $pid
   win=
   until [ -n "$win" ]; do
     win=$(xdotool search --onlyvisible --name '^ポロメキ設定$' 2>/dev/null | head -1) || true

@@ -57,7 +57,7 @@ measure() {
     e2e_swaymsg exec "$E2E_USER_DIR/xdaliclock.sh" >/dev/null
     e2e_wait_for 30 test -s "$E2E_USER_DIR/xdaliclock.pid" || e2e_fail "xdaliclock did not start"
     pid=$(cat "$E2E_USER_DIR/xdaliclock.pid")
-    E2E_PIDS+=($pid)
+    e2e_track $pid
     sleep 3  # its window mapped and drawing
     mapfile -t helpers < <(processes_of_this_session Xwayland)
   fi

@@ -55,7 +55,7 @@ e2e_start_gnome_shell() {
   gnome-shell --headless --wayland --no-x11 --unsafe-mode "${args[@]}" \
     --wayland-display="$WAYLAND_DISPLAY" >"$E2E_TMP/gnome-shell.log" 2>&1 &
   E2E_GNOME_SHELL_PID=$!
-  E2E_PIDS+=($E2E_GNOME_SHELL_PID)
+  e2e_track $E2E_GNOME_SHELL_PID
   e2e_wait_for 60 e2e_gnome_eval 'Main.layoutManager._startingUp === false' ||
     e2e_fail "GNOME Shell did not start: $(tail -20 "$E2E_TMP/gnome-shell.log")"
   e2e_gnome_eval 'Main.overview.hide(); true' || e2e_fail "cannot leave the overview"
@@ -132,7 +132,7 @@ for line in sys.stdin:
     print("done", flush=True)
 PY
   E2E_GNOME_POINTER_PID=$!
-  E2E_PIDS+=($E2E_GNOME_POINTER_PID)
+  e2e_track $E2E_GNOME_POINTER_PID
   e2e_wait_for 10 grep -q '^ready$' "$E2E_TMP/gnome-pointer.log" ||
     e2e_fail "no remote-desktop pointer: $(cat "$E2E_TMP/gnome-pointer.log")"
 }

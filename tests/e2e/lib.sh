@@ -12,13 +12,46 @@ E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 E2E_BUILD=${POROMEKI_BUILD_DIR:-$E2E_ROOT/build}
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/poromeki-e2e.XXXXXX")
 E2E_PIDS=()
+declare -A E2E_PID_START=()
+
+# The start time of a process (clock ticks since boot), empty when it is gone.
+e2e_pid_start() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  stat=${stat##*) }  # the fields after the command name, which may hold spaces
+  # shellcheck disable=SC2086
+  set -- $stat
+  echo "${20}"
+}
+
+# e2e_track PID...: processes the test's end ends. Each is remembered with its start time, so that
+# a number the system has given to another process since is left alone.
+e2e_track() {
+  local pid
+  for pid in "$@"; do
+    E2E_PIDS+=("$pid")
+    E2E_PID_START[$pid]=$(e2e_pid_start "$pid")
+    [ -n "${E2E_PID_START[$pid]}" ] || E2E_PID_START[$pid]=gone
+  done
+}
+
+# Ends a tracked process that is still the one it was (a number added to E2E_PIDS by hand is
+# ended as it is).
+e2e_end_tracked() {
+  local pid=$1
+  local was=${E2E_PID_START[$pid]:-}
+  if [ -n "$was" ] && [ "$(e2e_pid_start "$pid")" != "$was" ]; then
+    return 0
+  fi
+  kill "$pid" 2>/dev/null || true
+}
 
 e2e_cleanup() {
   if [ -n "${WINEPREFIX:-}" ] && [ -d "${WINEPREFIX:-}" ]; then
     wineserver -k >/dev/null 2>&1 || true
   fi
   local pid
-  for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${E2E_PIDS[@]}"; do e2e_end_tracked "$pid"; done
   for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$E2E_TMP"
 }
@@ -35,7 +68,7 @@ e2e_start_xvfb() {
   local fifo="$E2E_TMP/displayfd"
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp -noreset 3>"$fifo" 2>"$E2E_TMP/xvfb.log" &
-  E2E_PIDS+=($!)
+  e2e_track $!
   local number
   read -r number <"$fifo" || e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
   export DISPLAY=":$number"
@@ -132,7 +165,7 @@ e2e_test_window() {
   local fifo="$E2E_TMP/window-$RANDOM"
   mkfifo "$fifo" "$fifo.out"
   "$E2E_TEST_WINDOW" "$@" <"$fifo" >"$fifo.out" &
-  E2E_PIDS+=($!)
+  e2e_track $!
   exec {E2E_WINDOW_FD}>"$fifo"
   read -r E2E_WINDOW_ID <"$fifo.out" || e2e_fail "the test window did not open"
   E2E_WINDOW_CTL=$fifo
@@ -198,7 +231,7 @@ e2e_as_user() {
 e2e_spawn_as_user() {
   e2e_as_user "$@" <"${E2E_SPAWN_INPUT:-/dev/null}" &
   E2E_SPAWNED=$!
-  E2E_PIDS+=($E2E_SPAWNED)
+  e2e_track $E2E_SPAWNED
 }
 
 # e2e_spawn_logged_as_user LOG CMD...: the same, with standard output and error in LOG, which

@@ -14,7 +14,7 @@ run_and_read() {
   e2e_linux_settings "$ini" "$mode" 1 0 0 1
   "$E2E_POROMEKI" --settings "$ini" --verbose "$@" 2>"$log" &
   local pid=$!
-  E2E_PIDS+=($pid)
+  e2e_track $pid
   e2e_wait_for 10 grep -q "first tick" "$log" || e2e_fail "$what: no tick: $(cat "$log")"
   grep -q "mode $mode, interval 1, step 0, music 0" "$log" || e2e_fail "settings not read: $(cat "$log")"
   sleep 0.3
@@ -47,7 +47,7 @@ ini="$E2E_TMP/grow.ini"
 e2e_linux_settings "$ini" 2 1 0 0 1
 "$E2E_POROMEKI" --settings "$ini" --verbose --window-id "$E2E_WINDOW_ID" 2>"$E2E_TMP/grow.log" &
 pid=$!
-E2E_PIDS+=($pid)
+e2e_track $pid
 e2e_wait_for 10 grep -q "first tick" "$E2E_TMP/grow.log" || e2e_fail "no tick"
 e2e_window_command "resize 1300 330"
 sleep 0.5

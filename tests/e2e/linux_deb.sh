@@ -96,7 +96,7 @@ shows_clock() {  # shows_clock T0: the screen shows the hours and minutes since 
 }
 
 as_user xscreensaver -no-splash >"$E2E_TMP/xscreensaver.log" 2>&1 &
-E2E_PIDS+=($!)
+e2e_track $!
 daemon=$!
 e2e_wait_for 30 as_user xscreensaver-command -version >/dev/null 2>&1 ||
   e2e_fail "the XScreenSaver daemon did not start: $(cat "$E2E_TMP/xscreensaver.log")"
@@ -140,7 +140,7 @@ chmod 0644 "$E2E_TMP/mate.sh"
 t0=$(date +%s)
 as_user env XDG_CURRENT_DESKTOP=MATE dbus-run-session -- bash "$E2E_TMP/mate.sh" \
   >"$E2E_TMP/mate-session.log" 2>&1 &
-E2E_PIDS+=($!)
+e2e_track $!
 session=$!
 e2e_wait_for 60 grep -q "Setting command for job.*$hack" "$E2E_TMP/user/mate.log" 2>/dev/null ||
   e2e_fail "MATE's screen saver did not take the hack from its desktop entry: $(grep -i 'command\|theme' "$E2E_TMP/user/mate.log" 2>/dev/null | tail -5)"

@@ -20,7 +20,7 @@ start_fullscreen() {
   local log="$E2E_TMP/$1.log"
   "$E2E_POROMEKI" -fullscreen --no-music --verbose 2>"$log" &
   pid=$!
-  E2E_PIDS+=($pid)
+  e2e_track $pid
   e2e_wait_for 10 grep -q "keyboard and pointer taken" "$log" ||
     e2e_fail "$1: the full-screen window did not take the input: $(cat "$log")"
   e2e_wait_for 10 grep -q "first tick" "$log" || e2e_fail "$1: no tick"
@@ -68,7 +68,7 @@ echo "ok: moves within 4 pixels did not end it, 5-pixel moves did"
 # -root: drawn on, its input left alone; a pointer move does not end it.
 "$E2E_POROMEKI" -root --no-music --verbose 2>"$E2E_TMP/root.log" &
 pid=$!
-E2E_PIDS+=($pid)
+e2e_track $pid
 e2e_wait_for 10 grep -q "first tick" "$E2E_TMP/root.log" || e2e_fail "-root: no tick"
 at 600 500
 xdotool click 1

@@ -18,7 +18,7 @@ run_and_read() {
   e2e_linux_settings "$ini" "$mode" 1 0 0 1
   "$E2E_POROMEKI" -root --settings "$ini" --verbose "$@" 2>"$log" &
   local pid=$!
-  E2E_PIDS+=("$pid")
+  e2e_track "$pid"
   e2e_wait_for 10 grep -qs "first tick" "$log" || e2e_fail "$name: no tick: $(cat "$log")"
   grep -q "scale $((cell / 32))\$" "$log" || e2e_fail "$name: not scale $((cell / 32)): $(cat "$log")"
   sleep 0.3
@@ -49,7 +49,7 @@ run_and_read dpi144 3 64
 echo "Xft.dpi: 192" | xrdb -nocpp -load -
 "$E2E_POROMEKI" -window --no-music --verbose --mode 3 --step 0 --interval 5 2>"$E2E_TMP/own.log" &
 pid=$!
-E2E_PIDS+=("$pid")
+e2e_track "$pid"
 e2e_wait_for 10 grep -qs "first tick" "$E2E_TMP/own.log" || e2e_fail "own window: no tick: $(cat "$E2E_TMP/own.log")"
 win=$(xdotool search --onlyvisible --name '^poromeki$' | head -1)
 geometry=$(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')

@@ -34,7 +34,7 @@ saver_entry="$top/share/applications/screensavers/poromeki.desktop"
 grep -qx "Exec=$prefix/libexec/xscreensaver/poromeki -root" "$saver_entry" ||
   e2e_fail "the screen savers' entry does not run the installed hack with -root"
 grep -qx "Categories=Screensaver;" "$saver_entry" || e2e_fail "the screen savers' entry is no screen saver"
-man -l -Tutf8 "$top/share/man/man6/poromeki.6" 2>/dev/null | grep -q "poromeki -root" ||
+man -l -Tutf8 "$top/share/man/man6/poromeki.6" 2>/dev/null | grep -q "poromeki --add-to-xscreensaver" ||
   e2e_fail "no manual page in section 6"
 echo "ok: hack, link, tune, desktop entries, options file and manual page installed under $prefix"
 
@@ -103,7 +103,7 @@ while IFS='|' read -r args expect; do
   # shellcheck disable=SC2086
   "$hack" -root --soundfont "$E2E_TMP/none.sf2" --verbose $args 2>"$log" </dev/null &
   pid=$!
-  E2E_PIDS+=($pid)
+  e2e_track $pid
   e2e_wait_for 10 grep -q "settings from" "$log" || e2e_fail "the options file's '$args' is refused: $(cat "$log")"
   kill -TERM "$pid"
   wait "$pid" || e2e_fail "'$args': exit status $?: $(cat "$log")"

@@ -59,7 +59,7 @@ wait_clocks() {
 two_monitors
 "$E2E_POROMEKI" -root --no-music --verbose 2>"$E2E_TMP/root.log" &
 pid=$!
-E2E_PIDS+=($pid)
+e2e_track $pid
 e2e_wait_for 10 grep -q "first tick" "$E2E_TMP/root.log" || e2e_fail "-root: no tick: $(cat "$E2E_TMP/root.log")"
 grep -q "clock 1 of 2: 1280x1024+0+0" "$E2E_TMP/root.log" &&
   grep -q "clock 2 of 2: 1024x768+1280+128" "$E2E_TMP/root.log" ||
@@ -83,7 +83,7 @@ echo "ok: with one monitor left, -root has one clock again"
 xrandr --delmonitor left >/dev/null
 "$E2E_POROMEKI" -fullscreen --no-music --verbose 2>"$E2E_TMP/full.log" &
 pid=$!
-E2E_PIDS+=($pid)
+e2e_track $pid
 e2e_wait_for 10 grep -q "first tick" "$E2E_TMP/full.log" || e2e_fail "-fullscreen: no tick"
 wait_clocks "$E2E_TMP/full.log" 1
 two_monitors

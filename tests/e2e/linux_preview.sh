@@ -13,7 +13,7 @@ log="$E2E_TMP/preview.log"
 XSCREENSAVER_WINDOW=$E2E_WINDOW_ID "$E2E_POROMEKI" -root --verbose --soundfont "$E2E_TMP/none.sf2" \
   2>"$log" &
 pid=$!
-E2E_PIDS+=($pid)
+e2e_track $pid
 e2e_wait_for 10 grep -q "first tick" "$log" || e2e_fail "no tick: $(cat "$log")"
 grep -q "window $E2E_WINDOW_ID, 152x112, .*foreign, preview" "$log" ||
   e2e_fail "not drawn on the preview window: $(cat "$log")"

@@ -17,7 +17,7 @@ ends_on() {
   shift 2
   "$E2E_POROMEKI" "$@" 2>"$E2E_TMP/$name.log" &
   local pid=$!
-  E2E_PIDS+=($pid)
+  e2e_track $pid
   sleep 1
   e2e_alive "$pid" || e2e_fail "$name: ended early: $(cat "$E2E_TMP/$name.log")"
   kill "-$signal" "$pid"
@@ -63,7 +63,7 @@ head -c 2000 /dev/urandom >"$art/IDB_BITMAP_PIMO_F4.bmp"
 e2e_linux_settings "$E2E_TMP/still.ini" 1 1 0 0 1
 "$E2E_POROMEKI" --settings "$E2E_TMP/still.ini" --sprites "$art" -root 2>"$E2E_TMP/art.log" &
 pid=$!
-E2E_PIDS+=($pid)
+e2e_track $pid
 sleep 2.5  # more than a pass of 16 frames at 100 ms, so a drawn frame follows the failing ones
 t0=$(date +%s)
 import -window root "$E2E_TMP/art.png"

@@ -12,7 +12,7 @@ start() {
   local log="$E2E_TMP/$1.log"
   "$E2E_POROMEKI" -window --no-music --verbose --mode 3 --step 0 --interval 5 2>"$log" &
   pid=$!
-  E2E_PIDS+=($pid)
+  e2e_track $pid
   e2e_wait_for 10 grep -q "first tick" "$log" || e2e_fail "$1: no tick: $(cat "$log")"
   win=$(xdotool search --onlyvisible --name '^poromeki$' | head -1)
   [ -n "$win" ] || e2e_fail "$1: no window named poromeki"

@@ -99,7 +99,7 @@ settings=$started
 e2e_wait_for 30 poromeki_below "$settings" "window-id" >/dev/null ||
   e2e_fail "the settings program started no preview of poromeki: $(tail -20 "$E2E_TMP/settings.log")"
 hack=$(poromeki_below "$settings" "window-id")
-E2E_PIDS+=("$hack")
+e2e_track "$hack"
 pane=$(tr '\0' '\n' <"/proc/$hack/cmdline" | grep -A1 -e '-window-id' | tail -1)
 size=$(xwininfo -id "$pane" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
 echo "the preview runs as '$(tr '\0' ' ' <"/proc/$hack/cmdline")' on a $size pane"
@@ -136,7 +136,7 @@ user xscreensaver-command -activate >/dev/null
 e2e_wait_for 30 poromeki_below "$daemon" >/dev/null ||
   e2e_fail "the daemon started no poromeki: $(tail -20 "$E2E_TMP/daemon.log")"
 saver=$(poromeki_below "$daemon")
-E2E_PIDS+=("$saver")
+e2e_track "$saver"
 args=$(tr '\0' ' ' <"/proc/$saver/cmdline")
 if grep -q -e "window-id" <<<"$args"; then e2e_fail "the daemon ran '$args'"; fi
 grep -q "^XSCREENSAVER_WINDOW=" <(tr '\0' '\n' <"/proc/$saver/environ") ||

@@ -76,7 +76,7 @@ sw_open() {
   [ -n "${SW_COMMAND:-}" ] || command+=(--configure)
   "${command[@]}" --settings "$file" "$@" 2>"$SW_STDERR" &
   SW_PID=$!
-  E2E_PIDS+=("$SW_PID")
+  e2e_track "$SW_PID"
   e2e_wait_for 60 sw_has_window || e2e_fail "the settings window did not open: $(cat "$SW_STDERR")"
   e2e_wait_for 30 sw_find_ok || e2e_fail "the settings window shows no OK button"
   xdotool windowfocus --sync "$SW_WIN"

@@ -171,7 +171,7 @@ sw_finish
 sw_expect_settings "$file" 3 5 0 0 1
 "$E2E_POROMEKI" -window --settings "$file" --verbose 2>"$E2E_TMP/saver.log" &
 saver=$!
-E2E_PIDS+=("$saver")
+e2e_track "$saver"
 e2e_wait_for 30 grep -q "first tick" "$E2E_TMP/saver.log" || e2e_fail "the saver did not tick"
 sleep 1
 saver_win=$(xdotool search --onlyvisible --name '^poromeki$' | head -1)

@@ -28,7 +28,7 @@ win_start() {
   shift
   WINEDEBUG=${WIN_DEBUG:-$WINEDEBUG} wine "$program" "$@" >>"${WIN_DEBUG_LOG:-$E2E_TMP/wine.log}" 2>&1 &
   WIN_LAUNCHER=$!
-  E2E_PIDS+=("$WIN_LAUNCHER")
+  e2e_track "$WIN_LAUNCHER"
 }
 
 # The Linux pid of the running Windows process whose command line names NAME (e.g. poromeki.scr).

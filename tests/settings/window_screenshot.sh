@@ -20,9 +20,9 @@ start() {
   local pidfile=$1
   shift
   e2e_as_user sh -c 'echo $$ >"$0"; exec "$@"' "$pidfile" "$@" &
-  E2E_PIDS+=($!)
+  e2e_track $!
   e2e_wait_for 10 test -s "$pidfile" || e2e_fail "$1 did not start"
-  E2E_PIDS+=("$(cat "$pidfile")")
+  e2e_track "$(cat "$pidfile")"
 }
 start "$work/sway.pid" sway -c "$work/sway.config" >"$work/sway.log" 2>&1
 socket_ready() { [ -S "$runtime/wayland-1" ]; }
