@@ -34,8 +34,8 @@ saver_entry="$top/share/applications/screensavers/poromeki.desktop"
 grep -qx "Exec=$prefix/libexec/xscreensaver/poromeki -root" "$saver_entry" ||
   e2e_fail "the screen savers' entry does not run the installed hack with -root"
 grep -qx "Categories=Screensaver;" "$saver_entry" || e2e_fail "the screen savers' entry is no screen saver"
-man -l -Tutf8 "$top/share/man/man6/poromeki.6" 2>/dev/null | grep -q "poromeki --add-to-xscreensaver" ||
-  e2e_fail "no manual page in section 6"
+page=$(man -l -Tutf8 "$top/share/man/man6/poromeki.6" 2>/dev/null | col -b) || true
+grep -q "poromeki --add-to-xscreensaver" <<<"$page" || e2e_fail "no manual page in section 6"
 echo "ok: hack, link, tune, desktop entries, options file and manual page installed under $prefix"
 
 # The desktop entries are valid and show the application's icon, which is in the hicolor theme
