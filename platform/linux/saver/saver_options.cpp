@@ -18,6 +18,7 @@ const char kSaverUsage[] =
     "                [--bgm-file FILE] [--sprites DIR] [--scale N] [--ticks N] [--help]\n"
     "                [--version] [--backend x11|wayland] [--no-layer-shell]\n"
     "       poromeki --configure [--settings FILE]\n"
+    "       poromeki --idle SECONDS [options] | --idle-stop\n"
     "  -root          draw on the root window (or on $XSCREENSAVER_WINDOW)\n"
     "  -window-id ID  draw on the window ID (decimal or 0x hex)\n"
     "  -window        an own window, 1024 x 768 times the scale, closed with q, Esc or the\n"
@@ -36,7 +37,9 @@ const char kSaverUsage[] =
     "  --sprites DIR  the 14 bitmaps from DIR/IDB_BITMAP_PIMO_*.bmp\n"
     "  --scale N      sprites N times as large, 1 to 8 (default: the screen's Xft.dpi / 96)\n"
     "  --ticks N      end after N ticks\n"
-    "  --configure    the settings window, which saves the settings file on OK\n";
+    "  --configure    the settings window, which saves the settings file on OK\n"
+    "  --idle SECONDS  watch the session: after SECONDS without input show the saver full\n"
+    "                 screen (with the other options); --idle-stop ends the watcher\n";
 
 namespace {
 
