@@ -88,7 +88,7 @@ e2e_ticked_at_least() {
 # the running saver's pid.
 e2e_wait_shows() {
   e2e_wait_for "${3:-30}" e2e_ticked_at_least "$1" "$2" ||
-    e2e_fail "$1: no saver run number $2: $(tail -20 "$E2E_TMP/$1.log")"
+    e2e_fail "$1: no saver run number $2: $(tail -${E2E_LOG_LINES:-20} "$E2E_TMP/$1.log")"
   SHOWN_PID=$(grep -o 'showing the saver (pid [0-9]*' "$E2E_TMP/$1.log" | tail -1 | grep -o '[0-9]*$')
   [ -n "$SHOWN_PID" ] || e2e_fail "$1: the log names no saver"
 }
@@ -118,4 +118,9 @@ e2e_watcher_ends() {
     e2e_gone "$saver" || e2e_fail "$1: the saver $saver outlived the watcher"
   fi
   echo "ok: $1: SIGTERM ends the watcher and its saver"
+}
+
+# e2e_sway_has_app APP_ID: sway shows a window of that app_id.
+e2e_sway_has_app() {
+  e2e_swaymsg -t get_tree 2>/dev/null | grep -q "\"app_id\": \"$1\""
 }

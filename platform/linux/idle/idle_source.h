@@ -37,6 +37,10 @@ class IdleSource {
   // After the wait (`revents` of Fd(), 0 when the wait ended for another reason): reads what
   // arrived and reports it. False when the source has gone (the compositor or server ended).
   virtual bool Dispatch(short revents) = 0;
+  // The user is known to be active although the source may not have said so (the saver closed
+  // on input it saw itself; a compositor that held an inhibitor meanwhile may never report it):
+  // watches afresh, as from input now.
+  virtual void Restart() = 0;
 };
 
 // Each returns null when the session does not offer the source; `why` then says why (for

@@ -384,8 +384,15 @@ void IdleWatcher::Reap() {
     Verbose(verbose_, "the saver ended (status %d)", WEXITSTATUS(status));
   else
     Verbose(verbose_, "the saver ended (signal %d)", WTERMSIG(status));
+  const bool closedOnInput = killAt_ < 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   saver_ = 0;
   killAt_ = -1;
+  // A saver that closed by itself saw input: the user is active, whatever the source said. A
+  // saver that failed is not started again before the user has come back.
+  if (closedOnInput && idle_) {
+    idle_ = shown_ = inhibitedSaid_ = false;
+    source_->Restart();
+  }
 }
 
 // Reads the signals that arrived; false when one of them ends the watcher.

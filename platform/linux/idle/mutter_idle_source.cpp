@@ -41,6 +41,16 @@ class MutterIdleSource final : public IdleSource {
   }
 
   const char* Name() const override { return "GNOME Mutter IdleMonitor"; }
+  // The idle watch fires at every crossing of the timeout; only the wait for input is dropped.
+  void Restart() override {
+    if (activeWatch_ != 0)
+      sd_bus_call_method_async(bus_, nullptr, kName, kPath, kName, "RemoveWatch", nullptr, nullptr,
+                               "u", activeWatch_);
+    sd_bus_slot_unref(activeCall_);
+    activeCall_ = nullptr;
+    activeWatch_ = 0;
+    idle_ = false;
+  }
   bool Dispatch(short) override { return !gone_; }
 
  private:

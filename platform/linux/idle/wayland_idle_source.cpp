@@ -20,6 +20,12 @@ class WaylandIdleSource final : public IdleSource {
   ~WaylandIdleSource() override;
 
   bool Open(uint64_t timeoutMs, std::string* why);
+  // A new notification starts as from input now.
+  void Restart() override {
+    DropNotification();
+    Watch();
+    wl_display_flush(display_);
+  }
   const char* Name() const override {
     return extNotifier_ ? "Wayland ext-idle-notify-v1" : "Wayland org_kde_kwin_idle";
   }
@@ -54,7 +60,11 @@ class WaylandIdleSource final : public IdleSource {
     static_cast<WaylandIdleSource*>(data)->listener_.OnActive();
   }
 
+  void Watch();
+  void DropNotification();
+
   IdleListener& listener_;
+  uint32_t timeoutMs_ = 0;
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
   wl_seat* seat_ = nullptr;
@@ -95,27 +105,38 @@ bool WaylandIdleSource::Open(uint64_t timeoutMs, std::string* why) {
     *why = "the Wayland compositor offers no seat";
     return false;
   }
-  const auto timeout = static_cast<uint32_t>(timeoutMs);
-  if (extNotifier_ != nullptr) {
-    static const ext_idle_notification_v1_listener listener = {Idled, Resumed};
-    extNotification_ = ext_idle_notifier_v1_get_idle_notification(extNotifier_, timeout, seat_);
-    ext_idle_notification_v1_add_listener(extNotification_, &listener, this);
-  } else if (kdeIdle_ != nullptr) {
-    static const org_kde_kwin_idle_timeout_listener listener = {KdeIdle, KdeResumed};
-    kdeTimeout_ = org_kde_kwin_idle_get_idle_timeout(kdeIdle_, seat_, timeout);
-    org_kde_kwin_idle_timeout_add_listener(kdeTimeout_, &listener, this);
-  } else {
+  if (extNotifier_ == nullptr && kdeIdle_ == nullptr) {
     *why = "the Wayland compositor offers neither ext-idle-notify-v1 nor org_kde_kwin_idle";
     return false;
   }
+  timeoutMs_ = static_cast<uint32_t>(timeoutMs);
+  Watch();
   return wl_display_flush(display_) >= 0;
 }
 
-WaylandIdleSource::~WaylandIdleSource() {
+void WaylandIdleSource::Watch() {
+  if (extNotifier_ != nullptr) {
+    static const ext_idle_notification_v1_listener listener = {Idled, Resumed};
+    extNotification_ = ext_idle_notifier_v1_get_idle_notification(extNotifier_, timeoutMs_, seat_);
+    ext_idle_notification_v1_add_listener(extNotification_, &listener, this);
+  } else {
+    static const org_kde_kwin_idle_timeout_listener listener = {KdeIdle, KdeResumed};
+    kdeTimeout_ = org_kde_kwin_idle_get_idle_timeout(kdeIdle_, seat_, timeoutMs_);
+    org_kde_kwin_idle_timeout_add_listener(kdeTimeout_, &listener, this);
+  }
+}
+
+void WaylandIdleSource::DropNotification() {
   if (extNotification_ != nullptr)
     ext_idle_notification_v1_destroy(extNotification_);
   if (kdeTimeout_ != nullptr)
     org_kde_kwin_idle_timeout_release(kdeTimeout_);
+  extNotification_ = nullptr;
+  kdeTimeout_ = nullptr;
+}
+
+WaylandIdleSource::~WaylandIdleSource() {
+  DropNotification();
   if (extNotifier_ != nullptr)
     ext_idle_notifier_v1_destroy(extNotifier_);
   if (kdeIdle_ != nullptr)

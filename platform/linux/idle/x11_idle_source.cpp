@@ -46,6 +46,11 @@ class X11IdleSource final : public IdleSource {
     return true;
   }
 
+  void Restart() override {
+    idle_ = false;
+    Check();
+  }
+
   // Reads the idle time, reports what changed, and sets the next wait.
   void Check() {
     if (!XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info_)) {
