@@ -59,6 +59,14 @@ shot() {
 monitor_shot() {
   convert "$1" -crop "${width}x720+$(($2 * width))+0" +repage "$3"
 }
+# monitor_clock WHAT WHICH PNG T0 T1: the monitor's picture shows a time between T0 - 1 and T1.
+monitor_clock() {
+  local shown
+  shown=$("$E2E_READ_CLOCK" "$3") || e2e_fail "cannot read $3"
+  grep -qxF -- "$shown" <<<"$(e2e_clock_texts 2 "$4" "$5")" ||
+    e2e_fail "$1: the $2 monitor shows '$shown' at $(date +%T)"
+  echo "ok: $1: the $2 monitor shows '$shown'"
+}
 # clock_on_monitors WHAT: a screenshot shows the clock at the origin of each monitor.
 clock_on_monitors() {
   local png="$E2E_TMP/shot-$RANDOM.png" t0 t1
@@ -66,11 +74,9 @@ clock_on_monitors() {
   shot "$png" || e2e_fail "no screenshot"
   t1=$(date +%s)
   monitor_shot "$png" 0 "$png.0.png" && monitor_shot "$png" 1 "$png.1.png"
-  e2e_expect_clock "$png.0.png" 2 "$t0" "$t1"
-  echo "ok: $1: the first monitor shows '$("$E2E_READ_CLOCK" "$png.0.png")'"
+  monitor_clock "$1" first "$png.0.png" "$t0" "$t1"
   if [ "$E2E_GNOME_EXPECT_SECOND_MONITOR" = 1 ]; then
-    e2e_expect_clock "$png.1.png" 2 "$t0" "$t1"
-    echo "ok: $1: the second monitor shows '$("$E2E_READ_CLOCK" "$png.1.png")'"
+    monitor_clock "$1" second "$png.1.png" "$t0" "$t1"
   else
     echo "not checked (E2E_GNOME_EXPECT_SECOND_MONITOR=0): $1: the clock on the second monitor"
   fi
