@@ -42,11 +42,20 @@ width=1280  # both monitors 1280 x 720, side by side: 0..1279 and 1280..2559
 gnome-shell --headless --wayland --no-x11 --unsafe-mode --virtual-monitor 1280x720 \
   --virtual-monitor 1280x720 --wayland-display=poromeki-gnome >"$E2E_TMP/shell.log" 2>&1 &
 E2E_PIDS+=($!)
-shell_ready() {
+shell_eval() {
   gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
-    --method org.gnome.Shell.Eval 'Main.overview.hide(); true' 2>/dev/null | grep -q "(true,"
+    --method org.gnome.Shell.Eval "$1" 2>/dev/null
 }
-e2e_wait_for 60 shell_ready || e2e_fail "GNOME Shell did not start: $(tail -20 "$E2E_TMP/shell.log")"
+# The shell starts in the overview, once its start-up is over: leave it then.
+shell_started() {
+  shell_eval 'Main.layoutManager._startingUp' | grep -q "(true, 'false')"
+}
+desktop_shown() {
+  shell_eval 'Main.overview.hide(); Main.overview.visible || Main.overview.animationInProgress' |
+    grep -q "(true, 'false')"
+}
+e2e_wait_for 60 shell_started || e2e_fail "GNOME Shell did not start: $(tail -20 "$E2E_TMP/shell.log")"
+e2e_wait_for 30 desktop_shown || e2e_fail "GNOME Shell stays in the overview"
 export WAYLAND_DISPLAY=poromeki-gnome
 ini="$E2E_TMP/s.ini"
 e2e_linux_settings "$ini" 2 1 0 0 1  # 24-hour layout, standing at the origin
