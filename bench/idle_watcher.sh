@@ -2,7 +2,7 @@
 # What the idle watcher (poromeki --idle) costs while it watches, on a bare X server (Xvfb,
 # MIT-SCREEN-SAVER) and in headless sway (org_kde_kwin_idle): its CPU share over SECONDS of
 # idle-watching, its wake-ups per second (context switches of the process over that time: it
-# wakes once per wait), its peak memory; then, with a 2-second idle time and the interval at
+# wakes once per wait), its peak memory and the part of it that is its own (RssAnon); then, with a 2-second idle time and the interval at
 # 100 ms, the time from the idle moment (the last input plus the idle time) to the watcher's
 # start of the saver and to the saver's first tick on screen, over five cycles (median, range).
 # Prints a table.
@@ -33,14 +33,15 @@ watching() {
   c0=$(cpu_ticks "$pid") s0=$(switches "$pid")
   sleep "$seconds"
   c1=$(cpu_ticks "$pid") s1=$(switches "$pid")
-  local hwm
+  local hwm anon
   hwm=$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
+  anon=$(awk '/^RssAnon/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
   e2e_end "$pid"
   local source
   source=$(grep -o 'idle source: [^,]*' "$E2E_TMP/$1-watch.log" | cut -d' ' -f3-)
   rows+=("$1 ($source), CPU over $seconds s while watching | $(awk -v d=$((c1 - c0)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.3f %%", 100 * d / hz / s }')")
   rows+=("$1, wake-ups per second while watching | $(awk -v d=$((s1 - s0)) -v s="$seconds" 'BEGIN { printf "%.3f (%d in %d s)", d / s, d, s }')")
-  rows+=("$1, peak memory of the watcher | $hwm MB")
+  rows+=("$1, peak memory of the watcher (of it its own, not shared pages of libraries) | $hwm MB ($anon MB)")
 }
 
 # latency NAME INPUT...: five idle cycles with --idle 2; INPUT ends a saver run (and is the
