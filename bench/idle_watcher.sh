@@ -41,7 +41,7 @@ watching() {
   source=$(grep -o 'idle source: [^,]*' "$E2E_TMP/$1-watch.log" | cut -d' ' -f3-)
   rows+=("$1 ($source), CPU over $seconds s while watching | $(awk -v d=$((c1 - c0)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.3f %%", 100 * d / hz / s }')")
   rows+=("$1, wake-ups per second while watching | $(awk -v d=$((s1 - s0)) -v s="$seconds" 'BEGIN { printf "%.3f (%d in %d s)", d / s, d, s }')")
-  rows+=("$1, peak memory of the watcher (of it its own, not shared pages of libraries) | $hwm MB ($anon MB)")
+  rows+=("$1, peak memory of the watcher (its own pages, without the shared libraries) | $hwm MB ($anon MB)")
 }
 
 # latency NAME INPUT...: five idle cycles with --idle 2; INPUT ends a saver run (and is the

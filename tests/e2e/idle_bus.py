@@ -12,7 +12,11 @@ Commands come one a line on standard input; each answers "done" (or its result) 
                                        sends InhibitorRemoved, as gnome-session does
   idle_bus.py remote-desktop           a Mutter remote-desktop session: "key CODE" presses and
                                        releases an evdev key, "move DX DY" moves the pointer
+  idle_bus.py kwin-shot FILE           KWin's whole workspace (org.kde.KWin.ScreenShot2; KWin
+                                       started with KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1) into
+                                       FILE as raw BGRA rows; prints "W H" and exits
 """
+import os
 import sys
 import threading
 
@@ -52,10 +56,37 @@ def call(bus, dest, path, iface, method, args=None, reply=None):
                          None)
 
 
+def kwin_shot(bus, path):
+    read_end, write_end = os.pipe()
+    fds = Gio.UnixFDList.new()
+    index = fds.append(write_end)
+    os.close(write_end)
+    result, _ = bus.call_with_unix_fd_list_sync(
+        "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
+        "CaptureWorkspace", GLib.Variant("(a{sv}h)", ({}, index)), GLib.VariantType("(a{sv})"),
+        Gio.DBusCallFlags.NONE, 10000, fds, None)
+    fds = None  # closes the last write end: the data ends with KWin's
+    info = result.unpack()[0]
+    data = b""
+    with os.fdopen(read_end, "rb") as pipe:
+        data = pipe.read()
+    width, height, stride = info["width"], info["height"], info["stride"]
+    # QImage's 32-bit formats are BGRA in memory on this machine.
+    if info["format"] not in (4, 5, 6) or len(data) < stride * height:
+        sys.exit("unexpected screenshot: %r, %d bytes" % (info, len(data)))
+    with open(path, "wb") as out:
+        for row in range(height):
+            out.write(data[row * stride:row * stride + width * 4])
+    print(width, height, flush=True)
+
+
 def main():
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     loop = GLib.MainLoop()
     role = sys.argv[1]
+    if role == "kwin-shot":
+        kwin_shot(bus, sys.argv[2])
+        return
     handlers = {}
     if role == "own":
         own(bus, loop, sys.argv[2])

@@ -8,14 +8,15 @@ if(NOT EXISTS ${POROMEKI_KDE_IDLE_XML})
   message(FATAL_ERROR "the protocol file ${POROMEKI_KDE_IDLE_XML} is missing")
 endif()
 
+get_filename_component(poromeki_kde_protocols ${POROMEKI_KDE_IDLE_XML} DIRECTORY)
 set(poromeki_idle_protocol_dir ${CMAKE_CURRENT_BINARY_DIR}/idle-protocols)
 file(MAKE_DIRECTORY ${poromeki_idle_protocol_dir})
 set(poromeki_idle_protocol_sources)
 foreach(pair
     "ext-idle-notify|${POROMEKI_WAYLAND_PROTOCOLS}/staging/ext-idle-notify/ext-idle-notify-v1.xml"
     "kde-idle|${POROMEKI_KDE_IDLE_XML}"
-    # For the tests' idle inhibitor (the watcher itself does not use it).
-    "idle-inhibit|${POROMEKI_WAYLAND_PROTOCOLS}/unstable/idle-inhibit/idle-inhibit-unstable-v1.xml")
+    # For the tests' keyboard in KWin (the watcher itself does not use it).
+    "fake-input|${poromeki_kde_protocols}/fake-input.xml")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 name)
   list(GET pair 1 xml)
