@@ -57,17 +57,16 @@ std::string OptionName(const std::string& arg, std::string* value, bool* hasValu
   return name;
 }
 
-bool Verbose(bool on, const char* format, ...) __attribute__((format(printf, 2, 3)));
-bool Verbose(bool on, const char* format, ...) {
+void Verbose(bool on, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Verbose(bool on, const char* format, ...) {
   if (!on)
-    return false;
+    return;
   std::va_list ap;
   va_start(ap, format);
   std::fputs("poromeki: idle: ", stderr);
   std::vfprintf(stderr, format, ap);
   std::fputc('\n', stderr);
   va_end(ap);
-  return true;
 }
 
 // --- One watcher per session -------------------------------------------------------------------
@@ -172,11 +171,13 @@ bool HasProperty(Display* display, Window window, Atom property) {
   return r == Success && type != None;
 }
 
-// The XScreenSaver daemon names itself with _SCREENSAVER_VERSION on its window below the root
-// (and keeps _SCREENSAVER_STATUS on the root).
+// The XScreenSaver daemon names itself with _SCREENSAVER_VERSION on its window below the root.
+// Asked in X11 sessions only: in a Wayland session the X display may be an Xwayland that the
+// compositor starts on the first connection, and the daemon would see no Wayland input anyway.
 bool XScreenSaverDaemonRuns() {
   const char* name = std::getenv("DISPLAY");
-  if (name == nullptr || name[0] == '\0')
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (name == nullptr || name[0] == '\0' || (wayland != nullptr && wayland[0] != '\0'))
     return false;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr)
@@ -473,12 +474,7 @@ int IdleWatcher::Run(SessionBus& bus, int signalFd) {
 }
 
 int WatchCommand(const IdleCommand& command) {
-  const ParsedSaverOptions saver = [&] {
-    std::vector<std::string> args = {"-fullscreen"};
-    args.insert(args.end(), command.saverArgs.begin(), command.saverArgs.end());
-    return ParseSaverOptions(args, nullptr);
-  }();
-  const bool verbose = saver.options.verbose;
+  const bool verbose = command.verbose;
   std::string error;
   const std::string path = LockPath(&error);
   if (path.empty()) {
@@ -568,20 +564,19 @@ IdleCommand ParseIdleCommand(const std::vector<std::string>& args) {
       c.saverArgs.push_back(args[i]);
     }
   }
-  if (c.stop && (idle || !c.saverArgs.empty())) {
+  if (c.stop) {
     bool verboseOnly = !idle;
     for (const std::string& arg : c.saverArgs)
       verboseOnly = verboseOnly && (arg == "--verbose" || arg == "-verbose");
-    if (!verboseOnly) {
-      c.error = "--idle-stop takes no other options";
-      return c;
-    }
-  }
-  if (c.stop)
+    if (!verboseOnly)
+      c.error = "--idle-stop takes no other options than --verbose";
+    c.verbose = !c.saverArgs.empty();
     return c;
+  }
   std::vector<std::string> saverArgs = {"-fullscreen"};
   saverArgs.insert(saverArgs.end(), c.saverArgs.begin(), c.saverArgs.end());
   const ParsedSaverOptions saver = ParseSaverOptions(saverArgs, nullptr);
+  c.verbose = saver.options.verbose;
   if (!saver.error.empty())
     c.error = saver.error;
   else if (saver.options.help || saver.options.version || saver.options.configure)
@@ -595,12 +590,8 @@ int RunIdleCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "poromeki: %s\n%s", command.error.c_str(), kSaverUsage);
     return 2;
   }
-  if (command.stop) {
-    bool verbose = false;
-    for (const std::string& arg : command.saverArgs)
-      verbose = verbose || arg.find("verbose") != std::string::npos;
-    return StopCommand(verbose);
-  }
+  if (command.stop)
+    return StopCommand(command.verbose);
   return WatchCommand(command);
 }
 

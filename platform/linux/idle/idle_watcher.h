@@ -15,6 +15,7 @@ struct IdleCommand {
   bool stop = false;                   // --idle-stop
   int seconds = 0;                     // --idle SECONDS
   std::vector<std::string> saverArgs;  // the other options, for each saver run
+  bool verbose = false;                // --verbose: the watcher says what it does
   std::string error;                   // one line; empty on success
 };
 

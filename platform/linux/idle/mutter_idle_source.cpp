@@ -21,6 +21,8 @@ class MutterIdleSource final : public IdleSource {
   bool Open(uint64_t timeoutMs, std::string* why) {
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
+    // No sender in the match: sd-bus compares a signal's sender with the match's by unique name
+    // only, and Mutter sends WatchFired to the watch's owner alone anyway.
     const bool subscribed =
         sd_bus_match_signal(bus_, &firedSlot_, nullptr, kPath, kName, "WatchFired", OnFired,
                             this) >= 0 &&

@@ -73,6 +73,7 @@ bool SessionBus::Process() {
 
 GnomeSessionInhibitors::GnomeSessionInhibitors(sd_bus* bus, std::function<void()> changed)
     : bus_(bus), changed_(std::move(changed)) {
+  // Matched by path and interface (sd-bus matches senders by unique name only).
   sd_bus_match_signal(bus_, &slot_, nullptr, "/org/gnome/SessionManager",
                       "org.gnome.SessionManager", "InhibitorRemoved", OnRemoved, this);
 }
