@@ -77,10 +77,13 @@ e2e_wait_log_lines first "idle source" 1
 e2e_start_watcher second --idle 600 --no-music
 e2e_wait_log_lines second "idle source" 1
 e2e_gone "$first" || e2e_fail "the first watcher still runs beside the second"
+# The first one left the bus before the second came: the second serves the inhibitors.
+grep -q "offering org.freedesktop.ScreenSaver's inhibitors" "$E2E_TMP/second.log" ||
+  e2e_fail "the second watcher does not offer the inhibitors: $(cat "$E2E_TMP/second.log")"
 e2e_as_user "$E2E_POROMEKI" --idle-stop || e2e_fail "--idle-stop failed"
 e2e_wait_for 20 e2e_gone "$WATCHER_PID" || e2e_fail "--idle-stop did not end the watcher"
 e2e_as_user "$E2E_POROMEKI" --idle-stop || e2e_fail "--idle-stop without a watcher failed"
-echo "ok: a new watcher replaces the running one; --idle-stop ends it, and succeeds with none"
+echo "ok: a new watcher replaces the running one (and its inhibitors); --idle-stop ends it, and succeeds with none"
 
 # refuses NAME TEXT: --idle exits non-zero saying TEXT.
 refuses() {

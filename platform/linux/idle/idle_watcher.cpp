@@ -509,8 +509,13 @@ int WatchCommand(const IdleCommand& command) {
   const std::string pid = std::to_string(getpid()) + "\n";
   if (ftruncate(lock, 0) != 0 || pwrite(lock, pid.data(), pid.size(), 0) < 0)
     std::fprintf(stderr, "poromeki: --idle: %s: %s\n", path.c_str(), std::strerror(errno));
-  IdleWatcher watcher(command, verbose);
-  const int status = watcher.Run(bus, signalFd);
+  int status = 0;
+  {
+    IdleWatcher watcher(command, verbose);
+    status = watcher.Run(bus, signalFd);
+  }
+  // Off the bus (and rid of its names) before the lock lets a new watcher in.
+  bus.Close();
   close(signalFd);
   close(lock);
   return status;

@@ -26,8 +26,13 @@ SessionBus::SessionBus() {
 }
 
 SessionBus::~SessionBus() {
+  Close();
+}
+
+void SessionBus::Close() {
   if (bus_ != nullptr)
     sd_bus_flush_close_unref(bus_);
+  bus_ = nullptr;
 }
 
 bool SessionBus::HasOwner(const char* name) {

@@ -20,6 +20,7 @@ class SessionBus {
   SessionBus(const SessionBus&) = delete;
   SessionBus& operator=(const SessionBus&) = delete;
 
+  void Close();
   bool connected() const { return bus_ != nullptr; }
   sd_bus* bus() const { return bus_; }
   bool HasOwner(const char* name);
