@@ -39,6 +39,10 @@ export XDG_RUNTIME_DIR="$E2E_TMP/run" NO_AT_BRIDGE=1
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY
 width=1280  # both monitors 1280 x 720, side by side: 0..1279 and 1280..2559
+# No banners: at start the shell tells that screen locking needs GNOME's display manager, and
+# its banner lies over full-screen windows, the clock among them.
+gsettings set org.gnome.desktop.notifications show-banners false
+gsettings set org.gnome.desktop.lockdown disable-lock-screen true
 gnome-shell --headless --wayland --no-x11 --unsafe-mode --virtual-monitor 1280x720 \
   --virtual-monitor 1280x720 --wayland-display=poromeki-gnome >"$E2E_TMP/shell.log" 2>&1 &
 E2E_PIDS+=($!)
