@@ -43,9 +43,6 @@ width=1280  # both monitors 1280 x 720, side by side: 0..1279 and 1280..2559
 # its banner lies over full-screen windows, the clock among them.
 gsettings set org.gnome.desktop.notifications show-banners false
 gsettings set org.gnome.desktop.lockdown disable-lock-screen true
-gnome-shell --headless --wayland --no-x11 --unsafe-mode --virtual-monitor 1280x720 \
-  --virtual-monitor 1280x720 --wayland-display=poromeki-gnome >"$E2E_TMP/shell.log" 2>&1 &
-E2E_PIDS+=($!)
 shell_eval() {
   gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
     --method org.gnome.Shell.Eval "$1" 2>/dev/null
@@ -58,7 +55,41 @@ desktop_shown() {
   shell_eval 'Main.overview.hide(); Main.overview.visible || Main.overview.animationInProgress' |
     grep -q "(true, 'false')"
 }
-e2e_wait_for 60 shell_started || e2e_fail "GNOME Shell did not start: $(tail -20 "$E2E_TMP/shell.log")"
+descendants() {
+  local child
+  for child in $(ps -o pid= --ppid "$1"); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+# end_shell: ends GNOME Shell and what it started, by pid; what does not go gets SIGKILL (a
+# shell hung in its start-up does not answer SIGTERM).
+shell=""
+end_shell() {
+  [ -n "$shell" ] || return 0
+  local all=("$shell" $(descendants "$shell")) pid
+  for pid in "${all[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${all[@]}"; do
+    e2e_wait_for 10 e2e_gone "$pid" || kill -KILL "$pid" 2>/dev/null || true
+  done
+  wait "$shell" 2>/dev/null || true
+  shell=""
+}
+trap 'end_shell; e2e_cleanup' EXIT
+start_shell() {
+  gnome-shell --headless --wayland --no-x11 --unsafe-mode --virtual-monitor 1280x720 \
+    --virtual-monitor 1280x720 --wayland-display=poromeki-gnome >"$E2E_TMP/shell.log" 2>&1 &
+  shell=$!
+  e2e_wait_for 60 shell_started
+}
+# On a loaded machine the shell's start-up now and then hangs in a child it forks (a lock held
+# across fork): such a shell is ended and started again.
+for attempt in 1 2 3; do
+  start_shell && break
+  echo "GNOME Shell did not start (attempt $attempt): $(tail -3 "$E2E_TMP/shell.log")" >&2
+  end_shell
+  [ "$attempt" -lt 3 ] || e2e_fail "GNOME Shell did not start"
+done
 e2e_wait_for 30 desktop_shown || e2e_fail "GNOME Shell stays in the overview"
 export WAYLAND_DISPLAY=poromeki-gnome
 ini="$E2E_TMP/s.ini"
@@ -98,17 +129,22 @@ clock_on_monitors() {
 clock_shown() {
   (clock_on_monitors "$1") >/dev/null 2>&1
 }
-# desktop_on_monitors: a screenshot shows no clock on either monitor.
-desktop_on_monitors() {
+# desktop_back: a screenshot shows no clock on either monitor (the last reading of a monitor
+# that still shows one is in $E2E_TMP/not-desktop).
+desktop_back() {
   local png="$E2E_TMP/desktop-$RANDOM.png" n status
-  shot "$png" || e2e_fail "no screenshot"
+  shot "$png" || return 1
   for n in 0 1; do
-    monitor_shot "$png" "$n" "$png.$n.png"
+    monitor_shot "$png" "$n" "$png.$n.png" || return 1
     status=0
-    "$E2E_READ_CLOCK" "$png.$n.png" find >/dev/null 2>&1 || status=$?
-    [ "$status" -eq 3 ] ||
-      e2e_fail "monitor $n: not the desktop: $("$E2E_READ_CLOCK" "$png.$n.png" find 2>&1 | tr '\n' ' ')"
+    "$E2E_READ_CLOCK" "$png.$n.png" find >"$E2E_TMP/not-desktop" 2>&1 || status=$?
+    [ "$status" -eq 3 ] || return 1
   done
+}
+# desktop_on_monitors: the desktop comes back on both monitors (GNOME animates a window's end).
+desktop_on_monitors() {
+  e2e_wait_for 20 desktop_back ||
+    e2e_fail "the desktop is not back: $(tr '\n' ' ' <"$E2E_TMP/not-desktop")"
   echo "ok: the desktop is back on both monitors"
 }
 # key_until_ended: keys from the remote-desktop keyboard until the saver shown has ended.
