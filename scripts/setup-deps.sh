@@ -8,10 +8,13 @@ native=(build-essential cmake ninja-build pkg-config libpng-dev libgif-dev libst
         libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
         xvfb xdotool x11-utils x11-xserver-utils imagemagick valgrind
         locales fonts-ipafont-gothic fonts-ipafont-mincho xdaliclock python3 procps)
-windows=(mingw-w64 g++-mingw-w64-i686-win32 wine wine32:i386)
-# The Wayland front-end (client library, protocol files, keymaps) and its headless compositor.
+# wine64 runs the installer in a 64-bit prefix too (the saver itself is 32-bit: wine32).
+windows=(mingw-w64 g++-mingw-w64-i686-win32 wine wine32:i386 wine64)
+# The Wayland front-end (client library, protocol files, keymaps, window frames) and the
+# compositors its tests run it in (headless sway; headless GNOME Shell, driven from Python).
 wayland=(libwayland-dev wayland-protocols libxkbcommon-dev librust-wayland-protocols-dev
-         sway grim wtype xwayland swayidle)
+         libdecor-0-dev libdecor-0-plugin-1-cairo sway grim wtype xwayland swayidle
+         gnome-shell python3-gi gir1.2-glib-2.0)
 # Sound output through a sound server or ALSA, and a sound server for the tests.
 sound=(libpulse-dev libasound2-dev pulseaudio pulseaudio-utils)
 # The Linux settings window.

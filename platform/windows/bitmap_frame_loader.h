@@ -1,8 +1,11 @@
 // The saver window's frame loading on Windows: the sprite bitmaps by name from the program's own
-// resources, a message box for each one that fails, DeleteObject to free them.
+// resources, each scaled once by a whole factor for the window's DPI, a message box for each one
+// that fails, DeleteObject to free them.
 #pragma once
 
 #include <windows.h>
+
+#include <cstdint>
 
 #include "saver/saver_window.h"
 
@@ -10,7 +13,9 @@ namespace poromeki {
 
 class BitmapFrameLoader : public FrameLoader {
  public:
-  BitmapFrameLoader(HINSTANCE module, HWND owner) : module_(module), owner_(owner) {}
+  // scale: the factor every bitmap is enlarged by, nearest neighbour (1 keeps the resource's).
+  BitmapFrameLoader(HINSTANCE module, HWND owner, int32_t scale = 1)
+      : module_(module), owner_(owner), scale_(scale) {}
 
   FrameHandle LoadFrame(const char* name) override;
   void ReportLoadFailure(const char* name) override;
@@ -19,6 +24,7 @@ class BitmapFrameLoader : public FrameLoader {
  private:
   HINSTANCE module_;
   HWND owner_;
+  int32_t scale_;
 };
 
 }  // namespace poromeki

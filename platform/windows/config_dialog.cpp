@@ -2,8 +2,10 @@
 // area with its two underlined links, and the mascot cursor.
 #include "config_dialog.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 
+#include <climits>
 #include <cstdint>
 
 #include "profile_store.h"
@@ -20,6 +22,7 @@ constexpr UINT kHomePageString = 3;
 constexpr UINT kMailString = 4;
 constexpr WORD kDialogCursor = 110;
 constexpr COLORREF kLinkColour = 0x00FF0000;  // blue: red is the low byte
+constexpr UINT kAfterDpiChange = WM_APP + 1;  // posted once the system has rescaled the dialog
 
 // The configuration process's records: the settings shown and saved, and the underlined font
 // of each link control, made on its first paint and deleted with the dialog.
@@ -97,10 +100,139 @@ void DeleteLinkFonts() {
   }
 }
 
+// The text a control shows once the dialog is up: the about area's string for its controls
+// (painted in later), else its own.
+int ShownText(HWND control, wchar_t* text, int size) {
+  const int id = GetDlgCtrlID(control);
+  const int aboutIds[] = {kIdCopyrightText, kIdVersionText, kIdHomePageLink, kIdMailLink};
+  const UINT aboutStrings[] = {kCopyrightString, kVersionString, kHomePageString, kMailString};
+  for (int i = 0; i < 4; ++i) {
+    if (id == aboutIds[i])
+      return LoadStringW(hMainInstance, aboutStrings[i], text, size);
+  }
+  return GetWindowTextW(control, text, size);
+}
+
+bool IsClass(HWND window, const wchar_t* name) {
+  wchar_t className[16] = {};
+  GetClassNameW(window, className, 16);
+  return lstrcmpiW(className, name) == 0;
+}
+
+// The width the control needs to show all of its text on one line, or 0 for a control whose
+// width is not its text's (edit fields, icons, group boxes, push buttons).
+int NeededWidth(HWND control) {
+  const LONG style = GetWindowLongW(control, GWL_STYLE);
+  if (IsClass(control, L"Button")) {
+    const LONG kind = style & BS_TYPEMASK;
+    if (kind != BS_CHECKBOX && kind != BS_AUTOCHECKBOX && kind != BS_RADIOBUTTON &&
+        kind != BS_AUTORADIOBUTTON)
+      return 0;
+    SIZE ideal{};  // the box and the text, as the control lays them out
+    return SendMessageW(control, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) ? ideal.cx
+                                                                                        : 0;
+  }
+  if (!IsClass(control, L"Static") || (style & SS_TYPEMASK) != SS_LEFT)
+    return 0;
+  wchar_t text[kAboutTextSize] = {};
+  const int length = ShownText(control, text, kAboutTextSize);
+  if (length <= 0)
+    return 0;
+  SIZE extent{};
+  const HDC dc = GetDC(control);
+  const HGDIOBJ kept =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  GetTextExtentPoint32W(dc, text, length, &extent);
+  SelectObject(dc, kept);
+  ReleaseDC(control, dc);
+  return extent.cx;
+}
+
+RECT PlaceInDialog(HWND dialog, HWND control) {
+  RECT place{};
+  GetWindowRect(control, &place);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+  return place;
+}
+
+bool IsGroupBox(HWND control) {
+  return IsClass(control, L"Button") &&
+         (GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+// How far right a control at `place` may reach: to the next control on its lines, else inside
+// the group box that holds it, else to the dialog's edge; `atEdge` tells which of the last two.
+LONG RightLimit(HWND dialog, HWND control, const RECT& place, const RECT& margin, bool& atEdge) {
+  RECT client{};
+  GetClientRect(dialog, &client);
+  LONG edge = client.right - margin.left;
+  LONG sibling = LONG_MAX;
+  for (HWND other = GetWindow(dialog, GW_CHILD); other != nullptr;
+       other = GetWindow(other, GW_HWNDNEXT)) {
+    const RECT beside = PlaceInDialog(dialog, other);
+    if (other == control || beside.bottom <= place.top || beside.top >= place.bottom)
+      continue;
+    if (IsGroupBox(other) && beside.left <= place.left && beside.right >= place.right)
+      edge = beside.right - margin.left < edge ? beside.right - margin.left : edge;
+    else if (beside.left >= place.right && beside.left - margin.right < sibling)
+      sibling = beside.left - margin.right;
+  }
+  atEdge = edge <= sibling;
+  return atEdge ? edge : sibling;
+}
+
+// Makes room for each text control that its text, in the font of the dialog at its DPI, would
+// overrun (the template's sizes are in dialog units, and text does not scale exactly with
+// them): the control is widened up to the next control on its lines, or to the edge of its
+// group box or the dialog; where the edge is too near, the dialog and its group boxes first grow
+// by what the widest such control lacks.
+void FitTextControls(HWND dialog) {
+  RECT margin{2, 0, 1, 0};
+  MapDialogRect(dialog, &margin);
+  LONG grow = 0;
+  for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
+       control = GetWindow(control, GW_HWNDNEXT)) {
+    const RECT place = PlaceInDialog(dialog, control);
+    bool atEdge = false;
+    const LONG lacking =
+        place.left + NeededWidth(control) - RightLimit(dialog, control, place, margin, atEdge);
+    if (atEdge && lacking > grow)
+      grow = lacking;
+  }
+  if (grow > 0) {
+    RECT client{}, frame{};
+    GetClientRect(dialog, &client);
+    GetWindowRect(dialog, &frame);
+    for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
+         control = GetWindow(control, GW_HWNDNEXT)) {
+      const RECT place = PlaceInDialog(dialog, control);
+      if (IsGroupBox(control) && place.right + 2 * margin.left >= client.right)
+        SetWindowPos(control, nullptr, 0, 0, place.right - place.left + grow,
+                     place.bottom - place.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left + grow, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
+       control = GetWindow(control, GW_HWNDNEXT)) {
+    const RECT place = PlaceInDialog(dialog, control);
+    const int needed = NeededWidth(control);
+    if (needed <= place.right - place.left)
+      continue;
+    bool atEdge = false;
+    const LONG limit = RightLimit(dialog, control, place, margin, atEdge);
+    const LONG width = place.left + needed <= limit ? needed : limit - place.left;
+    if (width > place.right - place.left)
+      SetWindowPos(control, nullptr, 0, 0, width, place.bottom - place.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
 BOOL OnInitDialog(HWND dialog) {
   WinProfileStore store;
   LoadSettings(dialogState.settings, store);
   FillSettingsControls(dialog);
+  FitTextControls(dialog);
   return TRUE;
 }
 
@@ -132,6 +264,20 @@ BOOL OnCommand(HWND dialog, WPARAM wParam, LPARAM lParam) {
     default:
       return HandleLinkClick(dialog, wParam, lParam);
   }
+}
+
+// On a monitor of another DPI the system has scaled the dialog, its controls and its font; the
+// link fonts are made again from the new dialog font at the next paint, and the texts fitted.
+BOOL OnAfterDpiChange(HWND dialog) {
+  const WPARAM font = static_cast<WPARAM>(SendMessageA(dialog, WM_GETFONT, 0, 0));
+  for (int controlId : {kIdHomePageLink, kIdMailLink}) {
+    if (LinkFont(controlId) != nullptr)
+      SendDlgItemMessageA(dialog, controlId, WM_SETFONT, font, 0);
+  }
+  DeleteLinkFonts();
+  FitTextControls(dialog);
+  InvalidateRect(dialog, nullptr, TRUE);
+  return TRUE;
 }
 
 // The controls are gone by now, so the fonts are no longer in use.
@@ -202,6 +348,11 @@ BOOL WINAPI ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam,
       return poromeki::OnCommand(dialog, wParam, lParam);
     case WM_DESTROY:
       return poromeki::OnDestroy();
+    case WM_DPICHANGED:  // the system's own scaling of a per-monitor aware dialog comes first
+      PostMessageA(dialog, poromeki::kAfterDpiChange, 0, 0);
+      return FALSE;
+    case poromeki::kAfterDpiChange:
+      return poromeki::OnAfterDpiChange(dialog);
     default:
       return FALSE;
   }

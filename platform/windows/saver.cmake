@@ -1,6 +1,6 @@
-# The screen saver: poromeki.scr (i686, static, GUI subsystem, no manifest) from our own host, the
-# saver window and the resources, with the default tune placed beside it as ポロメキ.mid. Two test
-# builds share its code: poromeki-missing-l1.scr lacks the bitmap IDB_BITMAP_PIMO_L1, and
+# The screen saver: poromeki.scr (i686, static, GUI subsystem, with its manifest) from our own
+# host, the saver window and the resources, with the default tune beside it as ポロメキ.mid. Two
+# test builds share its code: poromeki-missing-l1.scr lacks the bitmap IDB_BITMAP_PIMO_L1, and
 # poromeki-gdi-count.scr writes the drawing contexts its ticks make and give back to a file.
 # Small Windows test programs for the end-to-end tests are built here too.
 include(${PROJECT_SOURCE_DIR}/cmake/sprites.cmake)
@@ -11,13 +11,15 @@ add_custom_target(poromeki_sprite_files DEPENDS ${poromeki_sprite_outputs})
 add_library(poromeki_saver_win OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/host.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gdi_tick_platform.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/bitmap_frame_loader.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/bitmap_frame_loader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_dpi.cpp)
 target_include_directories(poromeki_saver_win PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(poromeki_saver_win PUBLIC poromeki_core)
 
 set(poromeki_saver_rc ${CMAKE_CURRENT_LIST_DIR}/poromeki.rc)
+set(poromeki_manifest ${CMAKE_CURRENT_LIST_DIR}/poromeki.manifest)
 set_source_files_properties(${poromeki_saver_rc} PROPERTIES
-  OBJECT_DEPENDS "${poromeki_sprite_outputs};${CMAKE_CURRENT_LIST_DIR}/dialog.rc")
+  OBJECT_DEPENDS "${poromeki_sprite_outputs};${CMAKE_CURRENT_LIST_DIR}/dialog.rc;${poromeki_manifest}")
 
 # poromeki_add_saver(TARGET name OUTPUT file.scr [RC_DEFINES defs...] [CXX_DEFINES defs...])
 function(poromeki_add_saver)

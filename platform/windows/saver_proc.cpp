@@ -1,6 +1,7 @@
-// The saver window's procedure: settings, sprite bitmaps, the clock timer and the music on
-// creation; one clock tick per timer message; the music's notices to the player; bitmaps and
-// timer released on destruction. Every message then goes on to the host's DefScreenSaverProc.
+// The saver window's procedure: settings, sprite bitmaps (scaled for the window's DPI), the clock
+// timer and the music on creation; one clock tick per timer message; the music's notices to the
+// player; bitmaps and timer released on destruction. Every message then goes on to the host's
+// DefScreenSaverProc.
 //
 // The process-wide records of a saver run live here, once per process, from program start to end.
 #include <windows.h>
@@ -18,6 +19,7 @@
 #include "saver/host_input.h"
 #include "saver/saver_window.h"
 #include "settings/settings_store.h"
+#include "window_dpi.h"
 
 namespace poromeki {
 namespace {
@@ -38,8 +40,8 @@ struct SaverRecords {
 SaverRecords saver;
 
 #ifdef POROMEKI_GDI_COUNT
-// The leak-watching test build: every 10 ticks, the counts go to the file named by the
-// environment variable POROMEKI_GDI_COUNT_FILE.
+// The leak-watching test build: every 10 ticks, the counts (and the cell width, the first
+// frame's) go to the file named by the environment variable POROMEKI_GDI_COUNT_FILE.
 void WriteGdiCounts() {
   if (saver.stats.ticks % 10 != 0)
     return;
@@ -47,13 +49,17 @@ void WriteGdiCounts() {
   const DWORD length = GetEnvironmentVariableA("POROMEKI_GDI_COUNT_FILE", path, sizeof path);
   if (length == 0 || length >= sizeof path)
     return;
+  BITMAP cell{};
+  if (saver.frames.danceFrames[0] != nullptr)
+    GetObjectA(static_cast<HGDIOBJ>(const_cast<void*>(saver.frames.danceFrames[0])), sizeof cell,
+               &cell);
   if (FILE* file = std::fopen(path, "w")) {
-    std::fprintf(file, "ticks %llu drawn %llu acquired %llu released %llu failed %llu\n",
+    std::fprintf(file, "ticks %llu drawn %llu acquired %llu released %llu failed %llu cell %ld\n",
                  static_cast<unsigned long long>(saver.stats.ticks),
                  static_cast<unsigned long long>(saver.stats.drawn),
                  static_cast<unsigned long long>(saver.stats.acquired),
                  static_cast<unsigned long long>(saver.stats.released),
-                 static_cast<unsigned long long>(saver.stats.failedReleases));
+                 static_cast<unsigned long long>(saver.stats.failedReleases), cell.bmWidth);
     std::fclose(file);
   }
 }
@@ -67,7 +73,8 @@ void OnCreate(HWND window) {
   WinProfileStore store;
   LoadSettings(saver.settings, store);
 
-  BitmapFrameLoader loader(hMainInstance, window);
+  // The sprites are enlarged once, here, for this window's DPI; the cell size follows them.
+  BitmapFrameLoader loader(hMainInstance, window, SpriteScaleForDpi(WindowDpi(window)));
   LoadFrames(saver.frames, loader);
   const UINT period = PlatformTimerPeriod(TimerPeriodMs(saver.settings.interval),
                                           USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);

@@ -18,3 +18,8 @@ add_custom_command(OUTPUT ${poromeki_setup}
   COMMENT "Making the installer poromeki-setup-${PROJECT_VERSION}.exe"
   VERBATIM)
 add_custom_target(poromeki_setup ALL DEPENDS ${poromeki_setup})
+
+# The installer test's helper inside Windows: runs a command line for its exit code, holds a
+# file open without sharing.
+add_executable(installer-probe ${PROJECT_SOURCE_DIR}/tests/windows/installer_probe.cpp)
+target_link_libraries(installer-probe PRIVATE shell32)

@@ -1,5 +1,6 @@
 // The saver window's own steps, shared by every front-end: loading and freeing the 24 frame
-// bitmaps, the timer period, and when the music plays.
+// bitmaps, the sprites' scale on a screen of a given density, the timer period, and when the
+// music plays.
 //
 // The front-end owns the records (settings, frames, animation state, player) and the platform
 // calls; these functions only decide what happens, in which order.
@@ -28,6 +29,19 @@ class FrameLoader {
 void LoadFrames(SpriteFrames& frames, FrameLoader& loader);
 // Frees every loaded entry and sets it back to null.
 void FreeFrames(SpriteFrames& frames, FrameLoader& loader);
+
+// The largest whole factor the sprites are scaled by (a 32-pixel cell becomes at most 256).
+constexpr int32_t kMaxSpriteScale = 8;
+
+// The factor the sprites are scaled by, nearest neighbour, once when they are loaded, on a screen
+// of `dpi` dots per inch: dpi / 96 rounded to the nearest whole number, halves upwards (144 dpi,
+// 150 %, gives 2; 120 dpi gives 1), at least 1 and at most kMaxSpriteScale.
+constexpr int32_t SpriteScaleForDpi(int32_t dpi) {
+  if (dpi < 144)
+    return 1;
+  const int32_t scale = dpi / 96 + (dpi % 96 >= 48 ? 1 : 0);
+  return scale < kMaxSpriteScale ? scale : kMaxSpriteScale;
+}
 
 // The clock timer's identifier.
 constexpr uint32_t kClockTimerId = 100;

@@ -76,5 +76,18 @@ TEST(TimerPeriod, IsExactForEveryInterval) {
   EXPECT_EQ(TimerPeriodMs(INT32_MIN), -214748364800LL);
 }
 
+// The Windows scaling settings and the values around each rounding edge.
+TEST(SpriteScale, IsTheDensityOver96RoundedHalfUp) {
+  const struct {
+    int32_t dpi;
+    int32_t scale;
+  } cases[] = {
+      {96, 1},  {120, 1}, {143, 1}, {144, 2},       {168, 2},   {192, 2},       {239, 2},
+      {240, 3}, {288, 3}, {336, 4}, {384, 4},       {720, 8},   {767, 8},       {768, 8},
+      {0, 1},   {47, 1},  {-96, 1}, {INT32_MIN, 1}, {10000, 8}, {INT32_MAX, 8},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SpriteScaleForDpi(c.dpi), c.scale) << c.dpi << " dpi";
+}
+
 }  // namespace
 }  // namespace poromeki

@@ -1,17 +1,25 @@
-// Test driver for the configuration dialog under Wine. Two uses:
+// Test driver for the configuration dialog under Wine. Three uses:
 //
 //   dialog-driver template MODULE
 //     prints dialog template 2003 of MODULE (language 1041) field by field, and strings 1 to 4.
+//   dialog-driver resource MODULE TYPE ID
+//     prints "resource type=TYPE id=ID language=L bytes=N" for each language of that resource,
+//     then the bytes of the first, as they are (e.g. type 24, id 1: the program's manifest).
 //   dialog-driver run COMMANDLINE ACTION...
 //     starts COMMANDLINE, finds its dialog by the caption, performs the actions in order and
 //     prints what they observe; after OK or Cancel it answers every message box, printing its
 //     caption and text, and finally prints the program's exit code.
 //
 // Actions: set:ID:TEXT  click:ID  checks  text:ID  rect:ID  layout  linkclick:ID  linkdouble:ID
-//          paint:N  partial  setcursor  fonts  mark:WINDOWSPATH  wait:WINDOWSPATH
+//          paint:N  partial  setcursor  fonts  fit  dpi  dpichanged:N  mark:WINDOWSPATH
+//          wait:WINDOWSPATH
 //          ok  cancel  enter  esc  closebox
 // "fontprobe" as the first action hooks font-probe.dll (beside the driver) into the program
-// before its first window; "fonts" then prints the probe's counts, and so does the end.
+// before its first window; "fonts" then prints the probe's counts, and so does the end; "fit"
+// prints what the probe found measuring each control's text against its size.
+// "dpi" prints the dialog window's DPI and DPI awareness as the system reports them;
+// "dpichanged:N" tells the dialog it is now on a monitor of N DPI (no suggested rectangle), as
+// the system does when the dialog moves to another monitor, then repaints it.
 // Everything printed is UTF-8, one fact per line, for the test scripts to compare.
 #include <windows.h>
 
@@ -220,6 +228,33 @@ int DumpTemplate(const wchar_t* modulePath) {
   return 0;
 }
 
+int DumpResource(const wchar_t* modulePath, int type, int id) {
+  HMODULE module = LoadLibraryExW(modulePath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (module == nullptr)
+    Fail("cannot load the module");
+  std::vector<WORD> languages;
+  EnumResourceLanguagesA(module, MAKEINTRESOURCEA(type), MAKEINTRESOURCEA(id), CollectLanguage,
+                         reinterpret_cast<LONG_PTR>(&languages));
+  if (languages.empty())
+    Fail("no resource " + std::to_string(type) + "/" + std::to_string(id));
+  const BYTE* first = nullptr;
+  DWORD firstSize = 0;
+  for (WORD language : languages) {
+    HRSRC found = FindResourceExA(module, MAKEINTRESOURCEA(type), MAKEINTRESOURCEA(id), language);
+    const DWORD size = found != nullptr ? SizeofResource(module, found) : 0;
+    if (first == nullptr && found != nullptr) {
+      first = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+      firstSize = size;
+    }
+    Print("resource type=" + std::to_string(type) + " id=" + std::to_string(id) +
+          " language=" + std::to_string(language) + " bytes=" + std::to_string(size));
+  }
+  if (first != nullptr)
+    std::fwrite(first, 1, firstSize, stdout);
+  std::fflush(stdout);
+  return 0;
+}
+
 // ---- run ---------------------------------------------------------------------------------
 
 struct Target {
@@ -305,10 +340,11 @@ void PrintLayout(const Target& target) {
         Utf8(WindowText(target.dialog)) + "\"");
 }
 
-// The last line the font probe wrote, after asking it for a report when the dialog still runs.
-void PrintFontProbe(const Target& target, bool ask) {
-  if (ask) {
-    SendMessageW(target.dialog, RegisterWindowMessageW(L"poromeki font probe report"), 0, 0);
+// The last line the font probe wrote, after asking it for a report (the message's name) when
+// the dialog still runs.
+void PrintFontProbe(const Target& target, const wchar_t* ask) {
+  if (ask != nullptr) {
+    SendMessageW(target.dialog, RegisterWindowMessageW(ask), 0, 0);
   }
   wchar_t path[MAX_PATH] = {};
   GetEnvironmentVariableW(L"POROMEKI_FONT_LOG", path, MAX_PATH);
@@ -320,6 +356,25 @@ void PrintFontProbe(const Target& target, bool ask) {
   }
   while (!last.empty() && (last.back() == '\n' || last.back() == '\r')) last.pop_back();
   Print("fontprobe " + last);
+}
+
+// The dialog's DPI and awareness (0 unaware, 1 system, 2 per monitor), from the functions of
+// Windows 10 1607 and later, which Wine has too; -1 where they are missing.
+void PrintDpi(const Target& target) {
+  HMODULE user = GetModuleHandleW(L"user32.dll");
+  using DpiForWindow = UINT(WINAPI*)(HWND);
+  using ContextOfWindow = HANDLE(WINAPI*)(HWND);
+  using AwarenessOf = int(WINAPI*)(HANDLE);
+  auto dpiFor = reinterpret_cast<DpiForWindow>(
+      reinterpret_cast<void*>(GetProcAddress(user, "GetDpiForWindow")));
+  auto contextOf = reinterpret_cast<ContextOfWindow>(
+      reinterpret_cast<void*>(GetProcAddress(user, "GetWindowDpiAwarenessContext")));
+  auto awarenessOf = reinterpret_cast<AwarenessOf>(
+      reinterpret_cast<void*>(GetProcAddress(user, "GetAwarenessFromDpiAwarenessContext")));
+  const long dpi = dpiFor != nullptr ? static_cast<long>(dpiFor(target.dialog)) : -1;
+  const long awareness =
+      contextOf != nullptr && awarenessOf != nullptr ? awarenessOf(contextOf(target.dialog)) : -1;
+  Print("dpi window=" + std::to_string(dpi) + " awareness=" + std::to_string(awareness));
 }
 
 // Starts the program with the font probe hooked into its thread before any window exists.
@@ -409,7 +464,7 @@ int FinishRun(const Target& target) {
   DWORD code = 0;
   GetExitCodeProcess(target.process.hProcess, &code);
   if (target.probed)
-    PrintFontProbe(target, false);
+    PrintFontProbe(target, nullptr);
   Print("exit " + std::to_string(code));
   return 0;
 }
@@ -469,7 +524,14 @@ int Run(int argc, wchar_t** argv) {
     } else if (verb == "paint") {
       for (int n = 0; n < id; ++n) Repaint(target);
     } else if (verb == "fonts") {
-      PrintFontProbe(target, true);
+      PrintFontProbe(target, L"poromeki font probe report");
+    } else if (verb == "fit") {
+      PrintFontProbe(target, L"poromeki fit probe report");
+    } else if (verb == "dpi") {
+      PrintDpi(target);
+    } else if (verb == "dpichanged") {
+      SendMessageW(target.dialog, WM_DPICHANGED, MAKEWPARAM(id, id), 0);
+      Repaint(target);
     } else if (verb == "setcursor") {
       // What the platform sends when the mouse moves over the dialog's background.
       SendMessageW(target.dialog, WM_SETCURSOR, reinterpret_cast<WPARAM>(target.dialog),
@@ -524,9 +586,13 @@ int main() {
   if (argc >= 3 && std::wcscmp(argv[1], L"template") == 0) {
     return DumpTemplate(argv[2]);
   }
+  if (argc >= 5 && std::wcscmp(argv[1], L"resource") == 0) {
+    return DumpResource(argv[2], _wtoi(argv[3]), _wtoi(argv[4]));
+  }
   if (argc >= 3 && std::wcscmp(argv[1], L"run") == 0) {
     return Run(argc, argv);
   }
-  Print("usage: dialog-driver template MODULE | run COMMANDLINE ACTION...");
+  Print(
+      "usage: dialog-driver template MODULE | resource MODULE TYPE ID | run COMMANDLINE ACTION...");
   return 2;
 }

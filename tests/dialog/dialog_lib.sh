@@ -7,6 +7,7 @@
 #   dialog_run OUT ACTION...            drives "poromeki.scr /c" (see dialog_driver.cpp)
 #   dialog_expect OUT <<EOF ... EOF     the driver's report must be exactly these lines
 #   dialog_expect_ini EXPECTED          the settings file must hold exactly these bytes
+#   dialog_registry [REGEDIT4 LINES]    the font stand-in for the dialog's face (and the lines)
 
 dialog_setup() {
   e2e_start_xvfb "${1:-1024x768x24}"
@@ -64,4 +65,18 @@ dialog_case() {
   if [ "$2" != "-" ]; then
     dialog_ini $2 >"$DIALOG_INI"
   fi
+}
+
+# Gives the dialog's face "ＭＳ Ｐゴシック" the font that stands in for it here (IPAPGothic, also
+# proportional, unless POROMEKI_DIALOG_FONT names another), with any further registry lines
+# given (REGEDIT4 text), before the next program of the prefix starts.
+dialog_registry() {
+  {
+    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+    printf '"%s"="%s"\r\n' "ＭＳ Ｐゴシック" "${POROMEKI_DIALOG_FONT:-IPAPGothic}"
+    local line
+    for line in "$@"; do printf '%s\r\n' "$line"; done
+  } | iconv -f UTF-8 -t CP932 >"$E2E_TMP/dialog.reg"
+  wine regedit /S "$(winepath -w "$E2E_TMP/dialog.reg" 2>/dev/null)" 2>/dev/null
+  wineserver -w
 }

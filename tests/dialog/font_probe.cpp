@@ -3,10 +3,15 @@
 // as resource 110 of the program, by redirecting the program's imports of CreateFontIndirectA,
 // DeleteObject, LoadCursorA and SetCursor. It writes the counts to the file named by
 // POROMEKI_FONT_LOG whenever the driver asks (a registered message) and when the process ends.
+// On another message it measures, in the dialog's own thread, the text of every control in the
+// control's font against the control's size, and writes one line of what it found.
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -16,6 +21,7 @@ LONG cursorSets = 0;       // SetCursor with the program's cursor 110
 LONG otherCursorSets = 0;  // SetCursor with anything else
 HCURSOR programCursor = nullptr;
 UINT reportMessage = 0;
+UINT fitMessage = 0;
 bool patched = false;
 
 decltype(&CreateFontIndirectA) realCreateFont = nullptr;
@@ -55,15 +61,11 @@ BOOL WINAPI CountingDeleteObject(HGDIOBJ object) {
   return deleted;
 }
 
-void WriteReport(const char* when) {
+void WriteLine(const char* line, int length) {
   char path[MAX_PATH] = {};
   if (GetEnvironmentVariableA("POROMEKI_FONT_LOG", path, sizeof path) == 0) {
     return;
   }
-  char line[128];
-  const int length =
-      std::snprintf(line, sizeof line, "%s created=%ld deleted=%ld cursor110=%ld othercursor=%ld\n",
-                    when, fontsCreated, fontsDeleted, cursorSets, otherCursorSets);
   HANDLE log = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (log != INVALID_HANDLE_VALUE) {
@@ -71,6 +73,112 @@ void WriteReport(const char* when) {
     WriteFile(log, line, static_cast<DWORD>(length), &written, nullptr);
     CloseHandle(log);
   }
+}
+
+void WriteReport(const char* when) {
+  char line[128];
+  const int length =
+      std::snprintf(line, sizeof line, "%s created=%ld deleted=%ld cursor110=%ld othercursor=%ld\n",
+                    when, fontsCreated, fontsDeleted, cursorSets, otherCursorSets);
+  WriteLine(line, length);
+}
+
+RECT PlaceIn(HWND dialog, HWND control) {
+  RECT place{};
+  GetWindowRect(control, &place);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+  return place;
+}
+
+// The room a control's text takes on one line, in the control's font: width and line height.
+SIZE TextRoom(HWND control) {
+  wchar_t text[256] = {};
+  const int length = GetWindowTextW(control, text, 256);
+  SIZE extent{0, 0};
+  HDC dc = GetDC(control);
+  HGDIOBJ kept = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  if (length > 0) {
+    GetTextExtentPoint32W(dc, text, length, &extent);
+  }
+  extent.cy = metrics.tmHeight;
+  SelectObject(dc, kept);
+  ReleaseDC(control, dc);
+  return extent;
+}
+
+// "fit checked=N clipped=K [ID:what ...]": every control lies inside the dialog and, where it
+// starts inside the group box, inside that; a text (static, check box, radio button, push button)
+// fits on one line in the control, as wide and as tall as the control needs it (for check boxes
+// and radio buttons the size the control itself asks for, box included); a field is as tall as
+// a line of its text.
+void WriteFit(HWND dialog) {
+  RECT client{};
+  GetClientRect(dialog, &client);
+  RECT group{};
+  int checked = 0, clipped = 0;
+  std::string found;
+  auto clip = [&](HWND control, const char* what, long need, long have) {
+    ++clipped;
+    found += " " + std::to_string(static_cast<short>(GetDlgCtrlID(control))) + ":" + what + ":" +
+             std::to_string(need) + ">" + std::to_string(have);
+  };
+  for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    if ((GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX) {
+      wchar_t name[16] = {};
+      GetClassNameW(c, name, 16);
+      if (lstrcmpiW(name, L"Button") == 0)
+        group = PlaceIn(dialog, c);
+    }
+  }
+  for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    ++checked;
+    wchar_t name[16] = {};
+    GetClassNameW(c, name, 16);
+    const LONG style = GetWindowLongW(c, GWL_STYLE);
+    const RECT place = PlaceIn(dialog, c);
+    const long width = place.right - place.left, height = place.bottom - place.top;
+    if (place.left < 0 || place.top < 0 || place.right > client.right ||
+        place.bottom > client.bottom) {
+      clip(c, "dialog", place.right, client.right);
+    }
+    const bool inGroup = place.left > group.left && place.top > group.top &&
+                         place.left < group.right && place.top < group.bottom;
+    if (inGroup && (place.right > group.right || place.bottom > group.bottom)) {
+      clip(c, "group", place.right, group.right);
+    }
+    const SIZE text = TextRoom(c);
+    if (lstrcmpiW(name, L"Static") == 0 && (style & SS_TYPEMASK) == SS_LEFT) {
+      if (text.cx > width)
+        clip(c, "width", text.cx, width);
+      if (text.cy > height)
+        clip(c, "height", text.cy, height);
+    } else if (lstrcmpiW(name, L"Button") == 0) {
+      const LONG kind = style & BS_TYPEMASK;
+      if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON) {
+        if (text.cx + 2 * GetSystemMetrics(SM_CXEDGE) > width)
+          clip(c, "width", text.cx, width);
+        if (text.cy > height)
+          clip(c, "height", text.cy, height);
+      } else if (kind != BS_GROUPBOX) {
+        SIZE ideal{};
+        if (!SendMessageW(c, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal))) {
+          clip(c, "noidealsize", 0, 0);
+        } else {
+          if (ideal.cx > width)
+            clip(c, "width", ideal.cx, width);
+          if (text.cy > height)
+            clip(c, "height", text.cy, height);
+        }
+      }
+    } else if (lstrcmpiW(name, L"Edit") == 0 && text.cy > height) {
+      clip(c, "height", text.cy, height);
+    }
+  }
+  const std::string line = "fit checked=" + std::to_string(checked) +
+                           " clipped=" + std::to_string(clipped) + found + "\n";
+  WriteLine(line.data(), static_cast<int>(line.size()));
 }
 
 // Points the program's import of library!name at replacement.
@@ -129,6 +237,7 @@ void PatchOnce() {
   Redirect(program, "user32.dll", "LoadCursorA", reinterpret_cast<void*>(WatchingLoadCursor));
   Redirect(program, "user32.dll", "SetCursor", reinterpret_cast<void*>(CountingSetCursor));
   reportMessage = RegisterWindowMessageA("poromeki font probe report");
+  fitMessage = RegisterWindowMessageA("poromeki fit probe report");
   WriteReport("loaded");
 }
 
@@ -141,6 +250,8 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK
     const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
     if (message->message == reportMessage) {
       WriteReport("report");
+    } else if (message->message == fitMessage) {
+      WriteFit(message->hwnd);
     }
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);

@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Makes docs/dialog.png: the configuration dialog of poromeki.scr under Wine on Xvfb, with the
 # Japanese locale and Wine drawing the caption itself (there is no window manager).
-#   POROMEKI_WINDOWS_BIN=build/windows/bin bash tests/dialog/screenshot.sh [OUTPUT.png]
+#   POROMEKI_WINDOWS_BIN=build/windows/bin bash tests/dialog/screenshot.sh [OUTPUT.png [DPI]]
+# With DPI (e.g. 192, for docs/dialog-192dpi.png) Windows' display scale is set to that density.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 output=${1:-$here/../../docs/dialog.png}
+dpi=${2:-}
 source "$here/../e2e/lib.sh"
 source "$here/dialog_lib.sh"
 dialog_setup 1024x768x24
-{
-  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Decorated"="N"\r\n'
-  printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
-  printf '"%s"="%s"\r\n' "ＭＳ Ｐゴシック" "${POROMEKI_DIALOG_FONT:-IPAPGothic}"
-} | iconv -f UTF-8 -t CP932 >"$E2E_TMP/undecorated.reg"
-wine regedit /S "$(winepath -w "$E2E_TMP/undecorated.reg" 2>/dev/null)" 2>/dev/null
-wineserver -w
+extra=('' '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Decorated"="N"')
+if [ -n "$dpi" ]; then
+  extra+=('' '[HKEY_CURRENT_USER\Control Panel\Desktop]'
+          "$(printf '"LogPixels"=dword:%08x' "$dpi")")
+fi
+dialog_registry "${extra[@]}"
 mark="$E2E_TMP/painted"
 flag="$E2E_TMP/shot.done"
 (

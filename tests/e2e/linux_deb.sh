@@ -4,7 +4,8 @@
 # naming the hack, shows the clock (read back from a screenshot); MATE's screen saver finds the
 # hack through its desktop entry and runs it; purging the package leaves none of its files.
 # It installs system-wide, so it holds a machine-wide lock while the package is installed, and
-# removes the package again however it ends. Needs root (status 77, skipped, otherwise).
+# removes the package again however it ends. Skipped (status 77) without root, and on a machine
+# where poromeki is installed already (the user's own package is left alone).
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 deb=$(ls "$E2E_BUILD"/poromeki_*_"$(dpkg --print-architecture)".deb 2>/dev/null | tail -1) ||
@@ -35,7 +36,14 @@ dpkg-deb -f "$deb" Recommends | grep -q 'soundfont' || e2e_fail "no soundfont re
 # --- install (one package test at a time on this machine) -------------------------------------
 exec 8>/tmp/poromeki-system-package.lock
 flock -w 1800 8 || e2e_fail "another test holds the package lock"
-dpkg -s poromeki >/dev/null 2>&1 && e2e_fail "poromeki is installed already; this test would remove it"
+# A machine where poromeki is installed (or its configuration files are left) is a user's: the
+# test would purge their package, so it leaves it alone and is skipped.
+state=$(dpkg-query -W -f='${db:Status-Abbrev}' poromeki 2>/dev/null || true)
+if [ -n "$state" ] && [ "${state:1:1}" != "n" ]; then
+  echo "SKIP: poromeki is installed on this machine already (dpkg state '${state% }'); this test" \
+    "installs and purges the package, so it leaves yours alone. Remove it to run the test."
+  exit 77
+fi
 apt_quiet() {
   DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=600 "$@" >"$E2E_TMP/apt.log" 2>&1
 }

@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 unset XSCREENSAVER_WINDOW
 build=$(cd "$E2E_LINUX_BIN/.." && pwd)
 dest="$E2E_TMP/dest"
-DESTDIR="$dest" cmake --install "$build" >"$E2E_TMP/install.log" || e2e_fail "install: $(cat "$E2E_TMP/install.log")"
+DESTDIR="$dest" cmake --install "$build" >"$E2E_TMP/install.log" 2>&1 || e2e_fail "install: $(cat "$E2E_TMP/install.log")"
 prefix=$(awk -F= '/^CMAKE_INSTALL_PREFIX:/ { print $2 }' "$build/CMakeCache.txt")
 top="$dest$prefix"
 
@@ -86,3 +86,14 @@ while IFS='|' read -r args expect; do
   fi
 done <"$E2E_TMP/controls"
 echo "ok: every control of the options file gives a command line the saver takes"
+
+# Installed under another prefix than /usr, the install says where XScreenSaver looks.
+if [ "$prefix" != /usr ]; then
+  grep -q "reads the options of its settings dialog only from /usr/share/xscreensaver/config" \
+    "$E2E_TMP/install.log" || e2e_fail "no word on where XScreenSaver looks: $(cat "$E2E_TMP/install.log")"
+  echo "ok: the install under $prefix says where XScreenSaver looks for options"
+fi
+usr_log=$(DESTDIR="$E2E_TMP/dest-usr" cmake --install "$build" --prefix /usr 2>&1) ||
+  e2e_fail "install with prefix /usr: $usr_log"
+! grep -q "XScreenSaver runs the hack" <<<"$usr_log" || e2e_fail "prefix /usr warned: $usr_log"
+echo "ok: no such word for the prefix /usr"

@@ -192,3 +192,30 @@ e2e_sway_has_outputs_named() {
 e2e_sway_lost_output() {
   ! e2e_swaymsg -t get_outputs 2>/dev/null | grep -q "\"name\": \"$1\""
 }
+
+# e2e_expect_sharp_clock NAME OUTPUT MODE CELL: a screenshot of OUTPUT shows the current time in
+# layout MODE with its origin at the top left, each lit cell a sharp copy of a sprite scaled to
+# CELL pixels, and nothing lit anywhere else on the output (e2e_check_sharp_clock).
+e2e_expect_sharp_clock() {
+  local png="$E2E_TMP/$1-$2.png" t0 t1
+  t0=$(date +%s)
+  e2e_grim "$2" "$png" || e2e_fail "no screenshot of $2"
+  t1=$(date +%s)
+  e2e_check_sharp_clock "$1: $2" "$png" "$3" "$4" "$t0" "$t1"
+}
+
+# e2e_check_sharp_clock NAME PNG MODE CELL T0 T1: the screenshot PNG shows one of the times of
+# e2e_clock_texts in layout MODE with its origin at the top left, each lit cell a sharp copy of a
+# sprite scaled to CELL pixels, and nothing lit anywhere else.
+e2e_check_sharp_clock() {
+  local name=$1 png=$2 mode=$3 cell=$4 shown cells=26 stray
+  case $mode in 1) cells=53 ;; 2) cells=39 ;; esac
+  shown=$("$E2E_READ_CLOCK" --sharp "$png" 0 0 "$cell") ||
+    e2e_fail "$name shows no sharp clock in $cell-pixel cells ('$shown')"
+  grep -qxF -- "$shown" <<<"$(e2e_clock_texts "$mode" "$5" "$6")" ||
+    e2e_fail "$name shows '$shown' in $cell-pixel cells at $(date +%T)"
+  stray=$(convert "$png" -fill black \
+    -draw "rectangle 0,0 $((cells * cell - 1)),$((10 * cell - 1))" -format '%[fx:maxima]' info:)
+  [ "$stray" = 0 ] || e2e_fail "$name: pixels lit outside the clock's $cells x 10 cells of $cell"
+  echo "ok: $name shows '$shown' in sharp $cell-pixel cells and nothing else"
+}

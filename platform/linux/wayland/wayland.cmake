@@ -1,8 +1,10 @@
-# The Wayland front-end of poromeki: the client library, keymaps from libxkbcommon, and the C code
+# The Wayland front-end of poromeki: the client library, keymaps from libxkbcommon, a window's
+# frame from libdecor, and the C code
 # of the protocols it speaks (xdg-shell, xdg-decoration, wlroots' layer shell, and for the tests
 # wlroots' virtual pointer), made at build time by wayland-scanner from the protocol files.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(POROMEKI_WAYLAND REQUIRED IMPORTED_TARGET wayland-client xkbcommon)
+pkg_check_modules(POROMEKI_LIBDECOR REQUIRED IMPORTED_TARGET libdecor-0)
 pkg_get_variable(POROMEKI_WAYLAND_SCANNER wayland-scanner wayland_scanner)
 pkg_get_variable(POROMEKI_WAYLAND_PROTOCOLS wayland-protocols pkgdatadir)
 if(NOT POROMEKI_WAYLAND_SCANNER OR NOT POROMEKI_WAYLAND_PROTOCOLS)
@@ -46,4 +48,5 @@ add_library(poromeki_wayland STATIC
   ${CMAKE_CURRENT_LIST_DIR}/wayland_saver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wayland_drawing.cpp)
 target_include_directories(poromeki_wayland PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(poromeki_wayland PUBLIC poromeki_saver_run PRIVATE poromeki_wayland_protocols)
+target_link_libraries(poromeki_wayland PUBLIC poromeki_saver_run
+                      PRIVATE poromeki_wayland_protocols PkgConfig::POROMEKI_LIBDECOR)

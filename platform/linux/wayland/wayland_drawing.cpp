@@ -1,5 +1,5 @@
 // The clock on a Wayland surface: wl_shm buffers in memory files, drawn with the shared pixel
-// copies, committed with the damage of exactly what was drawn.
+// copies, committed with the damage of exactly what was drawn and the buffer scale.
 #include "wayland_drawing.h"
 
 #include <sys/mman.h>
@@ -42,78 +42,115 @@ void WaylandFrameLoader::FreeFrame(FrameHandle frame) {
   delete static_cast<const DibImage*>(frame);
 }
 
-struct WaylandTickPlatform::Buffer {
+struct ShmBufferStore::Shm {
+  ShmBufferStore* store = nullptr;
   wl_buffer* buffer = nullptr;
-  uint32_t* pixels = nullptr;
+  void* memory = nullptr;
   size_t bytes = 0;
-  bool busy = false;     // attached and not yet released by the compositor
-  bool wholeOld = true;  // nothing of the picture yet: copy all of it from the front buffer
-  std::vector<PixelRect> missing;  // what later commits changed elsewhere
 };
 
-WaylandTickPlatform::WaylandTickPlatform(wl_shm* shm, wl_surface* surface)
-    : shm_(shm), surface_(surface) {}
-
-WaylandTickPlatform::~WaylandTickPlatform() {
-  DropBuffers();
-}
-
-void WaylandTickPlatform::DropBuffers() {
-  for (auto& b : buffers_) {
-    wl_buffer_destroy(b->buffer);
-    munmap(b->pixels, b->bytes);
-  }
-  buffers_.clear();
-  front_ = drawing_ = nullptr;
-}
-
-void WaylandTickPlatform::OnRelease(void* data, wl_buffer* /*buffer*/) {
-  static_cast<Buffer*>(data)->busy = false;
-}
-
-WaylandTickPlatform::Buffer* WaylandTickPlatform::MakeBuffer() {
-  const size_t stride = static_cast<size_t>(width_) * 4;
-  const size_t bytes = stride * static_cast<size_t>(height_);
-  if (bytes == 0 || bytes > INT32_MAX)
-    return nullptr;
+bool ShmBufferStore::Make(int32_t width, int32_t height, uint32_t** pixels, uintptr_t* id) {
+  const size_t stride = static_cast<size_t>(width) * 4;
+  const size_t bytes = stride * static_cast<size_t>(height);
+  if (width <= 0 || height <= 0 || bytes > INT32_MAX)
+    return false;
   const int fd = memfd_create("poromeki-buffer", MFD_CLOEXEC);
   if (fd < 0)
-    return nullptr;
+    return false;
   if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
     close(fd);
-    return nullptr;
+    return false;
   }
   void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (memory == MAP_FAILED) {
     close(fd);
-    return nullptr;
+    return false;
   }
   wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<int32_t>(bytes));
-  auto b = std::make_unique<Buffer>();
-  b->buffer = wl_shm_pool_create_buffer(pool, 0, width_, height_, static_cast<int32_t>(stride),
-                                        WL_SHM_FORMAT_XRGB8888);
+  auto* shm = new Shm{this, nullptr, memory, bytes};
+  shm->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, static_cast<int32_t>(stride),
+                                          WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);
   close(fd);
-  b->pixels = static_cast<uint32_t*>(memory);
-  b->bytes = bytes;
-  static const wl_buffer_listener kListener = {&WaylandTickPlatform::OnRelease};
-  wl_buffer_add_listener(b->buffer, &kListener, b.get());
+  static const wl_buffer_listener kListener = {[](void* data, wl_buffer*) {
+    auto* released = static_cast<Shm*>(data);
+    if (released->store->onRelease_)
+      released->store->onRelease_(reinterpret_cast<uintptr_t>(released));
+  }};
+  wl_buffer_add_listener(shm->buffer, &kListener, shm);
+  *pixels = static_cast<uint32_t*>(memory);
+  *id = reinterpret_cast<uintptr_t>(shm);
+  return true;
+}
+
+void ShmBufferStore::Drop(uintptr_t id) {
+  auto* shm = reinterpret_cast<Shm*>(id);
+  wl_buffer_destroy(shm->buffer);
+  munmap(shm->memory, shm->bytes);
+  delete shm;
+}
+
+void ShmBufferStore::Commit(uintptr_t id, int32_t scale, const std::vector<PixelRect>& damage) {
+  if (scale != scale_) {
+    wl_surface_set_buffer_scale(surface_, scale);
+    scale_ = scale;
+  }
+  wl_surface_attach(surface_, reinterpret_cast<Shm*>(id)->buffer, 0, 0);
+  for (const PixelRect& r : damage) wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
+  wl_surface_commit(surface_);
+}
+
+struct WaylandTickPlatform::Buffer {
+  uintptr_t id = 0;
+  uint32_t* pixels = nullptr;
+  size_t bytes = 0;
+  bool busy = false;     // committed and not yet released by the compositor
+  bool wholeOld = true;  // nothing of the picture yet: copy all of it from the front buffer
+  std::vector<PixelRect> missing;  // what later commits changed elsewhere
+};
+
+WaylandTickPlatform::WaylandTickPlatform(BufferStore& store) : store_(store) {
+  store_.SetReleaseHandler([this](uintptr_t id) { OnRelease(id); });
+}
+
+WaylandTickPlatform::~WaylandTickPlatform() {
+  DropBuffers();
+  store_.SetReleaseHandler(nullptr);
+}
+
+void WaylandTickPlatform::DropBuffers() {
+  for (auto& b : buffers_) store_.Drop(b->id);
+  buffers_.clear();
+  front_ = drawing_ = nullptr;
+}
+
+void WaylandTickPlatform::OnRelease(uintptr_t id) {
+  for (auto& b : buffers_) {
+    if (b->id == id)
+      b->busy = false;
+  }
+}
+
+WaylandTickPlatform::Buffer* WaylandTickPlatform::MakeBuffer() {
+  auto b = std::make_unique<Buffer>();
+  if (!store_.Make(width_, height_, &b->pixels, &b->id))
+    return nullptr;
+  b->bytes = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
   buffers_.push_back(std::move(b));
   return buffers_.back().get();
 }
 
-bool WaylandTickPlatform::Resize(int32_t width, int32_t height) {
-  if (width == width_ && height == height_ && front_ != nullptr)
-    return true;
+bool WaylandTickPlatform::Resize(int32_t width, int32_t height, int32_t scale) {
   DropBuffers();
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
+  scale_ = std::max(scale, 1);
   Buffer* b = MakeBuffer();
   if (b == nullptr) {
     width_ = height_ = 0;
     return false;
   }
-  std::memset(b->pixels, 0, b->bytes);  // memory files start zeroed; black all the same
+  std::memset(b->pixels, 0, b->bytes);  // new buffers start zeroed; black all the same
   b->wholeOld = false;
   Present(*b, {{0, 0, width_, height_}});
   return true;
@@ -156,9 +193,7 @@ void WaylandTickPlatform::BringUpToDate(Buffer& b) {
 }
 
 void WaylandTickPlatform::Present(Buffer& b, const std::vector<PixelRect>& damage) {
-  wl_surface_attach(surface_, b.buffer, 0, 0);
-  for (const PixelRect& r : damage) wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
-  wl_surface_commit(surface_);
+  store_.Commit(b.id, scale_, damage);
   b.busy = true;
   front_ = &b;
   for (auto& other : buffers_) {

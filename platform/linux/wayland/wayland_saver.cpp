@@ -1,13 +1,19 @@
-// The Wayland saver: the registry's globals, one surface per clock (a layer-shell overlay per
-// output, or one xdg-shell toplevel), each with its own scale, size and drawing; seat input
-// mapped onto the shared run's closing rules; the display connection as the run's loop waits on
-// it.
+// The Wayland saver: the registry's globals, one surface per clock (full screen: a layer-shell
+// overlay per output, or where there is no layer shell a full-screen xdg-shell toplevel per
+// output; -window: one toplevel framed by libdecor), each with its own scale, size and drawing;
+// seat input mapped onto the shared run's closing rules; the display connection as the run's loop
+// waits on it.
+//
+// Scales: the buffer scale is the scale of the output a surface is on, so the buffer has the
+// output's own pixels; the sprites are scaled by --scale when it is given, else by the same
+// output scale. A change of either, or of the size, draws the surface afresh, whole.
 #include "wayland_saver.h"
 
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
+#include <libdecor.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
@@ -52,7 +58,7 @@ class WaylandScreen : public SaverScreen {
  public:
   WaylandScreen(WaylandSaver& saver, wl_surface* surface, wl_shm* shm,
                 const std::optional<std::string>& spritesDir)
-      : saver_(saver), surface(surface), platform(shm, surface), loader(spritesDir) {}
+      : saver_(saver), surface(surface), store(shm, surface), platform(store), loader(spritesDir) {}
   ~WaylandScreen() override;
 
   TickPlatform& Platform() override { return platform; }
@@ -64,17 +70,19 @@ class WaylandScreen : public SaverScreen {
 
   WaylandSaver& saver_;
   wl_surface* surface;
-  Output* output = nullptr;      // the output a layer surface covers
-  std::vector<Output*> entered;  // outputs a toplevel is on
+  Output* output = nullptr;      // the output a full-screen surface covers
+  std::vector<Output*> entered;  // outputs a window is on
   zwlr_layer_surface_v1* layer = nullptr;
-  xdg_surface* xdgSurface = nullptr;
+  xdg_surface* xdgSurface = nullptr;  // a full-screen toplevel's
   xdg_toplevel* toplevel = nullptr;
-  zxdg_toplevel_decoration_v1* decoration = nullptr;
+  libdecor_frame* frame = nullptr;  // a window's
   int32_t logicalWidth = 0, logicalHeight = 0;
   int32_t pendingWidth = 0, pendingHeight = 0;
-  int32_t scale = 1;
-  int32_t appliedScale = 0;  // the buffer scale the surface was last given
+  int32_t scale = 1;        // the sprites'
+  int32_t bufferScale = 1;  // the output's
   bool configured = false;
+  bool framesChanged = false;  // frames of another scale since the picture was last started
+  ShmBufferStore store;
   WaylandTickPlatform platform;
   WaylandFrameLoader loader;
 };
@@ -115,7 +123,8 @@ class WaylandSaver : public SaverDisplay {
   wl_seat* seat_ = nullptr;
   xdg_wm_base* wmBase_ = nullptr;
   zwlr_layer_shell_v1* layerShell_ = nullptr;
-  zxdg_decoration_manager_v1* decorations_ = nullptr;
+  libdecor* decor_ = nullptr;
+  bool serverDecorations_ = false;  // the compositor offers xdg-decoration
   wl_keyboard* keyboard_ = nullptr;
   wl_pointer* pointer_ = nullptr;
   wl_touch* touch_ = nullptr;
@@ -127,15 +136,18 @@ class WaylandSaver : public SaverDisplay {
   int64_t goneCommits_ = 0, goneDamagedPixels_ = 0;  // of screens already destroyed
   bool unsent_ = false;                              // requests the socket could not take yet
   bool started_ = false;    // the creation steps are done; screens go straight to the run
-  bool perOutput_ = false;  // a layer surface per output
-  WaylandScreen* pointerOn_ = nullptr;
+  bool perOutput_ = false;  // a full-screen surface per output
+  // The surface the pointer is on, looked up among the screens at each move, so a screen that
+  // went (with its output) is never reached through it.
+  wl_surface* pointerOn_ = nullptr;
+  bool pointerMoved_ = false;  // the pointer's surface went: its next place is a new start
 };
 
 // --- Surfaces ------------------------------------------------------------------------------
 
 WaylandScreen::~WaylandScreen() {
-  if (decoration != nullptr)
-    zxdg_toplevel_decoration_v1_destroy(decoration);
+  if (frame != nullptr)
+    libdecor_frame_unref(frame);
   if (toplevel != nullptr)
     xdg_toplevel_destroy(toplevel);
   if (xdgSurface != nullptr)
@@ -146,43 +158,46 @@ WaylandScreen::~WaylandScreen() {
 }
 
 void WaylandScreen::Layout() {
-  int32_t wanted = 1;
+  int32_t outputScale = 1;
   if (output != nullptr) {
-    wanted = output->scale;
+    outputScale = output->scale;
   } else {
-    for (const Output* o : entered) wanted = std::max(wanted, o->scale);
+    for (const Output* o : entered) outputScale = std::max(outputScale, o->scale);
   }
-  wanted = std::clamp<int32_t>(wanted, 1, kMaxImageScale);
-  if (wanted != scale) {
-    scale = wanted;
+  outputScale = std::clamp<int32_t>(outputScale, 1, kMaxImageScale);
+  const int32_t sprites = saver_.options_.scale ? *saver_.options_.scale : outputScale;
+  if (sprites != scale) {
+    scale = sprites;
     saver_.ScaleChanged(this);
   }
+  bufferScale = outputScale;
   if (!configured || logicalWidth <= 0 || logicalHeight <= 0)
     return;
-  const int32_t width = logicalWidth * scale, height = logicalHeight * scale;
-  if (width == platform.width() && height == platform.height() && scale == appliedScale)
+  const int32_t width = logicalWidth * bufferScale, height = logicalHeight * bufferScale;
+  if (width == platform.width() && height == platform.height() &&
+      bufferScale == platform.bufferScale() && !framesChanged)
     return;
-  appliedScale = scale;
-  wl_surface_set_buffer_scale(surface, scale);
-  if (!platform.Resize(width, height))
+  // A new size or scale: the picture starts again from black, whole; the next tick draws the
+  // clock whole in the frames of the new scale.
+  framesChanged = false;
+  if (!platform.Resize(width, height, bufferScale))
     saver_.run_.Log("no buffer of %dx%d", width, height);
   saver_.Log("surface", this);
 }
 
 void WaylandSaver::ScaleChanged(WaylandScreen* screen) {
   screen->loader.SetScale(screen->scale);
+  screen->framesChanged = true;
   if (started_)
     run_.ReloadFrames(screen);
 }
 
 void WaylandSaver::Log(const char* what, const WaylandScreen* screen) {
-  run_.Log("%s %dx%d at scale %d (buffer %dx%d)%s%s", what, screen->logicalWidth,
-           screen->logicalHeight, screen->scale, screen->platform.width(),
-           screen->platform.height(), screen->layer ? ", layer shell" : ", xdg-shell",
-           screen->output
-               ? ""
-               : (screen->toplevel && options_.target == SaverTarget::kFullscreen ? ", full screen"
-                                                                                  : ""));
+  run_.Log("%s %dx%d at scale %d (buffer %dx%d)%s%s, sprites at scale %d", what,
+           screen->logicalWidth, screen->logicalHeight, screen->bufferScale,
+           screen->platform.width(), screen->platform.height(),
+           screen->layer ? ", layer shell" : ", xdg-shell", screen->toplevel ? ", full screen" : "",
+           screen->scale);
 }
 
 void OnLayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
@@ -235,6 +250,60 @@ void OnToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
 
 const xdg_toplevel_listener kToplevelListener = {&OnToplevelConfigure, &OnToplevelClose,
                                                  &OnToplevelBounds, &OnToplevelCapabilities};
+
+// A window's frame (libdecor: the compositor's decorations where it offers them, else its own
+// title bar with a close button).
+void OnFrameConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
+  auto* screen = static_cast<WaylandScreen*>(data);
+  int width = 0, height = 0;
+  if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height) ||
+      width <= 0 || height <= 0) {
+    // The size is ours to choose: the same cells as 1024 x 768 at the sprites' own scale.
+    width = screen->logicalWidth > 0 ? screen->logicalWidth
+                                     : kWindowWidth * screen->scale / screen->bufferScale;
+    height = screen->logicalHeight > 0 ? screen->logicalHeight
+                                       : kWindowHeight * screen->scale / screen->bufferScale;
+  }
+  screen->logicalWidth = std::min(width, kMaxWindowSide);
+  screen->logicalHeight = std::min(height, kMaxWindowSide);
+  libdecor_state* state = libdecor_state_new(screen->logicalWidth, screen->logicalHeight);
+  libdecor_frame_commit(frame, state, configuration);
+  libdecor_state_free(state);
+  screen->configured = true;
+  screen->Layout();
+}
+
+void OnFrameClose(libdecor_frame* /*frame*/, void* data) {
+  static_cast<WaylandScreen*>(data)->saver_.run_.Quit("the close request");
+}
+
+void OnFrameCommit(libdecor_frame* /*frame*/, void* data) {
+  wl_surface_commit(static_cast<WaylandScreen*>(data)->surface);
+}
+
+void OnFrameDismissPopup(libdecor_frame*, const char*, void*) {}
+
+// libdecor's interfaces end in reserved members, left empty.
+libdecor_frame_interface MakeFrameInterface() {
+  libdecor_frame_interface frame{};
+  frame.configure = &OnFrameConfigure;
+  frame.close = &OnFrameClose;
+  frame.commit = &OnFrameCommit;
+  frame.dismiss_popup = &OnFrameDismissPopup;
+  return frame;
+}
+libdecor_frame_interface kFrameInterface = MakeFrameInterface();
+
+void OnDecorError(libdecor* /*context*/, libdecor_error /*error*/, const char* message) {
+  std::fprintf(stderr, "poromeki: window decorations: %s\n", message);
+}
+
+libdecor_interface MakeDecorInterface() {
+  libdecor_interface decor{};
+  decor.error = &OnDecorError;
+  return decor;
+}
+libdecor_interface kDecorInterface = MakeDecorInterface();
 
 void OnSurfaceEnter(void* data, wl_surface* /*surface*/, wl_output* output) {
   auto* screen = static_cast<WaylandScreen*>(data);
@@ -329,27 +398,43 @@ const wl_keyboard_listener kKeyboardListener = {&OnKeymap, &OnKeyboardEnter, &On
                                                 &OnKey,    &OnModifiers,     &OnRepeatInfo};
 
 // The pointer's place in the compositor's space: the surface's output position plus the
-// surface-local position (one toplevel: its own coordinates).
-void OnPointerAt(WaylandSaver* saver, wl_fixed_t sx, wl_fixed_t sy) {
-  int64_t x = wl_fixed_to_int(sx), y = wl_fixed_to_int(sy);
-  if (saver->pointerOn_ != nullptr && saver->pointerOn_->output != nullptr) {
-    x += saver->pointerOn_->output->x;
-    y += saver->pointerOn_->output->y;
+// surface-local position (a window: its own coordinates). False over no surface of the saver's
+// (its surface has just gone).
+bool PointerPlace(WaylandSaver* saver, wl_fixed_t sx, wl_fixed_t sy, int64_t* x, int64_t* y) {
+  const auto on = std::find_if(saver->screens_.begin(), saver->screens_.end(),
+                               [saver](const auto& s) { return s->surface == saver->pointerOn_; });
+  if (saver->pointerOn_ == nullptr || on == saver->screens_.end())
+    return false;
+  *x = wl_fixed_to_int(sx);
+  *y = wl_fixed_to_int(sy);
+  if ((*on)->output != nullptr) {
+    *x += (*on)->output->x;
+    *y += (*on)->output->y;
   }
-  saver->run_.OnPointer(x, y);
+  return true;
+}
+
+void OnPointerAt(WaylandSaver* saver, wl_fixed_t sx, wl_fixed_t sy) {
+  int64_t x = 0, y = 0;
+  if (PointerPlace(saver, sx, sy, &x, &y))
+    saver->run_.OnPointer(x, y);
 }
 
 void OnPointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface,
                     wl_fixed_t sx, wl_fixed_t sy) {
   auto* saver = static_cast<WaylandSaver*>(data);
   saver->run_.Log("pointer on a surface at %d,%d", wl_fixed_to_int(sx), wl_fixed_to_int(sy));
-  saver->pointerOn_ = nullptr;
-  for (auto& s : saver->screens_) {
-    if (s->surface == surface)
-      saver->pointerOn_ = s.get();
-  }
+  saver->pointerOn_ = surface;
   if (saver->run_.fullscreen())
     wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);  // no cursor over the saver
+  int64_t x = 0, y = 0;
+  if (saver->pointerMoved_ && PointerPlace(saver, sx, sy, &x, &y)) {
+    // The compositor put the pointer elsewhere when its output went: a new place to measure
+    // from, not a move of the user's.
+    saver->run_.SetPointerReference(x, y);
+    saver->pointerMoved_ = false;
+    return;
+  }
   OnPointerAt(saver, sx, sy);
 }
 void OnPointerLeave(void* data, wl_pointer*, uint32_t, wl_surface*) {
@@ -454,8 +539,7 @@ void WaylandSaver::OnGlobal(void* data, wl_registry* registry, uint32_t name, co
     saver->layerShell_ = static_cast<zwlr_layer_shell_v1*>(
         wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, std::min(version, 4u)));
   } else if (i == zxdg_decoration_manager_v1_interface.name) {
-    saver->decorations_ = static_cast<zxdg_decoration_manager_v1*>(
-        wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1));
+    saver->serverDecorations_ = true;  // libdecor asks for them itself
   } else if (i == wl_output_interface.name && version >= 2) {
     auto o = std::make_unique<Output>();
     o->saver = saver;
@@ -478,33 +562,46 @@ void WaylandSaver::OnGlobalRemove(void* data, wl_registry* /*registry*/, uint32_
 }
 
 void WaylandSaver::OutputReady(Output* output) {
+  bool covered = false;
   for (auto& s : screens_) {
     if (s->output == output ||
         std::find(s->entered.begin(), s->entered.end(), output) != s->entered.end()) {
       s->Layout();  // the scale may have changed
-      return;
+      covered = covered || s->output == output;
     }
   }
-  if (!perOutput_)
+  if (!perOutput_ || covered)
     return;
   wl_surface* surface = wl_compositor_create_surface(compositor_);
   auto screen = std::make_unique<WaylandScreen>(*this, surface, shm_, options_.spritesDir);
   screen->output = output;
-  screen->scale = output->scale;
-  screen->loader.SetScale(output->scale);
-  screen->layer = zwlr_layer_shell_v1_get_layer_surface(
-      layerShell_, surface, output->output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "poromeki");
-  zwlr_layer_surface_v1_add_listener(screen->layer, &kLayerListener, screen.get());
-  zwlr_layer_surface_v1_set_anchor(
-      screen->layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                         ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-  zwlr_layer_surface_v1_set_size(screen->layer, 0, 0);
-  zwlr_layer_surface_v1_set_exclusive_zone(screen->layer, -1);
-  zwlr_layer_surface_v1_set_keyboard_interactivity(screen->layer, 1);  // exclusive
+  screen->bufferScale = output->scale;
+  screen->scale = options_.scale.value_or(output->scale);
+  screen->loader.SetScale(screen->scale);
+  if (layerShell_ != nullptr) {
+    screen->layer = zwlr_layer_shell_v1_get_layer_surface(
+        layerShell_, surface, output->output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "poromeki");
+    zwlr_layer_surface_v1_add_listener(screen->layer, &kLayerListener, screen.get());
+    zwlr_layer_surface_v1_set_anchor(
+        screen->layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                           ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_size(screen->layer, 0, 0);
+    zwlr_layer_surface_v1_set_exclusive_zone(screen->layer, -1);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(screen->layer, 1);  // exclusive
+  } else {
+    screen->xdgSurface = xdg_wm_base_get_xdg_surface(wmBase_, surface);
+    xdg_surface_add_listener(screen->xdgSurface, &kXdgSurfaceListener, screen.get());
+    screen->toplevel = xdg_surface_get_toplevel(screen->xdgSurface);
+    xdg_toplevel_add_listener(screen->toplevel, &kToplevelListener, screen.get());
+    xdg_toplevel_set_title(screen->toplevel, "poromeki");
+    xdg_toplevel_set_app_id(screen->toplevel, "poromeki");
+    xdg_toplevel_set_fullscreen(screen->toplevel, output->output);
+  }
   wl_surface_commit(surface);
   if (started_)
     run_.AddScreen(screen.get());
-  run_.Log("output at %d,%d, scale %d: an overlay", output->x, output->y, output->scale);
+  run_.Log("output at %d,%d, scale %d: %s", output->x, output->y, output->scale,
+           screen->layer != nullptr ? "an overlay" : "one full-screen toplevel (xdg-shell)");
   screens_.push_back(std::move(screen));
 }
 
@@ -523,8 +620,10 @@ void WaylandSaver::RemoveOutput(Output* output) {
 }
 
 void WaylandSaver::DestroyScreen(WaylandScreen* screen) {
-  if (pointerOn_ == screen)
+  if (pointerOn_ == screen->surface) {
     pointerOn_ = nullptr;
+    pointerMoved_ = true;
+  }
   run_.RemoveScreen(screen);
   goneCommits_ += screen->platform.tickCommits();
   goneDamagedPixels_ += screen->platform.tickDamagedPixels();
@@ -546,32 +645,33 @@ bool WaylandSaver::Open() {
     return false;
   }
   const bool fullscreen = options_.target == SaverTarget::kFullscreen;
-  perOutput_ = fullscreen && layerShell_ != nullptr;
-  if (!perOutput_) {
-    if (wmBase_ == nullptr) {
-      std::fprintf(stderr, "poromeki: the Wayland compositor offers %s\n",
-                   fullscreen ? "neither the layer shell nor xdg-shell" : "no xdg-shell");
+  perOutput_ = fullscreen;
+  if (wmBase_ == nullptr && (!fullscreen || layerShell_ == nullptr)) {
+    std::fprintf(stderr, "poromeki: the Wayland compositor offers %s\n",
+                 fullscreen ? "neither the layer shell nor xdg-shell" : "no xdg-shell");
+    return false;
+  }
+  if (fullscreen) {
+    run_.Log("full screen: a surface per output through the %s",
+             layerShell_ != nullptr ? "layer shell" : "xdg-shell");
+  } else {
+    decor_ = libdecor_new(display_, &kDecorInterface);
+    if (decor_ == nullptr) {
+      std::fprintf(stderr, "poromeki: libdecor cannot frame a window on this compositor\n");
       return false;
     }
     wl_surface* surface = wl_compositor_create_surface(compositor_);
     auto screen = std::make_unique<WaylandScreen>(*this, surface, shm_, options_.spritesDir);
     wl_surface_add_listener(surface, &kSurfaceListener, screen.get());
-    screen->xdgSurface = xdg_wm_base_get_xdg_surface(wmBase_, surface);
-    xdg_surface_add_listener(screen->xdgSurface, &kXdgSurfaceListener, screen.get());
-    screen->toplevel = xdg_surface_get_toplevel(screen->xdgSurface);
-    xdg_toplevel_add_listener(screen->toplevel, &kToplevelListener, screen.get());
-    xdg_toplevel_set_title(screen->toplevel, "poromeki");
-    xdg_toplevel_set_app_id(screen->toplevel, "poromeki");
-    if (fullscreen) {
-      xdg_toplevel_set_fullscreen(screen->toplevel, nullptr);
-    } else if (decorations_ != nullptr) {
-      screen->decoration =
-          zxdg_decoration_manager_v1_get_toplevel_decoration(decorations_, screen->toplevel);
-      zxdg_toplevel_decoration_v1_set_mode(screen->decoration,
-                                           ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
-    }
-    wl_surface_commit(surface);
-    run_.Log("%s", fullscreen ? "one full-screen toplevel (xdg-shell)" : "a window (xdg-shell)");
+    screen->scale = options_.scale.value_or(1);
+    screen->loader.SetScale(screen->scale);
+    screen->frame = libdecor_decorate(decor_, surface, &kFrameInterface, screen.get());
+    libdecor_frame_set_title(screen->frame, "poromeki");
+    libdecor_frame_set_app_id(screen->frame, "poromeki");
+    libdecor_frame_map(screen->frame);
+    run_.Log("a window (xdg-shell), decorations: %s", serverDecorations_
+                                                          ? "the compositor's (xdg-decoration)"
+                                                          : "libdecor's own (no xdg-decoration)");
     screens_.push_back(std::move(screen));
   }
   // The outputs' scales and the first configures.
@@ -609,6 +709,8 @@ bool WaylandSaver::FinishWait(short revents) {
 
 WaylandSaver::~WaylandSaver() {
   while (!screens_.empty()) DestroyScreen(screens_.back().get());
+  if (decor_ != nullptr)
+    libdecor_unref(decor_);
   for (auto& o : outputs_) wl_output_destroy(o->output);
   outputs_.clear();
   if (keyboard_ != nullptr)
@@ -619,8 +721,6 @@ WaylandSaver::~WaylandSaver() {
     wl_touch_destroy(touch_);
   if (seat_ != nullptr)
     wl_seat_destroy(seat_);
-  if (decorations_ != nullptr)
-    zxdg_decoration_manager_v1_destroy(decorations_);
   if (layerShell_ != nullptr)
     zwlr_layer_shell_v1_destroy(layerShell_);
   if (wmBase_ != nullptr)

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# A live change of an output's scale or mode under the running Wayland saver (headless sway), as
+# when a laptop is docked: the overlay is drawn afresh at the new scale, its frames loaded again,
+# so the screenshot reads as the clock in sharp cells of the new size with nothing of the old
+# picture left (scale 1 to 2, 2 to 1, a new resolution). A window moved to an output of another
+# scale is drawn afresh at that scale too.
+set -euo pipefail
+source "$(dirname "$0")/wayland_lib.sh"
+# 26 cells of 64 pixels and 10 rows fit 1728 x 720 (the clock stands still at the top left).
+e2e_start_sway 1728x720 1728x720@2
+ini="$E2E_TMP/s.ini"
+e2e_linux_settings "$ini" 3 1 0 0 1
+
+e2e_start_saver live -fullscreen --settings "$ini"
+e2e_wait_log live "first tick"
+e2e_wait_log live "surface 1728x720 at scale 1 (buffer 1728x720)"
+sleep 0.5
+e2e_expect_sharp_clock scale1 HEADLESS-1 3 32
+
+e2e_swaymsg output HEADLESS-1 scale 2 >/dev/null
+e2e_wait_log live "surface 864x360 at scale 2 (buffer 1728x720)"
+sleep 0.5
+e2e_expect_sharp_clock scale1to2 HEADLESS-1 3 64
+
+e2e_swaymsg output HEADLESS-1 scale 1 >/dev/null
+e2e_wait_for 10 bash -c "[ \$(grep -c 'surface 1728x720 at scale 1 (buffer 1728x720)' '$E2E_TMP/live.log') -ge 2 ]" ||
+  e2e_fail "no redraw at scale 1: $(cat "$E2E_TMP/live.log")"
+sleep 0.5
+e2e_expect_sharp_clock scale2to1 HEADLESS-1 3 32
+
+e2e_swaymsg output HEADLESS-1 resolution 1664x640 >/dev/null
+e2e_wait_log live "surface 1664x640 at scale 1 (buffer 1664x640)"
+sleep 0.5
+e2e_expect_sharp_clock mode HEADLESS-1 3 32
+e2e_alive "$SAVER_PID" || e2e_fail "the saver ended: $(tail -5 "$E2E_TMP/live.log")"
+kill -TERM "$SAVER_PID"
+e2e_saver_ends live
+
+# A window on the scale-1 output moved to the scale-2 one.
+e2e_swaymsg output HEADLESS-1 resolution 1728x720 >/dev/null
+e2e_swaymsg focus output HEADLESS-1 >/dev/null
+e2e_start_saver window -window --settings "$ini"
+e2e_wait_log window "first tick"
+e2e_wait_log window "surface 1728x720 at scale 1 (buffer 1728x720)"
+sleep 0.5
+e2e_expect_sharp_clock window HEADLESS-1 3 32
+e2e_swaymsg '[app_id="poromeki"] move container to output HEADLESS-2' >/dev/null
+e2e_wait_log window "surface 864x360 at scale 2 (buffer 1728x720)"
+sleep 0.5
+e2e_expect_sharp_clock window-moved HEADLESS-2 3 64
+kill -TERM "$SAVER_PID"
+e2e_saver_ends window
