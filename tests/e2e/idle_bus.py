@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Session-bus parts of the idle watcher's tests, each one process that keeps its connection
-(an inhibitor lives as long as the connection that took it; so does a remote-desktop session).
+(an inhibitor lives as long as the connection that took it).
 Commands come one a line on standard input; each answers "done" (or its result) on stdout.
 
   idle_bus.py own NAME                 owns NAME on the session bus until stdin ends
@@ -10,8 +10,6 @@ Commands come one a line on standard input; each answers "done" (or its result) 
                                        cannot run headless): IsInhibited(u) answers what the
                                        commands "inhibit" and "release" set; "release" also
                                        sends InhibitorRemoved, as gnome-session does
-  idle_bus.py remote-desktop           a Mutter remote-desktop session: "key CODE" presses and
-                                       releases an evdev key, "move DX DY" moves the pointer
   idle_bus.py kwin-shot FILE           KWin's whole workspace (org.kde.KWin.ScreenShot2; KWin
                                        started with KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1) into
                                        FILE as raw BGRA rows; prints "W H" and exits
@@ -118,27 +116,6 @@ def main():
         handlers["inhibit"] = lambda _: set_inhibited(True)
         handlers["release"] = lambda _: set_inhibited(False)
         own(bus, loop, "org.gnome.SessionManager")
-    elif role == "remote-desktop":
-        rd = "org.gnome.Mutter.RemoteDesktop"
-        session = call(bus, rd, "/org/gnome/Mutter/RemoteDesktop", rd, "CreateSession", None,
-                       GLib.VariantType("(o)")).unpack()[0]
-        siface = rd + ".Session"
-        call(bus, rd, session, siface, "Start")
-        answer("started")
-
-        def key(words):
-            code = int(words[1])
-            for pressed in (True, False):
-                call(bus, rd, session, siface, "NotifyKeyboardKeycode",
-                     GLib.Variant("(ub)", (code, pressed)))
-
-        def move(words):
-            call(bus, rd, session, siface, "NotifyPointerMotion",
-                 GLib.Variant("(dd)", (float(words[1]), float(words[2]))))
-
-        handlers["key"] = key
-        handlers["move"] = move
-        handlers["stop"] = lambda _: call(bus, rd, session, siface, "Stop")
     else:
         sys.exit("unknown role " + role)
 
