@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Shared parts of the idle watcher's end-to-end tests (poromeki --idle): a private session bus,
-# the bus helpers of idle_bus.py (inhibitors, a session-manager stand-in, a remote-desktop
-# keyboard), and the watcher as the test user with its log.
+# the bus helpers of idle_bus.py (inhibitors, a session-manager stand-in, names owned), and the
+# watcher as the test user with its log.
 #
 #   source tests/e2e/wayland_lib.sh   # or lib.sh, then e2e_test_user
 #   source tests/e2e/idle_lib.sh
