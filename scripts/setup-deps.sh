@@ -20,6 +20,10 @@ wayland=(libwayland-dev wayland-protocols libxkbcommon-dev librust-wayland-proto
 sound=(libpulse-dev libasound2-dev pulseaudio pulseaudio-utils)
 # The Linux settings window, and msgfmt for the Linux programs' translations.
 settings_window=(libgtk-4-dev libglib2.0-dev-bin gettext)
+# The idle watcher (its session bus client, X11's idle time, KDE's older idle protocol file) and
+# the desktops its tests run it under (headless GNOME Shell driven from Python, KWin).
+idle=(libsystemd-dev libxss-dev plasma-wayland-protocols gnome-shell python3-gi gir1.2-glib-2.0
+      kwin-wayland)
 # Packages for users: the Windows installer, the Debian package, and the screen savers that run us.
 packaging=(nsis lintian dpkg-dev fakeroot man-db xscreensaver xscreensaver-data mate-screensaver dbus
            dbus-x11 desktop-file-utils)
@@ -29,7 +33,7 @@ sudo_=()
 
 missing=()
 for p in "${native[@]}" "${windows[@]}" "${wayland[@]}" "${sound[@]}" "${settings_window[@]}" \
-         "${packaging[@]}"; do
+         "${idle[@]}" "${packaging[@]}"; do
   dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || missing+=("$p")
 done
 

@@ -42,9 +42,11 @@ e2e_gnome_session() {
 }
 
 # e2e_start_gnome_shell MONITOR...: GNOME Shell with one virtual monitor per WxH argument, out of
-# its overview; WAYLAND_DISPLAY names its socket.
+# its overview; WAYLAND_DISPLAY names its socket. On a loaded machine the Shell's start-up now
+# and then hangs in a child it forks (a lock held across the fork; such a Shell answers no
+# SIGTERM): it is then ended with SIGKILL, with what it started, and started again.
 e2e_start_gnome_shell() {
-  local args=() m
+  local args=() m attempt
   for m in "$@"; do args+=(--virtual-monitor "$m"); done
   unset DISPLAY
   export WAYLAND_DISPLAY=poromeki-gnome
@@ -52,14 +54,35 @@ e2e_start_gnome_shell() {
   # when the pointer passes the top left corner.
   gsettings set org.gnome.desktop.notifications show-banners false
   gsettings set org.gnome.desktop.interface enable-hot-corners false
-  gnome-shell --headless --wayland --no-x11 --unsafe-mode "${args[@]}" \
-    --wayland-display="$WAYLAND_DISPLAY" >"$E2E_TMP/gnome-shell.log" 2>&1 &
-  E2E_GNOME_SHELL_PID=$!
+  for attempt in 1 2 3; do
+    gnome-shell --headless --wayland --no-x11 --unsafe-mode "${args[@]}" \
+      --wayland-display="$WAYLAND_DISPLAY" >"$E2E_TMP/gnome-shell.log" 2>&1 &
+    E2E_GNOME_SHELL_PID=$!
+    e2e_wait_for 60 e2e_gnome_eval 'Main.layoutManager._startingUp === false' && break
+    echo "GNOME Shell did not start (attempt $attempt): $(tail -3 "$E2E_TMP/gnome-shell.log")" >&2
+    e2e_gnome_kill_shell
+    [ "$attempt" -lt 3 ] || e2e_fail "GNOME Shell did not start"
+  done
   e2e_track $E2E_GNOME_SHELL_PID
-  e2e_wait_for 60 e2e_gnome_eval 'Main.layoutManager._startingUp === false' ||
-    e2e_fail "GNOME Shell did not start: $(tail -20 "$E2E_TMP/gnome-shell.log")"
   e2e_gnome_eval 'Main.overview.hide(); true' || e2e_fail "cannot leave the overview"
   e2e_wait_for 10 e2e_gnome_eval '!Main.overview.visible' || e2e_fail "the overview stays"
+}
+
+# e2e_gnome_kill_shell: ends a Shell that hangs, and whatever it started, with SIGKILL.
+e2e_gnome_kill_shell() {
+  local all=("$E2E_GNOME_SHELL_PID") pid
+  e2e_gnome_descendants "$E2E_GNOME_SHELL_PID" >"$E2E_TMP/gnome-shell.children" || true
+  mapfile -t -O 1 all <"$E2E_TMP/gnome-shell.children"
+  for pid in "${all[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  wait "$E2E_GNOME_SHELL_PID" 2>/dev/null || true
+}
+
+e2e_gnome_descendants() {
+  local child
+  for child in $(ps -o pid= --ppid "$1"); do
+    echo "$child"
+    e2e_gnome_descendants "$child"
+  done
 }
 
 # e2e_gnome_eval JS: runs JS in the Shell; succeeds when it gives true. E2E_GNOME_EVAL holds what

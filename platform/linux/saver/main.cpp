@@ -1,6 +1,7 @@
 // poromeki: the sprite clock as an X11 screen saver (an XScreenSaver hack), as a Wayland screen
 // saver (an overlay on every output), and in a window; `poromeki --configure` runs the settings
-// window, a program of its own installed beside it.
+// window, a program of its own installed beside it; `poromeki --idle SECONDS` shows it when the
+// session has been idle that long.
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "idle_watcher.h"
 #include "saver_options.h"
 #include "translation.h"
 #include "wayland_saver.h"
@@ -66,6 +68,8 @@ int RunSettingsWindow(const poromeki::SaverOptions& options) {
 int main(int argc, char** argv) {
   poromeki::InitTranslation();
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (poromeki::IsIdleCommand(args))
+    return poromeki::RunIdleCommand(args);
   const poromeki::ParsedSaverOptions parsed =
       poromeki::ParseSaverOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
   if (!parsed.error.empty()) {

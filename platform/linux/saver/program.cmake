@@ -2,8 +2,8 @@
 # overlay per output), and its installation beside XScreenSaver's other hacks.
 add_executable(poromeki ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_compile_definitions(poromeki PRIVATE "POROMEKI_VERSION=\"${PROJECT_VERSION}\"")
-target_link_libraries(poromeki PRIVATE poromeki_x11 poromeki_wayland poromeki_saver_run
-                      poromeki_xscreensaver_list)
+target_link_libraries(poromeki PRIVATE poromeki_x11 poromeki_wayland poromeki_idle
+                      poromeki_saver_run poromeki_xscreensaver_list)
 
 # make install: the hack where XScreenSaver looks for hacks, a link to it on the path, the
 # options file of XScreenSaver's settings dialog and a desktop entry for a window of its own.

@@ -22,6 +22,7 @@ const char kSaverUsage[] =
        "                [--version] [--backend x11|wayland] [--no-layer-shell]\n"
        "       poromeki --configure [--settings FILE]\n"
        "       poromeki --add-to-xscreensaver\n"
+       "       poromeki --idle SECONDS [options] | --idle-stop\n"
        "  -root          draw on the root window (or on $XSCREENSAVER_WINDOW)\n"
        "  -window-id ID  draw on the window ID (decimal or 0x hex)\n"
        "  -window        an own window, 1024 x 768 times the scale, closed with q, Esc or the\n"
@@ -39,11 +40,14 @@ const char kSaverUsage[] =
        "                 tick, 0 to 5), fire on the hour (0 or 1), music on (0 or 1), the MIDI\n"
        "                 file\n"
        "  --sprites DIR  the 14 bitmaps from DIR/IDB_BITMAP_PIMO_*.bmp\n"
-       "  --scale N      sprites N times as large, 1 to 8 (default: the screen's Xft.dpi / 96)\n"
+       "  --scale N      sprites N times as large, 1 to 8 (default: the screen's own scale,\n"
+       "                 Xft.dpi / 96 on X11, the output's on Wayland)\n"
        "  --ticks N      end after N ticks\n"
        "  --configure    the settings window, which saves the settings file on OK\n"
        "  --add-to-xscreensaver  add Poromeki to XScreenSaver's list of hacks in ~/.xscreensaver\n"
-       "                 (the rest of the file is kept; nothing happens when it is there)\n");
+       "                 (the rest of the file is kept; nothing happens when it is there)\n"
+       "  --idle SECONDS  watch the session: after SECONDS without input show the saver full\n"
+       "                 screen (with the other options); --idle-stop ends the watcher\n");
 
 namespace {
 

@@ -1,0 +1,45 @@
+# The idle watcher (poromeki --idle): its idle sources (GNOME's idle monitor on the session bus
+# through sd-bus, the Wayland idle protocols, X11's MIT-SCREEN-SAVER through libXss), the session
+# bus's inhibitors, and its loop. The Wayland protocols' C code is made by wayland-scanner.
+pkg_check_modules(POROMEKI_IDLE REQUIRED IMPORTED_TARGET libsystemd xscrnsaver x11)
+set(POROMEKI_KDE_IDLE_XML /usr/share/plasma-wayland-protocols/idle.xml
+    CACHE FILEPATH "KDE's org_kde_kwin_idle protocol file (plasma-wayland-protocols)")
+if(NOT EXISTS ${POROMEKI_KDE_IDLE_XML})
+  message(FATAL_ERROR "the protocol file ${POROMEKI_KDE_IDLE_XML} is missing")
+endif()
+
+get_filename_component(poromeki_kde_protocols ${POROMEKI_KDE_IDLE_XML} DIRECTORY)
+set(poromeki_idle_protocol_dir ${CMAKE_CURRENT_BINARY_DIR}/idle-protocols)
+file(MAKE_DIRECTORY ${poromeki_idle_protocol_dir})
+set(poromeki_idle_protocol_sources)
+foreach(pair
+    "ext-idle-notify|${POROMEKI_WAYLAND_PROTOCOLS}/staging/ext-idle-notify/ext-idle-notify-v1.xml"
+    "kde-idle|${POROMEKI_KDE_IDLE_XML}"
+    # For the tests' keyboard in KWin (the watcher itself does not use it).
+    "fake-input|${poromeki_kde_protocols}/fake-input.xml")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 name)
+  list(GET pair 1 xml)
+  add_custom_command(
+    OUTPUT ${poromeki_idle_protocol_dir}/${name}-client.h ${poromeki_idle_protocol_dir}/${name}.c
+    COMMAND ${POROMEKI_WAYLAND_SCANNER} client-header ${xml}
+            ${poromeki_idle_protocol_dir}/${name}-client.h
+    COMMAND ${POROMEKI_WAYLAND_SCANNER} private-code ${xml} ${poromeki_idle_protocol_dir}/${name}.c
+    DEPENDS ${xml}
+    COMMENT "wayland-scanner ${name}")
+  list(APPEND poromeki_idle_protocol_sources ${poromeki_idle_protocol_dir}/${name}-client.h
+       ${poromeki_idle_protocol_dir}/${name}.c)
+endforeach()
+add_library(poromeki_idle_protocols STATIC ${poromeki_idle_protocol_sources})
+target_include_directories(poromeki_idle_protocols PUBLIC ${poromeki_idle_protocol_dir})
+target_link_libraries(poromeki_idle_protocols PUBLIC PkgConfig::POROMEKI_WAYLAND)
+
+add_library(poromeki_idle STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/idle_watcher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/session_bus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mutter_idle_source.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wayland_idle_source.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_idle_source.cpp)
+target_include_directories(poromeki_idle PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(poromeki_idle PUBLIC poromeki_saver_options
+                      PRIVATE poromeki_idle_protocols PkgConfig::POROMEKI_IDLE)
