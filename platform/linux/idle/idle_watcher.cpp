@@ -29,6 +29,7 @@
 #include "idle_source.h"
 #include "saver_options.h"
 #include "session_bus.h"
+#include "translation.h"
 
 namespace poromeki {
 namespace {
@@ -592,7 +593,7 @@ IdleCommand ParseIdleCommand(const std::vector<std::string>& args) {
 int RunIdleCommand(const std::vector<std::string>& args) {
   const IdleCommand command = ParseIdleCommand(args);
   if (!command.error.empty()) {
-    std::fprintf(stderr, "poromeki: %s\n%s", command.error.c_str(), kSaverUsage);
+    std::fprintf(stderr, "poromeki: %s\n%s", command.error.c_str(), Tr(kSaverUsage));
     return 2;
   }
   if (command.stop)
