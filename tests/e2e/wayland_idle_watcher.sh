@@ -39,8 +39,8 @@ both_outputs_show_clock "after more idle time"
 # A window that inhibits idleness while it is open, opened while the saver shows.
 e2e_spawn_logged_as_user "$E2E_TMP/player.log" "$E2E_POROMEKI" -window --no-music --settings "$ini"
 player=$E2E_SPAWNED
-e2e_wait_for 20 e2e_sway_has_app poromeki || e2e_fail "the inhibiting window did not open"
-e2e_swaymsg '[app_id=poromeki] inhibit_idle open' >/dev/null || e2e_fail "inhibit_idle failed"
+e2e_wait_for 20 e2e_sway_has_app io.github.poromeki.Poromeki || e2e_fail "the inhibiting window did not open"
+e2e_swaymsg '[app_id=io.github.poromeki.Poromeki] inhibit_idle open' >/dev/null || e2e_fail "inhibit_idle failed"
 key_until_ended
 # The compositor tells nothing while inhibited: three times the idle time without a saver.
 sleep 6
