@@ -64,8 +64,8 @@ void OnCreate(HWND window) {
   if (parent != nullptr && IsWindow(parent))
     saver.isPreview = 1;
 
-  WinProfileStore store;
-  LoadSettings(saver.settings, store);
+  WinSettingsStore store;
+  LoadSettings(saver.settings, store.Store());
 
   BitmapFrameLoader loader(hMainInstance, window);
   LoadFrames(saver.frames, loader);

@@ -1,8 +1,9 @@
 // Test probe loaded into the dialog's process by a thread hook of the test driver: it counts the
 // fonts that the program's own code creates and deletes, and the times it sets the cursor loaded
-// as resource 110 of the program, by redirecting the program's imports of CreateFontIndirectA,
-// DeleteObject, LoadCursorA and SetCursor. It writes the counts to the file named by
-// POROMEKI_FONT_LOG whenever the driver asks (a registered message) and when the process ends.
+// as resource 110 of the program, by redirecting the program's imports of CreateFontIndirectA and
+// CreateFontIndirectW, DeleteObject, LoadCursorA and SetCursor. It writes the counts to the file
+// named by POROMEKI_FONT_LOG whenever the driver asks (a registered message) and when the process
+// ends.
 #include <windows.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@ UINT reportMessage = 0;
 bool patched = false;
 
 decltype(&CreateFontIndirectA) realCreateFont = nullptr;
+decltype(&CreateFontIndirectW) realCreateFontW = nullptr;
 decltype(&DeleteObject) realDeleteObject = nullptr;
 decltype(&LoadCursorA) realLoadCursor = nullptr;
 decltype(&SetCursor) realSetCursor = nullptr;
@@ -40,6 +42,14 @@ HCURSOR WINAPI CountingSetCursor(HCURSOR cursor) {
 
 HFONT WINAPI CountingCreateFont(const LOGFONTA* description) {
   HFONT font = realCreateFont(description);
+  if (font != nullptr) {
+    InterlockedIncrement(&fontsCreated);
+  }
+  return font;
+}
+
+HFONT WINAPI CountingCreateFontW(const LOGFONTW* description) {
+  HFONT font = realCreateFontW(description);
   if (font != nullptr) {
     InterlockedIncrement(&fontsCreated);
   }
@@ -118,10 +128,13 @@ void PatchOnce() {
   patched = true;
   HMODULE gdi = GetModuleHandleA("gdi32.dll");
   realCreateFont = ProcAs<decltype(realCreateFont)>(GetProcAddress(gdi, "CreateFontIndirectA"));
+  realCreateFontW = ProcAs<decltype(realCreateFontW)>(GetProcAddress(gdi, "CreateFontIndirectW"));
   realDeleteObject = ProcAs<decltype(realDeleteObject)>(GetProcAddress(gdi, "DeleteObject"));
   HMODULE program = GetModuleHandleA(nullptr);
   Redirect(program, "gdi32.dll", "CreateFontIndirectA",
            reinterpret_cast<void*>(CountingCreateFont));
+  Redirect(program, "gdi32.dll", "CreateFontIndirectW",
+           reinterpret_cast<void*>(CountingCreateFontW));
   Redirect(program, "gdi32.dll", "DeleteObject", reinterpret_cast<void*>(CountingDeleteObject));
   HMODULE user = GetModuleHandleA("user32.dll");
   realLoadCursor = ProcAs<decltype(realLoadCursor)>(GetProcAddress(user, "LoadCursorA"));
