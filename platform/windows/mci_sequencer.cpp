@@ -37,6 +37,15 @@ uint32_t MciSequencer::SendCommand(uint32_t deviceId, uint32_t command, uint32_t
         lstrcpyW(name, foundPath_);
       else
         WideFromCp932(element, name, kSearchBufferSize);
+      // A sequencer driver may read the name in the ANSI code page (Wine's does). A name that
+      // code page cannot hold goes in its short form, which any code page holds, where there is
+      // one.
+      BOOL lost = FALSE;
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1, nullptr, 0, nullptr, &lost);
+      wchar_t shortName[kSearchBufferSize];
+      const DWORD shortLength = lost ? GetShortPathNameW(name, shortName, kSearchBufferSize) : 0;
+      if (shortLength > 0 && shortLength < kSearchBufferSize)
+        lstrcpyW(name, shortName);
       open.lpstrElementName = name;
       MCIERROR result = mciSendCommandW(0, MCI_OPEN, flags, reinterpret_cast<DWORD_PTR>(&open));
       if (result == 0)
