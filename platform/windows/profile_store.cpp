@@ -62,13 +62,15 @@ std::optional<std::string> WinSettingsFile::Read() {
     }
   }
   CloseHandle(file);
-  return bytes;
+  marked_ = bytes && (bytes->rfind("\xEF\xBB\xBF", 0) == 0 || bytes->rfind("\xFF\xFE", 0) == 0 ||
+                      bytes->rfind("\xFE\xFF", 0) == 0);
+  return marked_ ? std::nullopt : bytes;
 }
 
 void WinSettingsFile::Replace(const IniDocument& document) {
   const DWORD attributes = GetFileAttributesW(path_);
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+  if (marked_ || (attributes != INVALID_FILE_ATTRIBUTES &&
+                  (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)) {
     return;
   }
   const std::string bytes = document.Serialize();

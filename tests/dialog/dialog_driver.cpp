@@ -1,7 +1,9 @@
-// Test driver for the configuration dialog under Wine. Two uses:
+// Test driver for the configuration dialog under Wine. Three uses:
 //
 //   dialog-driver template MODULE
 //     prints dialog template 2003 of MODULE (language 1041) field by field, and strings 1 to 4.
+//   dialog-driver codepage
+//     prints the system's ANSI code page ("codepage 932"), so a test knows what it runs under.
 //   dialog-driver run COMMANDLINE ACTION...
 //     starts COMMANDLINE, finds its dialog by the caption, performs the actions in order and
 //     prints what they observe; after OK or Cancel it answers every message box, printing its
@@ -521,12 +523,16 @@ int main() {
   _setmode(_fileno(stdout), _O_BINARY);
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argc >= 2 && std::wcscmp(argv[1], L"codepage") == 0) {
+    Print("codepage " + std::to_string(GetACP()));
+    return 0;
+  }
   if (argc >= 3 && std::wcscmp(argv[1], L"template") == 0) {
     return DumpTemplate(argv[2]);
   }
   if (argc >= 3 && std::wcscmp(argv[1], L"run") == 0) {
     return Run(argc, argv);
   }
-  Print("usage: dialog-driver template MODULE | run COMMANDLINE ACTION...");
+  Print("usage: dialog-driver codepage | template MODULE | run COMMANDLINE ACTION...");
   return 2;
 }
