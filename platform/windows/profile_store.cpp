@@ -46,12 +46,14 @@ WinSettingsFile::WinSettingsFile(const char* fileName) {
 }
 
 std::optional<std::string> WinSettingsFile::Read() {
+  // A file that exists but is not read (it cannot be opened or read whole, is beyond 16 MB, which
+  // no settings file is, or starts with a byte-order mark) is never replaced either.
+  leftAlone_ = GetFileAttributesW(path_) != INVALID_FILE_ATTRIBUTES;
   HANDLE file = CreateFileW(path_, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     return std::nullopt;
   }
-  // A settings file is small: one read of its whole size (more than 16 MB is no settings file).
   const DWORD size = GetFileSize(file, nullptr);
   std::optional<std::string> bytes;
   DWORD got = 0;
@@ -62,15 +64,15 @@ std::optional<std::string> WinSettingsFile::Read() {
     }
   }
   CloseHandle(file);
-  marked_ = bytes && (bytes->rfind("\xEF\xBB\xBF", 0) == 0 || bytes->rfind("\xFF\xFE", 0) == 0 ||
-                      bytes->rfind("\xFE\xFF", 0) == 0);
-  return marked_ ? std::nullopt : bytes;
+  leftAlone_ = !bytes || bytes->rfind("\xEF\xBB\xBF", 0) == 0 || bytes->rfind("\xFF\xFE", 0) == 0 ||
+               bytes->rfind("\xFE\xFF", 0) == 0;
+  return leftAlone_ ? std::nullopt : bytes;
 }
 
 void WinSettingsFile::Replace(const IniDocument& document) {
   const DWORD attributes = GetFileAttributesW(path_);
-  if (marked_ || (attributes != INVALID_FILE_ATTRIBUTES &&
-                  (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)) {
+  if (leftAlone_ || (attributes != INVALID_FILE_ATTRIBUTES &&
+                     (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)) {
     return;
   }
   const std::string bytes = document.Serialize();

@@ -29,7 +29,8 @@ class WinProfileStore : public ProfileStore {
 // name. A save writes a new file beside it and moves it over the old one, so an interruption
 // leaves one or the other; a read-only file is left alone, as the profile functions leave it.
 // A file that starts with a byte-order mark (UTF-8 or UTF-16, made by hand: neither the saver
-// nor a Japanese system writes one) is read as no file and left alone too, never damaged.
+// nor a Japanese system writes one), or that cannot be read, is read as no file and left alone
+// too, never damaged.
 class WinSettingsFile : public ProfileFile {
  public:
   explicit WinSettingsFile(const char* fileName);
@@ -39,7 +40,7 @@ class WinSettingsFile : public ProfileFile {
  private:
   static constexpr size_t kPathSize = 2 * 260;
   wchar_t path_[kPathSize] = {};
-  bool marked_ = false;  // the file last read starts with a byte-order mark
+  bool leftAlone_ = false;  // the file last read is there but was not read
 };
 
 // The store of the saver and its dialog. Where the ANSI code page is 932 it is the profile
