@@ -72,42 +72,59 @@ echo "a hand-made file under 1252: the screen shows '$text'"
 wineserver -k
 e2e_wait_for 10 win_gone poromeki.scr || e2e_fail "the saver did not end"
 
-# --- The tune: the saver in FOLDER (Windows path) opens the ポロメキ.mid beside it. --------------------
-# Wine's trace of the open names the file given to the sequencer (which may be its short name)
-# and the open's result; the name must lead to the tune beside the saver.
-opens_tune() {
-  local folder=$1 log=$E2E_TMP/mci-$RANDOM.log
-  local unix_folder
-  unix_folder=$(winepath -u "$folder" 2>/dev/null)
-  mkdir -p "$unix_folder"
-  cp "$WIN_SCR" "$WIN_BIN/ポロメキ.mid" "$unix_folder/"
-  win_settings 1 5 0 1 1
-  WIN_DEBUG=+mci WIN_DEBUG_LOG=$log win_start "$unix_folder/poromeki.scr" /s
+# --- The tune. Wine's trace of the open names the file given to the sequencer (which may be its
+# short name) and the open's result: the open must succeed and the name lead to the tune.
+# plays_tune SCR TUNE LABEL: the full-screen saver SCR (Unix path) opens TUNE (Unix path).
+plays_tune() {
+  local scr=$1 tune=$2 label="$3 ($LC_ALL)" log=$E2E_TMP/mci-$RANDOM.log
+  WIN_DEBUG=+mci WIN_DEBUG_LOG=$log win_start "$scr" /s
   e2e_wait_for 30 grep -q 'MCI_Open.*dwRet=' "$log" || {
     wineserver -k
-    e2e_fail "$folder ($LC_ALL): the saver sent no MCI open"
+    e2e_fail "$label: the saver sent no MCI open"
   }
   wineserver -k
-  e2e_wait_for 10 win_gone poromeki.scr || e2e_fail "the saver did not end"
-  grep -q 'MCI_Open.*dwRet=0$' "$log" || e2e_fail "$folder ($LC_ALL): the open failed: $(grep MCI_Open "$log")"
-  local element
+  e2e_wait_for 10 win_gone poromeki.scr || e2e_fail "$label: the saver did not end"
+  grep -q 'MCI_Open.*dwRet=0$' "$log" || e2e_fail "$label: the open failed: $(grep MCI_Open "$log")"
+  local element opened
   # The trace writes a character outside ASCII as \XXXX and a backslash as \\.
   element=$(grep -m1 -o 'lpstrElementName=L".*"' "$log" | python3 -c '
 import re, sys
 s = sys.stdin.read().strip()[len("lpstrElementName=L\""):-1]
 print(re.sub(r"\\([0-9a-f]{4})|\\\\", lambda m: chr(int(m.group(1), 16)) if m.group(1) else "\\", s))')
-  local opened
   opened=$(realpath -m "$(winepath -u "$element" 2>/dev/null)")
-  [ "$opened" = "$(realpath "$unix_folder/ポロメキ.mid")" ] ||
-    e2e_fail "$folder ($LC_ALL): the sequencer got '$element' ($opened), not the tune beside the saver"
-  echo "$folder ($LC_ALL): the tune opens as '$element'"
+  [ "$opened" = "$(realpath "$tune")" ] ||
+    e2e_fail "$label: the sequencer got '$element' ($opened), not $tune"
+  echo "$label: the tune opens as '$element'"
+}
+
+# opens_tune FOLDER: the saver in FOLDER (a Windows path) opens the ポロメキ.mid beside it.
+opens_tune() {
+  local unix_folder
+  unix_folder=$(winepath -u "$1" 2>/dev/null)
+  mkdir -p "$unix_folder"
+  cp "$WIN_SCR" "$WIN_BIN/ポロメキ.mid" "$unix_folder/"
+  win_settings 1 5 0 1 1
+  plays_tune "$unix_folder/poromeki.scr" "$unix_folder/ポロメキ.mid" "$1"
+}
+
+# opens_named_tune PATH: the file's music name is the full path PATH (code page 932 in the file,
+# second bytes 0x5C included), and the saver opens that file.
+opens_named_tune() {
+  local unix_tune
+  unix_tune=$(winepath -u "$1" 2>/dev/null)
+  mkdir -p "$(dirname "$unix_tune")"
+  cp "$WIN_BIN/ポロメキ.mid" "$unix_tune"
+  win_settings 1 5 0 1 1 "$1"
+  plays_tune "$WIN_SCR" "$unix_tune" "$1 named in the settings"
 }
 
 english
 opens_tune 'C:\windows\system32'
 opens_tune 'C:\José'
 opens_tune 'C:\Ελληνικά ñ'
+opens_named_tune 'C:\音楽\表ソ.mid'
 japanese
 opens_tune 'C:\José'
 opens_tune 'C:\windows\system32'
+opens_named_tune 'C:\音楽\表ソ.mid'
 echo "PASS: the saver under code page 1252, and from folders code page 932 cannot name"
