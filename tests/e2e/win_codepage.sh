@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# The screen saver on a system whose ANSI code page is not 932 (Wine under en_US.UTF-8 runs with
-# code page 1252): the settings file keeps the bytes, name and place it has on a Japanese system,
-# the saver reads a hand-made file and shows its layout, and the full-screen saver opens its tune
-# from the system folder and from a folder whose name code page 932 cannot write (C:\José), also
-# on a Japanese system.
+# The screen saver on systems whose ANSI code page is not 932 (Wine under en_US.UTF-8 runs with
+# code page 1252, under zh_CN.UTF-8 with the double-byte 936): the settings file keeps the bytes,
+# name and place it has on a Japanese system, the saver reads a hand-made file and shows its
+# layout, and the full-screen saver opens its tune from the system folder, from a folder whose
+# name code page 932 cannot write (C:\José, also on a Japanese system) and by a full path from the
+# settings file.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/win_lib.sh"
 
 english() { export LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8; }
 japanese() { export LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8; }
+chinese() { export LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8; }
 
 e2e_start_xvfb 1728x384x24 # 53 cells of 32 pixels across
 e2e_wine_prefix
@@ -20,33 +22,39 @@ acp=$(wine "$WIN_BIN/dialog-driver.exe" codepage 2>/dev/null | tr -d '\r')
 japanese
 acp=$(wine "$WIN_BIN/dialog-driver.exe" codepage 2>/dev/null | tr -d '\r')
 [ "$acp" = "codepage 932" ] || e2e_fail "ja_JP.UTF-8 gives Wine '$acp', not code page 932"
+chinese
+acp=$(wine "$WIN_BIN/dialog-driver.exe" codepage 2>/dev/null | tr -d '\r')
+[ "$acp" = "codepage 936" ] || e2e_fail "zh_CN.UTF-8 gives Wine '$acp', not code page 936"
 
-# --- The settings store: the scenario table through the saver's store under both code pages. ----
-# Under 932 it is the profile functions; under 1252 our INI document, which must read every value
+# --- The settings store: the scenario table through the saver's store under each code page. -----
+# Under 932 it is the profile functions; elsewhere our INI document, which must read every value
 # and leave every file as the functions do (and keep the form of files Wine would rewrite, as our
 # store on Linux does). Files with a byte-order mark (made by hand only) it leaves alone: those
-# scenarios are compared in the dialog's test instead.
+# scenarios are left out here, and the dialog's test checks that such a file stays as it was.
 probe() { wine "$WIN_BIN/profile-probe.exe" 2>"$E2E_TMP/probe.err" | cat; }
 japanese
 probe >"$E2E_TMP/cp932.txt" || e2e_fail "profile-probe under 932: $(cat "$E2E_TMP/probe.err")"
-english
-probe >"$E2E_TMP/cp1252.txt" || e2e_fail "profile-probe under 1252: $(cat "$E2E_TMP/probe.err")"
 mkdir "$E2E_TMP/linux"
 "$WIN_TOOLS/profile-probe" "$E2E_TMP/linux" >"$E2E_TMP/linux.txt"
-scenarios=$(grep -c '^## ' "$E2E_TMP/cp1252.txt" || true)
-[ "$scenarios" -ge 40 ] || e2e_fail "the 1252 report holds only $scenarios scenarios"
-without_marked() { awk '/^## / { skip = /byte-order mark/ } !skip' "$1"; }
-marked=$(grep -c '^## .*byte-order mark' "$E2E_TMP/cp1252.txt" || true)
-diff -u <(without_marked "$E2E_TMP/linux.txt") <(without_marked "$E2E_TMP/cp1252.txt") >&2 ||
-  e2e_fail "under code page 1252 the saver's store differs from our store on Linux"
 without_kept() {
   awk '/^kept: / { next } /^file left / { skip = 1; next } skip && /^  / { next } { skip = 0; print }' "$1"
 }
-diff -u <(without_kept "$E2E_TMP/cp932.txt" | without_marked /dev/stdin) \
-  <(without_kept "$E2E_TMP/cp1252.txt" | without_marked /dev/stdin) >&2 ||
-  e2e_fail "under code page 1252 the saver's store differs from the profile functions under 932"
-[ -f "$E2E_WINDOWS_DIR/ポロメキ.ini" ] || e2e_fail "no ポロメキ.ini in the Windows directory"
-echo "settings: $((scenarios - marked)) of $scenarios scenarios read and written alike under 932 and 1252"
+without_marked() { awk '/^## / { skip = /byte-order mark/ } !skip' "$1"; }
+for locale in english chinese; do
+  $locale
+  report=$E2E_TMP/$locale.txt
+  probe >"$report" || e2e_fail "profile-probe under $LC_ALL: $(cat "$E2E_TMP/probe.err")"
+  scenarios=$(grep -c '^## ' "$report" || true)
+  [ "$scenarios" -ge 40 ] || e2e_fail "the $LC_ALL report holds only $scenarios scenarios"
+  marked=$(grep -c '^## .*byte-order mark' "$report" || true)
+  diff -u <(without_marked "$E2E_TMP/linux.txt") <(without_marked "$report") >&2 ||
+    e2e_fail "under $LC_ALL the saver's store differs from our store on Linux"
+  diff -u <(without_kept "$E2E_TMP/cp932.txt" | without_marked /dev/stdin) \
+    <(without_kept "$report" | without_marked /dev/stdin) >&2 ||
+    e2e_fail "under $LC_ALL the saver's store differs from the profile functions under 932"
+  [ -f "$E2E_WINDOWS_DIR/ポロメキ.ini" ] || e2e_fail "no ポロメキ.ini in the Windows directory"
+  echo "settings ($LC_ALL): $((scenarios - marked)) of $scenarios scenarios read and written as under 932"
+done
 
 # --- A hand-made file: the 24-hour layout at step 0 is what the screen shows. ---------------------
 english
@@ -123,8 +131,11 @@ opens_tune 'C:\windows\system32'
 opens_tune 'C:\José'
 opens_tune 'C:\Ελληνικά ñ'
 opens_named_tune 'C:\音楽\表ソ.mid'
+chinese
+opens_tune 'C:\José'
+opens_named_tune 'C:\音楽\表ソ.mid'
 japanese
 opens_tune 'C:\José'
 opens_tune 'C:\windows\system32'
 opens_named_tune 'C:\音楽\表ソ.mid'
-echo "PASS: the saver under code page 1252, and from folders code page 932 cannot name"
+echo "PASS: the saver under code pages 1252 and 936, and from folders code page 932 cannot name"
