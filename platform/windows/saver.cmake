@@ -12,7 +12,8 @@ add_library(poromeki_saver_win OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/host.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gdi_tick_platform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bitmap_frame_loader.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/window_dpi.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/window_dpi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/no_exceptions.cpp)
 target_include_directories(poromeki_saver_win PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(poromeki_saver_win PUBLIC poromeki_core)
 

@@ -70,8 +70,8 @@ void OnCreate(HWND window) {
   if (parent != nullptr && IsWindow(parent))
     saver.isPreview = 1;
 
-  WinProfileStore store;
-  LoadSettings(saver.settings, store);
+  WinSettingsStore store;
+  LoadSettings(saver.settings, store.Store());
 
   // The sprites are enlarged once, here, for this window's DPI; the cell size follows them.
   BitmapFrameLoader loader(hMainInstance, window, SpriteScaleForDpi(WindowDpi(window)));
