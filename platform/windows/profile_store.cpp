@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <climits>
-#include <utility>
 
 #include "cp932_text.h"
 
@@ -16,10 +15,10 @@ namespace {
 constexpr DWORD kLargestFile = 16u << 20;
 }  // namespace
 
-WinProfileStore::WinProfileStore(std::string fileName) : fileName_(std::move(fileName)) {}
+WinProfileStore::WinProfileStore(const char* fileName) : fileName_(fileName) {}
 
 int32_t WinProfileStore::GetInt(const char* section, const char* key, int32_t defaultValue) {
-  return static_cast<int32_t>(GetPrivateProfileIntA(section, key, defaultValue, fileName_.c_str()));
+  return static_cast<int32_t>(GetPrivateProfileIntA(section, key, defaultValue, fileName_));
 }
 
 void WinProfileStore::GetString(const char* section, const char* key, const char* defaultValue,
@@ -28,11 +27,11 @@ void WinProfileStore::GetString(const char* section, const char* key, const char
     return;
   }
   const DWORD capacity = size > UINT_MAX ? UINT_MAX : static_cast<DWORD>(size);
-  GetPrivateProfileStringA(section, key, defaultValue, buffer, capacity, fileName_.c_str());
+  GetPrivateProfileStringA(section, key, defaultValue, buffer, capacity, fileName_);
 }
 
 void WinProfileStore::WriteString(const char* section, const char* key, const char* value) {
-  WritePrivateProfileStringA(section, key, value, fileName_.c_str());
+  WritePrivateProfileStringA(section, key, value, fileName_);
 }
 
 WinSettingsFile::WinSettingsFile(const char* fileName) {

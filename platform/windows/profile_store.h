@@ -13,8 +13,9 @@ namespace poromeki {
 // The ANSI profile functions: names and texts in the system's ANSI code page.
 class WinProfileStore : public ProfileStore {
  public:
-  // A bare file name (the saver's own, by default) is looked for in the Windows directory.
-  explicit WinProfileStore(std::string fileName = kSettingsFileName);
+  // A bare file name (the saver's own, by default) is looked for in the Windows directory. The
+  // name is not copied: it must last as long as the store.
+  explicit WinProfileStore(const char* fileName = kSettingsFileName);
 
   int32_t GetInt(const char* section, const char* key, int32_t defaultValue) override;
   void GetString(const char* section, const char* key, const char* defaultValue, char* buffer,
@@ -22,7 +23,7 @@ class WinProfileStore : public ProfileStore {
   void WriteString(const char* section, const char* key, const char* value) override;
 
  private:
-  std::string fileName_;
+  const char* fileName_;
 };
 
 // A file of the Windows directory, named by its code page 932 bare name and opened by its wide

@@ -37,7 +37,8 @@ struct SaverRecords {
 #endif
 };
 
-SaverRecords saver;
+// Set up when the program is loaded: no code runs to make it.
+constinit SaverRecords saver;
 
 #ifdef POROMEKI_GDI_COUNT
 // The leak-watching test build: every 10 ticks, the counts (and the cell width, the first

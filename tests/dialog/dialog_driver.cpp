@@ -598,7 +598,8 @@ int main() {
   if (argc >= 3 && std::wcscmp(argv[1], L"run") == 0) {
     return Run(argc, argv);
   }
-  Print("usage: dialog-driver codepage | template MODULE | resource MODULE TYPE ID | run "
-        "COMMANDLINE ACTION...");
+  Print(
+      "usage: dialog-driver codepage | template MODULE | resource MODULE TYPE ID | run "
+      "COMMANDLINE ACTION...");
   return 2;
 }
