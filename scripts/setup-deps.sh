@@ -48,9 +48,13 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${missing[@]}" >/dev/null
 fi
 
-# Wine picks the ANSI code page from the Unix locale: ja_JP.UTF-8 gives code page 932.
-if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
-  "${sudo_[@]}" sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | "${sudo_[@]}" tee -a /etc/locale.gen >/dev/null
-  "${sudo_[@]}" locale-gen >/dev/null
-fi
+# Wine picks the ANSI code page from the Unix locale: ja_JP.UTF-8 gives code page 932, en_US.UTF-8
+# code page 1252 and zh_CN.UTF-8 code page 936 (the tests run the saver under all three).
+for wanted in ja_JP en_US zh_CN; do
+  if ! locale -a 2>/dev/null | grep -qi "^$wanted\.utf-\?8$"; then
+    "${sudo_[@]}" sed -i "s/^# *\($wanted.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+    grep -q "^$wanted.UTF-8 UTF-8" /etc/locale.gen ||
+      echo "$wanted.UTF-8 UTF-8" | "${sudo_[@]}" tee -a /etc/locale.gen >/dev/null
+    "${sudo_[@]}" locale-gen >/dev/null
+  fi
+done

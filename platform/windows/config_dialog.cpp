@@ -1,5 +1,6 @@
 // The configuration dialog: a thin dialog procedure over the shared settings logic, the about
-// area with its two underlined links, and the mascot cursor.
+// area with its two underlined links, and the mascot cursor. Its code page 932 texts go to and
+// come from Windows through the wide functions, so they read the same on every system.
 #include "config_dialog.h"
 
 #include <commctrl.h>
@@ -8,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "cp932_text.h"
 #include "profile_store.h"
 #include "settings/config_dialog_logic.h"
 #include "settings/settings_store.h"
@@ -41,12 +43,17 @@ class DialogControls : public SettingsControls {
     CheckDlgButton(dialog_, id, checked ? BST_CHECKED : BST_UNCHECKED);
   }
   bool IsChecked(int32_t id) override { return IsDlgButtonChecked(dialog_, id) != 0; }
-  void SetText(int32_t id, const char* text) override { SetDlgItemTextA(dialog_, id, text); }
-  void GetText(int32_t id, char* buffer, size_t size) override {
-    buffer[0] = '\0';
-    GetDlgItemTextA(dialog_, id, buffer, static_cast<int>(size));
+  void SetText(int32_t id, const char* text) override {
+    SetDlgItemTextW(dialog_, id, Wide<kFieldTextSize>(text).text);
   }
-  void ShowMessage(const char* text) override { MessageBoxA(dialog_, text, nullptr, 0x30); }
+  void GetText(int32_t id, char* buffer, size_t size) override {
+    wchar_t text[kFieldTextSize] = {};
+    GetDlgItemTextW(dialog_, id, text, kFieldTextSize);
+    Cp932FromWide(text, buffer, size);
+  }
+  void ShowMessage(const char* text) override {
+    MessageBoxW(dialog_, Wide<kAboutTextSize>(text).text, nullptr, 0x30);
+  }
   int32_t DesktopWidth() override {
     RECT desktop{};
     GetClientRect(GetDesktopWindow(), &desktop);
@@ -67,15 +74,15 @@ void MakeLinkFont(HWND dialog, int controlId) {
   if (font != nullptr) {
     return;
   }
-  LOGFONTA description{};
-  HFONT current = reinterpret_cast<HFONT>(SendDlgItemMessageA(dialog, controlId, WM_GETFONT, 0, 0));
-  GetObjectA(current, sizeof description, &description);
+  LOGFONTW description{};
+  HFONT current = reinterpret_cast<HFONT>(SendDlgItemMessageW(dialog, controlId, WM_GETFONT, 0, 0));
+  GetObjectW(current, sizeof description, &description);
   description.lfUnderline = 1;
-  font = CreateFontIndirectA(&description);
-  SendDlgItemMessageA(dialog, controlId, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+  font = CreateFontIndirectW(&description);
+  SendDlgItemMessageW(dialog, controlId, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
 }
 
-void PaintLink(HWND dialog, int controlId, const char* text) {
+void PaintLink(HWND dialog, int controlId, const wchar_t* text) {
   HWND control = GetDlgItem(dialog, controlId);
   // Setting the text has made the whole control due for painting on Windows; Wine's static
   // draws new text at once instead, which would leave this paint clipped away.
@@ -86,7 +93,7 @@ void PaintLink(HWND dialog, int controlId, const char* text) {
   SetTextColor(dc, kLinkColour);
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
   SetBkMode(dc, OPAQUE);
-  TextOutA(dc, 0, 0, text, lstrlenA(text));
+  TextOutW(dc, 0, 0, text, lstrlenW(text));
   SelectObject(dc, kept);
   EndPaint(control, &paint);
 }
@@ -229,8 +236,8 @@ void FitTextControls(HWND dialog) {
 }
 
 BOOL OnInitDialog(HWND dialog) {
-  WinProfileStore store;
-  LoadSettings(dialogState.settings, store);
+  WinSettingsStore store;
+  LoadSettings(dialogState.settings, store.Store());
   FillSettingsControls(dialog);
   FitTextControls(dialog);
   return TRUE;
@@ -253,8 +260,8 @@ BOOL OnCommand(HWND dialog, WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
     case IDOK: {
       ReadSettingsControls(dialog);
-      WinProfileStore store;
-      SaveSettings(dialogState.settings, store);
+      WinSettingsStore store;
+      SaveSettings(dialogState.settings, store.Store());
       EndDialog(dialog, 1);
       return TRUE;
     }
@@ -269,10 +276,10 @@ BOOL OnCommand(HWND dialog, WPARAM wParam, LPARAM lParam) {
 // On a monitor of another DPI the system has scaled the dialog, its controls and its font; the
 // link fonts are made again from the new dialog font at the next paint, and the texts fitted.
 BOOL OnAfterDpiChange(HWND dialog) {
-  const WPARAM font = static_cast<WPARAM>(SendMessageA(dialog, WM_GETFONT, 0, 0));
+  const WPARAM font = static_cast<WPARAM>(SendMessageW(dialog, WM_GETFONT, 0, 0));
   for (int controlId : {kIdHomePageLink, kIdMailLink}) {
     if (LinkFont(controlId) != nullptr)
-      SendDlgItemMessageA(dialog, controlId, WM_SETFONT, font, 0);
+      SendDlgItemMessageW(dialog, controlId, WM_SETFONT, font, 0);
   }
   DeleteLinkFonts();
   FitTextControls(dialog);
@@ -313,9 +320,9 @@ void ShowAboutText(HWND dialog, int controlId, UINT stringId, bool asLink) {
   if (asLink) {
     MakeLinkFont(dialog, controlId);
   }
-  char text[kAboutTextSize] = {};
-  LoadStringA(hMainInstance, stringId, text, sizeof text);
-  SetDlgItemTextA(dialog, controlId, text);
+  wchar_t text[kAboutTextSize] = {};
+  LoadStringW(hMainInstance, stringId, text, kAboutTextSize);
+  SetDlgItemTextW(dialog, controlId, text);
   if (asLink) {
     PaintLink(dialog, controlId, text);
   }
@@ -326,11 +333,14 @@ BOOL HandleLinkClick(HWND dialog, WPARAM wParam, LPARAM /*lParam*/) {
   if (link == LinkKind::None) {
     return FALSE;
   }
-  char shown[kAboutTextSize] = {};
-  GetDlgItemTextA(dialog, LOWORD(wParam), shown, sizeof shown);
+  wchar_t text[kAboutTextSize] = {};
+  GetDlgItemTextW(dialog, LOWORD(wParam), text, kAboutTextSize);
+  char shown[kAboutTextSize];
+  Cp932FromWide(text, shown, sizeof shown);
   char target[kMailTargetSize];
   MakeLinkTarget(link, shown, target, sizeof target);
-  ShellExecuteA(dialog, nullptr, target, nullptr, nullptr, SW_SHOWNORMAL);
+  ShellExecuteW(dialog, nullptr, Wide<kMailTargetSize>(target).text, nullptr, nullptr,
+                SW_SHOWNORMAL);
   return TRUE;
 }
 
@@ -349,7 +359,7 @@ BOOL WINAPI ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam,
     case WM_DESTROY:
       return poromeki::OnDestroy();
     case WM_DPICHANGED:  // the system's own scaling of a per-monitor aware dialog comes first
-      PostMessageA(dialog, poromeki::kAfterDpiChange, 0, 0);
+      PostMessageW(dialog, poromeki::kAfterDpiChange, 0, 0);
       return FALSE;
     case poromeki::kAfterDpiChange:
       return poromeki::OnAfterDpiChange(dialog);

@@ -2,7 +2,8 @@
 # whose resource script includes dialog.rc), and the test programs that drive it under Wine.
 add_library(poromeki_dialog_win STATIC ${CMAKE_CURRENT_LIST_DIR}/config_dialog.cpp)
 target_include_directories(poromeki_dialog_win PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(poromeki_dialog_win PUBLIC poromeki_settings_win poromeki_core shell32 gdi32)
+target_link_libraries(poromeki_dialog_win PUBLIC poromeki_settings_win poromeki_text_win poromeki_core
+                      shell32 gdi32)
 
 set(dialog_tests_dir ${PROJECT_SOURCE_DIR}/tests/dialog)
 

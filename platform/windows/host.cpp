@@ -27,6 +27,8 @@ struct HostRecords {
 
 HostRecords host;
 
+constexpr UINT kParentWatchMs = 500;
+
 bool IsInputMessage(UINT message) {
   return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
          (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_SETCURSOR;
@@ -173,9 +175,19 @@ int RunSaver(HINSTANCE instance, HWND parent) {
     }
   }
   host.armed = true;
+  // The preview watches its parent: when the parent's owner ends without destroying it (killed,
+  // crashed, or just exited), the system removes both windows without telling this process, and
+  // a timer of the window would go with it. A timer of the thread stays.
+  if (host.preview)
+    SetTimer(nullptr, 0, kParentWatchMs, nullptr);
 
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (host.preview && message.message == WM_TIMER && message.hwnd == nullptr) {
+      if (!IsWindow(window) || !IsWindow(parent))
+        return 0;
+      continue;
+    }
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
@@ -185,7 +197,8 @@ int RunSaver(HINSTANCE instance, HWND parent) {
 int RunConfigure(HINSTANCE instance, HWND owner) {
   if (!RegisterDialogClasses(instance))
     return 0;
-  return static_cast<int>(DialogBoxParamA(instance, MAKEINTRESOURCEA(DLG_SCRNSAVECONFIGURE), owner,
+  // A wide dialog: its texts are the template's own on every code page.
+  return static_cast<int>(DialogBoxParamW(instance, MAKEINTRESOURCEW(DLG_SCRNSAVECONFIGURE), owner,
                                           reinterpret_cast<DLGPROC>(ScreenSaverConfigureDialog),
                                           0));
 }

@@ -1,9 +1,14 @@
-// Each command becomes one mciSendCommandA call with the parameter record Windows expects for
-// it; the search is SearchPathA with no search path and no default extension.
+// Each command becomes one mciSendCommandW call with the parameter record Windows expects for
+// it; the search is SearchPathW with no search path and no default extension.
 #include "mci_sequencer.h"
 
 #include <windows.h>
 #include <mmsystem.h>
+
+#include <cstring>
+
+#include "cp932_text.h"
+#include "settings/clock_settings.h"
 
 namespace poromeki {
 
@@ -20,11 +25,29 @@ uint32_t MciSequencer::SendCommand(uint32_t deviceId, uint32_t command, uint32_t
   MCIDEVICEID device = static_cast<MCIDEVICEID>(deviceId);
   switch (command) {
     case MCI_OPEN: {
-      MCI_OPEN_PARMSA open = {};
+      MCI_OPEN_PARMSW open = {};
       // With MCI_OPEN_TYPE_ID the type field carries the device type number, not a name.
-      open.lpstrDeviceType = reinterpret_cast<LPCSTR>(static_cast<DWORD_PTR>(params.deviceType));
-      open.lpstrElementName = params.elementName;
-      MCIERROR result = mciSendCommandA(0, MCI_OPEN, flags, reinterpret_cast<DWORD_PTR>(&open));
+      open.lpstrDeviceType = reinterpret_cast<LPCWSTR>(static_cast<DWORD_PTR>(params.deviceType));
+      // The path the search found opens as it was found; any other name is code page 932 text.
+      const char* element = params.elementName != nullptr ? params.elementName : "";
+      char found[2 * kSearchBufferSize];
+      Cp932FromWide(foundPath_, found, sizeof found);
+      wchar_t name[kSearchBufferSize];
+      if (foundPath_[0] != L'\0' && std::strcmp(element, found) == 0)
+        lstrcpyW(name, foundPath_);
+      else
+        WideFromCp932(element, name, kSearchBufferSize);
+      // A sequencer driver may read the name in the ANSI code page (Wine's does). A name that
+      // code page cannot hold goes in its short form, which any code page holds, where there is
+      // one.
+      BOOL lost = FALSE;
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1, nullptr, 0, nullptr, &lost);
+      wchar_t shortName[kSearchBufferSize];
+      const DWORD shortLength = lost ? GetShortPathNameW(name, shortName, kSearchBufferSize) : 0;
+      if (shortLength > 0 && shortLength < kSearchBufferSize)
+        lstrcpyW(name, shortName);
+      open.lpstrElementName = name;
+      MCIERROR result = mciSendCommandW(0, MCI_OPEN, flags, reinterpret_cast<DWORD_PTR>(&open));
       if (result == 0)
         params.openedDeviceId = open.wDeviceID;
       return result;
@@ -32,22 +55,38 @@ uint32_t MciSequencer::SendCommand(uint32_t deviceId, uint32_t command, uint32_t
     case MCI_PLAY: {
       MCI_PLAY_PARMS play = {};
       play.dwCallback = params.callback;
-      return mciSendCommandA(device, MCI_PLAY, flags, reinterpret_cast<DWORD_PTR>(&play));
+      return mciSendCommandW(device, MCI_PLAY, flags, reinterpret_cast<DWORD_PTR>(&play));
     }
     case MCI_SEEK: {
       MCI_SEEK_PARMS seek = {};
-      return mciSendCommandA(device, MCI_SEEK, flags, reinterpret_cast<DWORD_PTR>(&seek));
+      return mciSendCommandW(device, MCI_SEEK, flags, reinterpret_cast<DWORD_PTR>(&seek));
     }
     default: {
       MCI_GENERIC_PARMS generic = {};
       generic.dwCallback = params.callback;
-      return mciSendCommandA(device, command, flags, reinterpret_cast<DWORD_PTR>(&generic));
+      return mciSendCommandW(device, command, flags, reinterpret_cast<DWORD_PTR>(&generic));
     }
   }
 }
 
 uint32_t MciSequencer::SearchFile(const char* fileName, uint32_t bufferLength, char* buffer) {
-  return SearchPathA(nullptr, fileName, nullptr, bufferLength, buffer, nullptr);
+  foundPath_[0] = L'\0';
+  const DWORD length = SearchPathW(nullptr, Wide<kBgmFileSize>(fileName).text, nullptr,
+                                   kSearchBufferSize, foundPath_, nullptr);
+  if (length == 0 || length >= kSearchBufferSize) {
+    foundPath_[0] = L'\0';
+    return length;
+  }
+  // The player measures the path in code page 932 bytes, as the ANSI search of a Japanese system
+  // gives it: each character takes one or two.
+  char text[2 * kSearchBufferSize];
+  const size_t bytes = Cp932FromWide(foundPath_, text, sizeof text);
+  if (bytes >= bufferLength) {
+    foundPath_[0] = L'\0';
+    return static_cast<uint32_t>(bytes + 1);
+  }
+  std::memcpy(buffer, text, bytes + 1);
+  return static_cast<uint32_t>(bytes);
 }
 
 }  // namespace poromeki

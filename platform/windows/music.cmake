@@ -3,7 +3,7 @@
 # installation step gives it its code page 932 name beside the .scr).
 add_library(poromeki_music_win STATIC ${CMAKE_CURRENT_LIST_DIR}/mci_sequencer.cpp)
 target_include_directories(poromeki_music_win PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(poromeki_music_win PUBLIC poromeki_core winmm)
+target_link_libraries(poromeki_music_win PUBLIC poromeki_core poromeki_text_win winmm)
 
 include(${PROJECT_SOURCE_DIR}/cmake/tune.cmake)
 if(POROMEKI_HOST_TOOLS_DIR)

@@ -1,5 +1,7 @@
-// profile-probe.exe: runs the settings-file scenario table through the real profile functions and
-// prints the report (the values read and the files left behind) on standard output.
+// profile-probe.exe: runs the settings-file scenario table through the saver's settings store and
+// prints the report (the values read and the files left behind) on standard output. Where the
+// ANSI code page is 932 that store is the real profile functions; elsewhere it is our INI
+// document on the file opened by its wide name.
 //
 // Each scenario has a file of its own in the Windows directory, named by its bare name as the
 // saver names its settings file, so no scenario sees another's cached file.
@@ -8,7 +10,10 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
+#include <utility>
 
+#include "cp932_text.h"
 #include "profile_scenarios.h"
 #include "profile_store.h"
 
@@ -22,21 +27,21 @@ std::string FileName(int index) {
 class WindowsHost : public ScenarioHost {
  public:
   WindowsHost() {
-    char directory[MAX_PATH] = {};
-    GetWindowsDirectoryA(directory, MAX_PATH);
+    wchar_t directory[MAX_PATH] = {};
+    GetWindowsDirectoryW(directory, MAX_PATH);
     directory_ = directory;
   }
 
   void PutFile(int index, const std::optional<std::string>& bytes) override {
-    const std::string path = Path(index);
-    DeleteFileA(path.c_str());
+    const std::wstring path = Path(index);
+    DeleteFileW(path.c_str());
     if (!bytes) {
       return;
     }
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-      std::fprintf(stderr, "cannot create %s\n", path.c_str());
+      std::fprintf(stderr, "cannot create the file of scenario %d\n", index);
       return;
     }
     DWORD written = 0;
@@ -45,7 +50,7 @@ class WindowsHost : public ScenarioHost {
   }
 
   std::optional<std::string> GetFile(int index) override {
-    HANDLE file = CreateFileA(Path(index).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    HANDLE file = CreateFileW(Path(index).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       return std::nullopt;
@@ -61,13 +66,40 @@ class WindowsHost : public ScenarioHost {
   }
 
   std::unique_ptr<ProfileStore> OpenStore(int index) override {
-    return std::make_unique<WinProfileStore>(FileName(index));
+    return std::make_unique<SystemStore>(FileName(index));
   }
 
  private:
-  std::string Path(int index) const { return directory_ + "\\" + FileName(index); }
+  // The saver's store of this system, kept with the name it was made for.
+  class SystemStore : public ProfileStore {
+   public:
+    explicit SystemStore(std::string fileName)
+        : fileName_(std::move(fileName)), settings_(fileName_.c_str()) {}
+    int32_t GetInt(const char* section, const char* key, int32_t defaultValue) override {
+      return settings_.Store().GetInt(section, key, defaultValue);
+    }
+    void GetString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                   size_t size) override {
+      settings_.Store().GetString(section, key, defaultValue, buffer, size);
+    }
+    void WriteString(const char* section, const char* key, const char* value) override {
+      settings_.Store().WriteString(section, key, value);
+    }
+    void BeginWrites() override { settings_.Store().BeginWrites(); }
+    void EndWrites() override { settings_.Store().EndWrites(); }
 
-  std::string directory_;
+   private:
+    std::string fileName_;
+    WinSettingsStore settings_;
+  };
+
+  std::wstring Path(int index) const {
+    wchar_t name[MAX_PATH] = {};
+    WideFromCp932(FileName(index).c_str(), name, MAX_PATH);
+    return directory_ + L"\\" + name;
+  }
+
+  std::wstring directory_;
 };
 
 }  // namespace

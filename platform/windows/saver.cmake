@@ -12,7 +12,9 @@ add_library(poromeki_saver_win OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/host.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gdi_tick_platform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bitmap_frame_loader.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/window_dpi.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/window_dpi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/no_exceptions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/math_errors.cpp)
 target_include_directories(poromeki_saver_win PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(poromeki_saver_win PUBLIC poromeki_core)
 
@@ -35,6 +37,10 @@ function(poromeki_add_saver)
   target_link_libraries(${arg_TARGET} PRIVATE poromeki_saver_win poromeki_dialog_win
                         poromeki_settings_win poromeki_music_win gdi32 user32)
   add_dependencies(${arg_TARGET} poromeki_sprite_files)
+  # Fewer sections: see saver.ld.
+  target_link_options(${arg_TARGET} PRIVATE -Wl,-T,${CMAKE_CURRENT_FUNCTION_LIST_DIR}/saver.ld)
+  set_target_properties(${arg_TARGET} PROPERTIES
+                        LINK_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/saver.ld)
 endfunction()
 
 poromeki_add_saver(TARGET poromeki_scr OUTPUT poromeki)

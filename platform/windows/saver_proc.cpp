@@ -37,7 +37,8 @@ struct SaverRecords {
 #endif
 };
 
-SaverRecords saver;
+// Set up when the program is loaded: no code runs to make it.
+constinit SaverRecords saver;
 
 #ifdef POROMEKI_GDI_COUNT
 // The leak-watching test build: every 10 ticks, the counts (and the cell width, the first
@@ -70,8 +71,8 @@ void OnCreate(HWND window) {
   if (parent != nullptr && IsWindow(parent))
     saver.isPreview = 1;
 
-  WinProfileStore store;
-  LoadSettings(saver.settings, store);
+  WinSettingsStore store;
+  LoadSettings(saver.settings, store.Store());
 
   // The sprites are enlarged once, here, for this window's DPI; the cell size follows them.
   BitmapFrameLoader loader(hMainInstance, window, SpriteScaleForDpi(WindowDpi(window)));

@@ -100,7 +100,7 @@ class Sequencer {
 
 class BgmPlayer {
  public:
-  explicit BgmPlayer(Sequencer& sequencer) : sequencer_(sequencer) {}
+  constexpr explicit BgmPlayer(Sequencer& sequencer) : sequencer_(sequencer) {}
 
   // Stores the name and the repeat flag, closes an open device, then opens the file and plays it.
   void Play(const char* fileName, int32_t repeat);

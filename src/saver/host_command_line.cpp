@@ -21,12 +21,12 @@ uintptr_t ReadWindowNumber(const char* p, uint64_t limit) {
     p = SkipSpaces(p + 1);
   if (*p < '0' || *p > '9')
     return 0;
+  // Multiplications only: a 32-bit program then needs no 64-bit division routine.
   uint64_t value = 0;
   for (; *p >= '0' && *p <= '9'; ++p) {
-    const uint64_t digit = static_cast<uint64_t>(*p - '0');
-    if (value > (limit - digit) / 10)
+    if (__builtin_mul_overflow(value, uint64_t{10}, &value) ||
+        __builtin_add_overflow(value, static_cast<uint64_t>(*p - '0'), &value) || value > limit)
       return 0;
-    value = value * 10 + digit;
   }
   return static_cast<uintptr_t>(value);
 }

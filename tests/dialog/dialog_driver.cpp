@@ -5,6 +5,8 @@
 //   dialog-driver resource MODULE TYPE ID
 //     prints "resource type=TYPE id=ID language=L bytes=N" for each language of that resource,
 //     then the bytes of the first, as they are (e.g. type 24, id 1: the program's manifest).
+//   dialog-driver codepage
+//     prints the system's ANSI code page ("codepage 932"), so a test knows what it runs under.
 //   dialog-driver run COMMANDLINE ACTION...
 //     starts COMMANDLINE, finds its dialog by the caption, performs the actions in order and
 //     prints what they observe; after OK or Cancel it answers every message box, printing its
@@ -583,6 +585,10 @@ int main() {
   _setmode(_fileno(stdout), _O_BINARY);
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argc >= 2 && std::wcscmp(argv[1], L"codepage") == 0) {
+    Print("codepage " + std::to_string(GetACP()));
+    return 0;
+  }
   if (argc >= 3 && std::wcscmp(argv[1], L"template") == 0) {
     return DumpTemplate(argv[2]);
   }
@@ -593,6 +599,7 @@ int main() {
     return Run(argc, argv);
   }
   Print(
-      "usage: dialog-driver template MODULE | resource MODULE TYPE ID | run COMMANDLINE ACTION...");
+      "usage: dialog-driver codepage | template MODULE | resource MODULE TYPE ID | run "
+      "COMMANDLINE ACTION...");
   return 2;
 }

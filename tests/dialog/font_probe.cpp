@@ -1,10 +1,10 @@
 // Test probe loaded into the dialog's process by a thread hook of the test driver: it counts the
 // fonts that the program's own code creates and deletes, and the times it sets the cursor loaded
-// as resource 110 of the program, by redirecting the program's imports of CreateFontIndirectA,
-// DeleteObject, LoadCursorA and SetCursor. It writes the counts to the file named by
-// POROMEKI_FONT_LOG whenever the driver asks (a registered message) and when the process ends.
-// On another message it measures, in the dialog's own thread, the text of every control in the
-// control's font against the control's size, and writes one line of what it found.
+// as resource 110 of the program, by redirecting the program's imports of CreateFontIndirectA and
+// CreateFontIndirectW, DeleteObject, LoadCursorA and SetCursor. It writes the counts to the file
+// named by POROMEKI_FONT_LOG whenever the driver asks (a registered message) and when the process
+// ends. On another message it measures, in the dialog's own thread, the text of every control in
+// the control's font against the control's size, and writes one line of what it found.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -25,6 +25,7 @@ UINT fitMessage = 0;
 bool patched = false;
 
 decltype(&CreateFontIndirectA) realCreateFont = nullptr;
+decltype(&CreateFontIndirectW) realCreateFontW = nullptr;
 decltype(&DeleteObject) realDeleteObject = nullptr;
 decltype(&LoadCursorA) realLoadCursor = nullptr;
 decltype(&SetCursor) realSetCursor = nullptr;
@@ -46,6 +47,14 @@ HCURSOR WINAPI CountingSetCursor(HCURSOR cursor) {
 
 HFONT WINAPI CountingCreateFont(const LOGFONTA* description) {
   HFONT font = realCreateFont(description);
+  if (font != nullptr) {
+    InterlockedIncrement(&fontsCreated);
+  }
+  return font;
+}
+
+HFONT WINAPI CountingCreateFontW(const LOGFONTW* description) {
+  HFONT font = realCreateFontW(description);
   if (font != nullptr) {
     InterlockedIncrement(&fontsCreated);
   }
@@ -226,10 +235,13 @@ void PatchOnce() {
   patched = true;
   HMODULE gdi = GetModuleHandleA("gdi32.dll");
   realCreateFont = ProcAs<decltype(realCreateFont)>(GetProcAddress(gdi, "CreateFontIndirectA"));
+  realCreateFontW = ProcAs<decltype(realCreateFontW)>(GetProcAddress(gdi, "CreateFontIndirectW"));
   realDeleteObject = ProcAs<decltype(realDeleteObject)>(GetProcAddress(gdi, "DeleteObject"));
   HMODULE program = GetModuleHandleA(nullptr);
   Redirect(program, "gdi32.dll", "CreateFontIndirectA",
            reinterpret_cast<void*>(CountingCreateFont));
+  Redirect(program, "gdi32.dll", "CreateFontIndirectW",
+           reinterpret_cast<void*>(CountingCreateFontW));
   Redirect(program, "gdi32.dll", "DeleteObject", reinterpret_cast<void*>(CountingDeleteObject));
   HMODULE user = GetModuleHandleA("user32.dll");
   realLoadCursor = ProcAs<decltype(realLoadCursor)>(GetProcAddress(user, "LoadCursorA"));

@@ -1,11 +1,13 @@
 // preview-parent OUTFILE: a 152 x 112 popup at the screen's top-left corner standing in for the
 // Display control panel's preview area. Writes its window number to OUTFILE and, while it has a
 // child window, the child's class, title, visibility and client rectangle in parent coordinates
-// to OUTFILE.child; destroys itself as soon as the file OUTFILE.quit exists, and exits two seconds
-// later.
+// to OUTFILE.child; as soon as the file OUTFILE.quit exists it ends as that file says: empty, it
+// destroys its window and exits two seconds later; "exit", it exits at once without destroying
+// its window; "terminate", the process is terminated.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -37,6 +39,16 @@ LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     ReportChild(window);
   if (message == WM_TIMER && wParam == kPollTimer &&
       GetFileAttributesA(quitFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    char how[16] = "";
+    if (FILE* file = std::fopen(quitFile.c_str(), "r")) {
+      if (std::fgets(how, sizeof how, file) == nullptr)
+        how[0] = '\0';
+      std::fclose(file);
+    }
+    if (std::strncmp(how, "exit", 4) == 0)
+      ExitProcess(0);
+    if (std::strncmp(how, "terminate", 9) == 0)
+      TerminateProcess(GetCurrentProcess(), 0);
     KillTimer(window, kPollTimer);
     DestroyWindow(window);
     return 0;

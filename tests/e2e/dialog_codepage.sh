@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The configuration dialog of poromeki.scr on a system whose ANSI code page is not 932 (Wine under
+# en_US.UTF-8 runs with code page 1252): OK writes the settings file a Japanese system writes, a
+# hand-made file is shown, the rejection messages and the about area read right through the wide
+# functions, the links open, and a file the store cannot read is left as it was.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../dialog/dialog_lib.sh"
+dialog_setup 1024x768x24
+export LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8
+acp=$(wine "$DIALOG_BIN/dialog-driver.exe" codepage 2>/dev/null | tr -d '\r')
+[ "$acp" = "codepage 1252" ] || e2e_fail "the dialog does not run under code page 1252 ($acp)"
+out="$E2E_TMP/report"
+want="$E2E_TMP/want.ini"
+
+dialog_case "no file: the defaults shown, and the bytes a Japanese system writes" -
+dialog_run "$out" checks text:1002 text:1003 ok
+dialog_expect "$out" <<'END'
+checks 1011=1 1012=0 1013=0 1000=1 1001=1
+text 1002 "5"
+text 1003 "1"
+exit 1
+END
+dialog_ini 1 5 1 1 1 >"$want"
+dialog_expect_ini "$want"
+
+dialog_case "a hand-made file is shown; cancel keeps it" "2 30 3 0 1"
+cp "$DIALOG_INI" "$want"
+dialog_run "$out" checks text:1002 text:1003 cancel
+dialog_expect "$out" <<'END'
+checks 1011=0 1012=1 1013=0 1000=0 1001=1
+text 1002 "30"
+text 1003 "3"
+exit 0
+END
+dialog_expect_ini "$want"
+
+dialog_case "rejected values: the messages' texts" "1 50 1 1 1"
+dialog_run "$out" set:1002:4 set:1003:6 ok
+dialog_expect "$out" <<'END'
+message caption="Error" owner=dialog text="表示間隔範囲エラー(5～100)"
+message caption="Error" owner=dialog text="移動距離（横方向）エラー(0～5)"
+exit 1
+END
+dialog_ini 1 50 1 1 1 >"$want"
+dialog_expect_ini "$want"
+
+dialog_case "the music file name is written back byte for byte" -
+dialog_ini 2 5 1 1 1 'C:\音楽\表ソ.mid' >"$DIALOG_INI"
+dialog_run "$out" set:1002:7 ok
+dialog_expect "$out" <<'END'
+exit 1
+END
+dialog_ini 2 7 1 1 1 'C:\音楽\表ソ.mid' >"$want"
+dialog_expect_ini "$want"
+
+dialog_case "the about area" "1 5 1 1 1"
+dialog_run "$out" text:1007 text:1008 text:1009 text:1010 cancel
+dialog_expect "$out" <<'END'
+text 1007 "Copyright (C) 2026 ポロメキ"
+text 1008 "0.5.1"
+text 1009 "http://poromeki.example/"
+text 1010 "pimo@poromeki.example"
+exit 0
+END
+
+dialog_case "a UTF-16 file, which the store does not read, is left as it was" -
+printf '[時刻表示]\r\n１２時間表示=2\r\n' | iconv -f UTF-8 -t UTF-16 >"$DIALOG_INI"
+cp "$DIALOG_INI" "$want"
+dialog_run "$out" ok
+dialog_expect "$out" <<'END'
+exit 1
+END
+cmp -s "$want" "$DIALOG_INI" || e2e_fail "case $DIALOG_CASE: the UTF-16 file was changed"
+
+# The links open through the shell: a stub registered for http and mailto notes what it gets.
+stub=$(winepath -w "$DIALOG_BIN/url-stub.exe" 2>/dev/null)
+stub=${stub//\\/\\\\}
+{
+  printf 'REGEDIT4\r\n\r\n'
+  for scheme in http mailto; do
+    printf '[-HKEY_CLASSES_ROOT\\%s\\shell]\r\n\r\n' "$scheme"
+    printf '[HKEY_CLASSES_ROOT\\%s]\r\n@="URL:%s"\r\n"URL Protocol"=""\r\n\r\n' "$scheme" "$scheme"
+    printf '[HKEY_CLASSES_ROOT\\%s\\shell\\open\\command]\r\n@="%s %%1"\r\n\r\n' "$scheme" "$stub"
+  done
+} >"$E2E_TMP/stub.reg"
+wine regedit /S "$(winepath -w "$E2E_TMP/stub.reg" 2>/dev/null)" 2>/dev/null
+wineserver -w
+log="$E2E_TMP/opened.log"
+export POROMEKI_URL_LOG
+POROMEKI_URL_LOG=$(winepath -w "$log" 2>/dev/null)
+dialog_case "one click on each link" "1 5 1 1 1"
+dialog_run "$out" linkclick:1009 linkclick:1010 cancel
+dialog_expect "$out" <<'END'
+exit 0
+END
+wineserver -w
+diff -u - <(tr -d '\r' <"$log" | sort) <<'END' || e2e_fail "the links did not open once each"
+http://poromeki.example/
+mailto:pimo@poromeki.example
+END
+
+echo "PASS"
