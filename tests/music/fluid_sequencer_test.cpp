@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <cmath>
@@ -446,6 +451,68 @@ TEST_F(FluidSequencerTest, AKeptPassInTheCacheDirectoryPlaysTheSameAndLeavesNoth
   }
   EXPECT_TRUE(fs::is_empty(cache));
   EXPECT_FALSE(fs::exists("relative-cache-dir")) << "a relative directory was made";
+}
+
+// A kept pass whose write fails (the disk full: here a file size limit) is not kept: every pass
+// is synthesised afresh, and what is heard is exactly what a tune too long to keep gives.
+TEST_F(FluidSequencerTest, AKeptPassWhoseWriteFailsIsNotKept) {
+  WriteTune("blip.mid", kBlip);
+  auto render = [&](size_t keptPassBytes, const std::string& keptPassDir) {
+    notices.clear();
+    FluidSequencer::Options options = Offline();
+    options.keptPassBytes = keptPassBytes;
+    options.keptPassDir = keptPassDir;
+    FluidSequencer seq(options);
+    BgmPlayer player(seq);
+    player.Play("blip.mid", 1);
+    std::vector<float> audio = Run(seq, 9.0, &player);
+    EXPECT_EQ(notices.size(), 4u);
+    return audio;
+  };
+  const std::vector<float> unkept = render(size_t{16} << 10, "");
+  // The first pass (about 350 kB) outgrows the limit; beyond it a write fails with EFBIG.
+  rlimit kept{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+  const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = kept;
+  limited.rlim_cur = 64 << 10;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const std::vector<float> failed = render(size_t{6} << 20, (dir_ / "cache").string());
+  setrlimit(RLIMIT_FSIZE, &kept);
+  signal(SIGXFSZ, oldHandler);
+  ASSERT_EQ(failed.size(), unkept.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < failed.size(); ++i) differing += failed[i] != unkept[i];
+  EXPECT_EQ(differing, 0u) << "a pass whose write failed was replayed";
+  EXPECT_GT(Rms(failed, 2 * notices[2].frame, 2 * notices[2].frame + kRate / 2), 0.01);
+}
+
+// A sound server that takes the connection but never answers (hung, or not a sound server at all)
+// is given up after a few seconds: the open fails instead of holding the saver up (libpulse by
+// itself would wait half a minute).
+TEST(PulseOutput, AServerThatNeverAnswersIsGivenUp) {
+  char dir[] = "/tmp/poromeki-pulse-test.XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string socketPath = std::string(dir) + "/native";
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);  // connections wait in the backlog, never accepted
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(15);  // an open that takes longer has not been given up
+    setenv("PULSE_SERVER", ("unix:" + socketPath).c_str(), 1);
+    _exit(OpenPulseOutput(kRate) == nullptr ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(listener);
+  fs::remove_all(dir);
+  EXPECT_TRUE(WIFEXITED(status)) << "the open was not given up";
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
 }
 
 // An output of the test's own: takes what the output thread writes, as fast as `speed` times
