@@ -90,3 +90,9 @@ awk -v a="$restarted" -v b="$back" 'BEGIN { printf "the tune came back %.1f s af
 echo "ok: after the sound server is killed and started again, the tune is heard again (peak $peak)"
 kill -TERM "$second"
 e2e_wait_for 20 e2e_gone "$second" || e2e_fail "the saver did not end on SIGTERM"
+
+# --- A kept pass that cannot be written (a full disk; here a file size limit): the saver plays on.
+e2e_as_user sh -c 'ulimit -f 64 && exec "$0" -window --verbose --interval 5 --ticks 12' \
+  "$E2E_POROMEKI" 2>"$E2E_TMP/limited.log" || e2e_fail "with a file size limit: exit status $?: $(cat "$E2E_TMP/limited.log")"
+logged limited "sequencer started with .*, playing" || e2e_fail "no music: $(cat "$E2E_TMP/limited.log")"
+echo "ok: a kept pass that cannot be written leaves the saver playing to its end"
