@@ -32,7 +32,7 @@ e2e_spawn_as_user "$bin/poromeki" -window --verbose 2>"$E2E_TMP/saver.log"
 saver=$E2E_SPAWNED
 e2e_wait_for 30 has_stream || e2e_fail "the saver plays no tune: $(cat "$E2E_TMP/saver.log")"
 
-away=$seconds
+away=$((seconds + 10))
 for ((round = 1; round <= rounds; round++)); do
   kill -KILL "$E2E_PULSE_PID"
   e2e_wait_for 20 e2e_gone "$E2E_PULSE_PID" || e2e_fail "PulseAudio did not end"
@@ -54,8 +54,13 @@ for ((round = 1; round <= rounds; round++)); do
   e2e_record "$rec"
   e2e_wait_for 30 has_stream || e2e_fail "the tune did not come back: $(cat "$E2E_TMP/saver.log")"
   stream=$(since "$answered")
-  heard() { od -An -v -td2 -w4 "$rec" 2>/dev/null | awk '{ if ($1 > 33 || $1 < -33) { f = 1; exit } } END { exit !f }'; }
-  e2e_wait_for 30 heard || e2e_fail "nothing heard after the restart"
+  heard() {
+    local loud
+    loud=$(od -An -v -td2 -w4 "$rec" 2>/dev/null | awk '{ a = $1 < 0 ? -$1 : $1; b = $2 < 0 ? -$2 : $2
+      if (a > 33 || b > 33) { print 1; exit } }') || true
+    [ "$loud" = 1 ]
+  }
+  e2e_wait_for 30 heard || e2e_fail "nothing heard after the restart: $(tail -5 "$E2E_TMP/saver.log")"
   sound=$(since "$answered")
   kill "$E2E_RECORD_PID"
   wait "$E2E_RECORD_PID" 2>/dev/null || true
