@@ -60,7 +60,8 @@ kill -TERM "$first"
 e2e_wait_for 20 e2e_gone "$first" || e2e_fail "the first saver did not end on SIGTERM"
 e2e_wait_for 30 streams_are "$second" ||
   e2e_fail "the second saver did not take the tune over: $(streams) $(cat "$E2E_TMP/second.log")"
-logged second "takes it over" || e2e_fail "no takeover logged: $(cat "$E2E_TMP/second.log")"
+e2e_wait_for 30 logged second "takes it over" ||
+  e2e_fail "no takeover logged: $(cat "$E2E_TMP/second.log")"
 echo "ok: when the saver playing the tune ends, the other one takes it over"
 
 # --- The sound server is killed and started again. ----------------------------------------------
@@ -71,13 +72,14 @@ e2e_wait_for 30 logged second "sound output failed" ||
   e2e_fail "the saver did not notice the server's end: $(cat "$E2E_TMP/second.log")"
 sleep 3  # away for a while: the saver tries again now and then, and goes on drawing
 e2e_alive "$second" || e2e_fail "the saver ended with the sound server: $(cat "$E2E_TMP/second.log")"
-ticks_before=$(grep -c "" "$E2E_TMP/second.log")
 e2e_start_pulse
 restarted=$(date +%s.%N)
 e2e_wait_for 30 streams_are "$second" ||
   e2e_fail "the tune did not come back: $(streams) $(cat "$E2E_TMP/second.log")"
 back=$(date +%s.%N)
-logged second "is back; the tune starts again" || e2e_fail "no return logged: $(cat "$E2E_TMP/second.log")"
+# The stream is there as soon as the output is open again; the tune starts on it just after.
+e2e_wait_for 30 logged second "is back; the tune starts again" ||
+  e2e_fail "no return logged: $(cat "$E2E_TMP/second.log")"
 rec="$E2E_TMP/after.raw"
 e2e_record "$rec"
 sleep 4
@@ -86,7 +88,6 @@ wait "$E2E_RECORD_PID" 2>/dev/null || true
 peak=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$rec" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }')
 awk -v p="${peak:-0}" 'BEGIN { exit !(p > 0.01) }' || e2e_fail "nothing heard after the restart (peak $peak)"
 awk -v a="$restarted" -v b="$back" 'BEGIN { printf "the tune came back %.1f s after the server answered\n", b - a }'
-[ "$ticks_before" -ge 1 ]
 echo "ok: after the sound server is killed and started again, the tune is heard again (peak $peak)"
 kill -TERM "$second"
 e2e_wait_for 20 e2e_gone "$second" || e2e_fail "the saver did not end on SIGTERM"
