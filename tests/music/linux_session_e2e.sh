@@ -89,6 +89,24 @@ peak=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$rec" -n stat 2>&1 | awk '/^Max
 awk -v p="${peak:-0}" 'BEGIN { exit !(p > 0.01) }' || e2e_fail "nothing heard after the restart (peak $peak)"
 awk -v a="$restarted" -v b="$back" 'BEGIN { printf "the tune came back %.1f s after the server answered\n", b - a }'
 echo "ok: after the sound server is killed and started again, the tune is heard again (peak $peak)"
+
+# --- The server stays, but the device the tune played on goes and comes back (as on a device
+# change under PipeWire's PulseAudio service): the stream ends, and the tune comes back on the
+# device when it is there again.
+count() { grep -c -- "$1" "$E2E_TMP/second.log" || true; }
+more_than() { [ "$(count "$1")" -gt "$2" ]; }
+failures=$(count "sound output failed")
+returns=$(count "is back; the tune starts again")
+e2e_as_user pactl unload-module module-null-sink
+e2e_wait_for 30 more_than "sound output failed" "$failures" ||
+  e2e_fail "the stream's end was not noticed: $(cat "$E2E_TMP/second.log")"
+sleep 2
+e2e_as_user pactl load-module module-null-sink sink_name=nul >/dev/null
+e2e_as_user pactl set-default-sink nul
+e2e_wait_for 30 more_than "is back; the tune starts again" "$returns" ||
+  e2e_fail "the tune did not come back on the device: $(cat "$E2E_TMP/second.log")"
+e2e_wait_for 30 streams_are "$second" || e2e_fail "streams of: $(streams | tr '\n' ' ')"
+echo "ok: when the device goes and comes back, so does the tune"
 kill -TERM "$second"
 e2e_wait_for 20 e2e_gone "$second" || e2e_fail "the saver did not end on SIGTERM"
 
