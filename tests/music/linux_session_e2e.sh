@@ -2,7 +2,9 @@
 # The Linux saver's music over a long run, heard through a PulseAudio null sink as an ordinary
 # user: two full-size savers of one session (two XScreenSaver windows, one runtime directory)
 # play one tune, and when the one playing it ends, the other takes it over; the sound server is
-# killed and started again, and the tune comes back; the kept pass goes to $XDG_CACHE_HOME.
+# killed and started again, and the tune comes back; the sink goes and comes back, and so does the
+# tune; the kept pass goes to $XDG_CACHE_HOME, and a file size limit that fails its write does not
+# end the saver.
 set -euo pipefail
 source "$(dirname "$0")/../e2e/lib.sh"
 source "$(dirname "$0")/../e2e/sound_lib.sh"
