@@ -157,10 +157,12 @@ echo "ok: the daemon's full-screen run shows the clock and plays the tune"
 # Then the daemon and everything it started are ended by pid.
 below=$(descendants "$daemon")
 user xscreensaver-command -deactivate >/dev/null || true
-if ! e2e_wait_for 10 e2e_gone "$saver"; then
+if e2e_wait_for 10 e2e_gone "$saver"; then
+  echo "ok: the full-screen run ends when the daemon unblanks"
+else
   kill -TERM "$saver" 2>/dev/null || true
   e2e_wait_for 20 e2e_gone "$saver" || e2e_fail "the saver did not end on SIGTERM"
+  echo "ok: the full-screen run ends on SIGTERM (the daemon had not ended it)"
 fi
-echo "ok: the full-screen run ends"
 # shellcheck disable=SC2086
 end_tree "$daemon" $below
