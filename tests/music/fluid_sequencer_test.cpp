@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <cmath>
@@ -448,6 +453,68 @@ TEST_F(FluidSequencerTest, AKeptPassInTheCacheDirectoryPlaysTheSameAndLeavesNoth
   EXPECT_FALSE(fs::exists("relative-cache-dir")) << "a relative directory was made";
 }
 
+// A kept pass whose write fails (the disk full: here a file size limit) is not kept: every pass
+// is synthesised afresh, and what is heard is exactly what a tune too long to keep gives.
+TEST_F(FluidSequencerTest, AKeptPassWhoseWriteFailsIsNotKept) {
+  WriteTune("blip.mid", kBlip);
+  auto render = [&](size_t keptPassBytes, const std::string& keptPassDir) {
+    notices.clear();
+    FluidSequencer::Options options = Offline();
+    options.keptPassBytes = keptPassBytes;
+    options.keptPassDir = keptPassDir;
+    FluidSequencer seq(options);
+    BgmPlayer player(seq);
+    player.Play("blip.mid", 1);
+    std::vector<float> audio = Run(seq, 9.0, &player);
+    EXPECT_EQ(notices.size(), 4u);
+    return audio;
+  };
+  const std::vector<float> unkept = render(size_t{16} << 10, "");
+  // The first pass (about 350 kB) outgrows the limit; beyond it a write fails with EFBIG.
+  rlimit kept{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+  const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = kept;
+  limited.rlim_cur = 64 << 10;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const std::vector<float> failed = render(size_t{6} << 20, (dir_ / "cache").string());
+  setrlimit(RLIMIT_FSIZE, &kept);
+  signal(SIGXFSZ, oldHandler);
+  ASSERT_EQ(failed.size(), unkept.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < failed.size(); ++i) differing += failed[i] != unkept[i];
+  EXPECT_EQ(differing, 0u) << "a pass whose write failed was replayed";
+  EXPECT_GT(Rms(failed, 2 * notices[2].frame, 2 * notices[2].frame + kRate / 2), 0.01);
+}
+
+// A sound server that takes the connection but never answers (hung, or not a sound server at all)
+// is given up after a few seconds: the open fails instead of holding the saver up (libpulse by
+// itself would wait half a minute).
+TEST(PulseOutput, AServerThatNeverAnswersIsGivenUp) {
+  char dir[] = "/tmp/poromeki-pulse-test.XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string socketPath = std::string(dir) + "/native";
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);  // connections wait in the backlog, never accepted
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(15);  // an open that takes longer has not been given up
+    setenv("PULSE_SERVER", ("unix:" + socketPath).c_str(), 1);
+    _exit(OpenPulseOutput(kRate) == nullptr ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(listener);
+  fs::remove_all(dir);
+  EXPECT_TRUE(WIFEXITED(status)) << "the open was not given up";
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+}
+
 // An output of the test's own: takes what the output thread writes, as fast as `speed` times
 // real time would play it, and keeps every sample that is "heard" (written and not flushed).
 class CaptureOutput : public AudioOutput {
@@ -459,6 +526,7 @@ class CaptureOutput : public AudioOutput {
     size_t flushes = 0;
     size_t framesAtLastFlush = 0;
     bool destroyed = false;
+    size_t failAtFrames = SIZE_MAX;  // the output fails once this much has been written
   };
   CaptureOutput(std::shared_ptr<Record> record, double speed)
       : record_(std::move(record)), speed_(speed), start_(std::chrono::steady_clock::now()) {}
@@ -472,10 +540,12 @@ class CaptureOutput : public AudioOutput {
     std::unique_lock lock(record_->mutex);
     while (!woken_.exchange(false) && Queued() > 3 * 4410)
       record_->written.wait_for(lock, std::chrono::milliseconds(2));
-    return true;
+    return !Failed();
   }
   bool Write(const int16_t* interleaved, int frames) override {
     std::lock_guard lock(record_->mutex);
+    if (Failed())
+      return false;
     record_->heard.insert(record_->heard.end(), interleaved, interleaved + 2 * frames);
     record_->written.notify_all();
     return true;
@@ -502,6 +572,7 @@ class CaptureOutput : public AudioOutput {
     return size_t(seconds * speed_ * kRate);
   }
   long Queued() const { return long(record_->heard.size() / 2) - long(PlayedFrames()); }
+  bool Failed() const { return record_->heard.size() / 2 >= record_->failAtFrames; }
 
   std::shared_ptr<Record> record_;
   double speed_;
@@ -676,6 +747,99 @@ TEST_F(RealTimeTest, AnOutputThatCannotOpenRefusesThePlay) {
   BgmPlayer player(seq);
   player.Play("blip.mid", 1);
   EXPECT_EQ(player.deviceId, 0);
+}
+
+// An output that fails in the middle of a play (a sound server that ends): the play ends with one
+// failure notice, which closes the player's device; opens and plays are refused while no output
+// is open; the output is tried again with pauses between the tries (never in a busy loop), and
+// once one opens the owner is told, and a new play is heard from the start of the tune on it.
+TEST_F(RealTimeTest, AFailedOutputEndsThePlayWithANoticeAndIsOpenedAgain) {
+  WriteTune("blip.mid", kBlip);
+  struct Server {
+    std::mutex mutex;
+    bool away = false;
+    int refused = 0;  // opens tried while away
+    std::vector<std::shared_ptr<CaptureOutput::Record>> outputs;
+  };
+  auto server = std::make_shared<Server>();
+  FluidSequencer::Options options = Offline();
+  options.output = FluidSequencer::Output::kAudioDriver;
+  options.openOutput = [server](int) -> std::unique_ptr<AudioOutput> {
+    std::lock_guard lock(server->mutex);
+    if (server->away) {
+      ++server->refused;
+      return nullptr;
+    }
+    auto record = std::make_shared<CaptureOutput::Record>();
+    if (server->outputs.empty())
+      record->failAtFrames = kRate / 2;  // the first one fails half a second into the tune
+    server->outputs.push_back(record);
+    server->away = server->outputs.size() == 1;  // and the server stays away after it
+    return std::make_unique<CaptureOutput>(record, 2.0);
+  };
+  auto heard = [&](size_t output) {
+    std::lock_guard lock(server->mutex);
+    std::lock_guard recorded(server->outputs[output]->mutex);
+    return server->outputs[output]->heard;
+  };
+  int threads = Threads();
+  int fds = OpenDescriptors();
+  {
+    FluidSequencer seq(options);
+    BgmPlayer player(seq);
+    player.Play("blip.mid", 1);
+    ASSERT_NE(player.deviceId, 0);
+    const uint16_t device = player.deviceId;
+    ASSERT_TRUE(Serve(seq, &player, [&] { return !notices.empty(); }));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].code, MCI_NOTIFY_FAILURE);
+    EXPECT_EQ(notices[0].device, device);
+    EXPECT_EQ(player.deviceId, 0) << "the failure notice did not close the device";
+    const std::vector<int16_t> first = heard(0);
+    EXPECT_GT(Rms(std::vector<float>(first.begin(), first.end()), 0, kRate / 2), 300.0);
+
+    // While the server is away nothing can be opened, and the output is tried again only now and
+    // then: a few times in a second and a half.
+    player.Play("blip.mid", 1);
+    EXPECT_EQ(player.deviceId, 0) << "an open while no output is open";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    {
+      std::lock_guard lock(server->mutex);
+      EXPECT_GE(server->refused, 1);
+      EXPECT_LE(server->refused, 6) << "the output is tried again in a busy loop";
+      server->away = false;
+    }
+    EXPECT_FALSE(seq.TakeOutputReturned());
+    ASSERT_TRUE(Serve(seq, &player, [&] { return seq.TakeOutputReturned(); }));
+    EXPECT_FALSE(seq.TakeOutputReturned()) << "told only once";
+    EXPECT_EQ(notices.size(), 1u);
+    player.Play("blip.mid", 1);
+    ASSERT_NE(player.deviceId, 0);
+    ASSERT_TRUE(Serve(seq, &player, [&] { return heard(1).size() >= size_t(4 * kRate); }));
+  }
+  EXPECT_EQ(Threads(), threads);
+  EXPECT_EQ(OpenDescriptors(), fds);
+  // The new output heard the tune from its start, as the offline render has it.
+  FluidSequencer offline(Offline());
+  BgmPlayer player(offline);
+  player.Play("blip.mid", 1);
+  std::vector<float> expected(2 * size_t(kRate));
+  offline.Render(expected.data(), kRate);
+  std::vector<int16_t> again = heard(1);
+  ASSERT_GE(again.size(), expected.size() + 256);
+  // The synthesizer starts a play on its next block of 64 frames: the best of those offsets.
+  double best = 1e300, signal = 0;
+  for (float value : expected) signal += double(value) * value * 32768.0 * 32768.0;
+  for (size_t lag = 0; lag < 64; ++lag) {
+    double difference = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const double d = again[i + 2 * lag] - expected[i] * 32768.0;
+      difference += d * d;
+    }
+    best = std::min(best, difference);
+  }
+  EXPECT_GT(signal, 0.0);
+  EXPECT_LT(best, 0.01 * signal) << "not the tune from its start";
 }
 
 }  // namespace

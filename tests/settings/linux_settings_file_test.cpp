@@ -92,6 +92,33 @@ TEST_F(LinuxSettingsFile, AReplacementKeepsTheFilesPermissionsAndALinkStaysALink
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// A link may lead into a directory that is not there (a disk not mounted, a moved folder): a
+// save writes nothing there and makes no directory on the link's far side, only the directory
+// of the settings path itself.
+TEST_F(LinuxSettingsFile, ASaveThroughADanglingLinkMakesNoDirectoryWhereItLeads) {
+  const struct {
+    const char* name;
+    fs::path target;
+    fs::path notMade;
+  } cases[] = {
+      {"relative", "gone/deeper/target.ini", root_ / "config" / "gone"},
+      {"absolute", root_ / "elsewhere" / "target.ini", root_ / "elsewhere"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path link = root_ / "config" / "settings.ini";
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(c.target, link);
+    FileProfileStore store(link.string());
+    SaveSettings(DefaultClockSettings(), store);
+    EXPECT_FALSE(fs::exists(c.notMade)) << "a directory was made through the link";
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), c.target);
+    EXPECT_EQ(EntriesIn(link.parent_path()), 1u) << "a temporary file is left behind";
+    fs::remove_all(root_ / "config");
+  }
+}
+
 TEST_F(LinuxSettingsFile, AFileThatCannotBeWrittenLosesNothing) {
   // The target is a directory: the rename fails, and nothing else is touched.
   const fs::path blocked = root_ / "blocked.ini";

@@ -20,6 +20,7 @@
 #include "fluid_sequencer.h"
 #include "music/bgm_player.h"
 #include "saver_rules.h"
+#include "session_music.h"
 #include "settings/settings_store.h"
 #include "settings_store.h"
 #include "text_encoding.h"
@@ -27,17 +28,8 @@
 namespace poromeki {
 namespace {
 
-// Where the tune's kept pass goes while the saver runs: the user's cache directory
-// ($XDG_CACHE_HOME, else ~/.cache), in an unnamed file; empty when there is none.
-std::string MusicCacheDir() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  if (cache != nullptr && cache[0] == '/')
-    return std::string(cache) + "/poromeki";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/')
-    return std::string(home) + "/.cache/poromeki";
-  return {};
-}
+// How often a saver that waits for the session's music tries to take it over.
+constexpr int64_t kMusicRetryMs = 1000;
 
 // The monotonic clock in milliseconds (<chrono> cannot be compiled with the code page 932
 // execution character set).
@@ -110,6 +102,7 @@ void SaverRun::LoadSettings() {
 
 void SaverRun::Begin(bool preview, uintptr_t notifyTarget) {
   preview_ = preview;
+  notifyTarget_ = notifyTarget;
   periodMs_ = SaverTimerPeriodMs(settings_.interval);
   Log("timer period %lld ms", static_cast<long long>(periodMs_));
   std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -118,18 +111,43 @@ void SaverRun::Begin(bool preview, uintptr_t notifyTarget) {
     Log("music: off");
     return;
   }
+  // One tune per session: the first full-size saver plays it, the others wait for the lock.
+  musicLock_ = std::make_unique<SessionMusicLock>(MusicLockPath());
+  if (musicLock_->TryTake()) {
+    StartMusic();
+    return;
+  }
+  Log("music: another saver of this session plays the tune (%s); this one waits for it",
+      musicLock_->path().c_str());
+  nextMusicTryMs_ = NowMs() + kMusicRetryMs;
+}
+
+void SaverRun::StartMusic() {
+  // A file size limit then fails the kept pass's write (the tune is synthesised on every pass
+  // instead) rather than ending the saver.
+  signal(SIGXFSZ, SIG_IGN);
   FluidSequencer::Options sequencerOptions;
   if (options_.soundFont)
     sequencerOptions.soundFont = *options_.soundFont;
   sequencerOptions.keptPassDir = MusicCacheDir();
   sequencer_ = std::make_unique<FluidSequencer>(sequencerOptions);
   player_ = std::make_unique<BgmPlayer>(*sequencer_);
-  player_->notifyWindow = notifyTarget;
+  player_->notifyWindow = notifyTarget_;
   const double playAt = NowMsPrecise() - started_;
   player_->Play(settings_.bgmFile.data(), 1);
   Log("music: Play %.1f ms after the start", playAt);
   Log("music: sequencer started with %s, %s", sequencerOptions.soundFont.c_str(),
       player_->deviceId != 0 ? "playing" : "not playing (no file, SoundFont or sound device)");
+}
+
+void SaverRun::TryTakeMusic() {
+  if (!musicLock_->TryTake()) {
+    nextMusicTryMs_ = NowMs() + kMusicRetryMs;
+    return;
+  }
+  nextMusicTryMs_ = -1;
+  Log("music: the saver that played the tune has ended; this one takes it over");
+  StartMusic();
 }
 
 void SaverRun::AddScreen(SaverScreen* screen) {
@@ -206,9 +224,18 @@ void SaverRun::OnMusicNotices() {
   if (!sequencer_)
     return;
   sequencer_->DispatchNotices([this](uint32_t code, uint32_t device) {
+    if (code == MCI_NOTIFY_FAILURE)
+      Log("music: the sound output failed; the music comes back with it");
     if (MusicWanted(settings_, preview_))
       player_->OnNotify(code, device);
   });
+  // The failure closed the player's device: once the output is open again, the tune starts
+  // again from its start.
+  if (sequencer_->TakeOutputReturned() && player_->deviceId == 0) {
+    player_->Play(settings_.bgmFile.data(), 1);
+    Log("music: the sound output is back; the tune %s",
+        player_->deviceId != 0 ? "starts again" : "cannot be played");
+  }
 }
 
 void SaverRun::OnSignal() {
@@ -226,6 +253,10 @@ int SaverRun::Loop(SaverDisplay& display) {
     if (quit_)
       break;
     const int64_t now = NowMs();
+    if (nextMusicTryMs_ >= 0 && now >= nextMusicTryMs_) {
+      TryTakeMusic();
+      continue;
+    }
     if (now >= next) {
       Tick();
       next += period;
@@ -235,7 +266,9 @@ int SaverRun::Loop(SaverDisplay& display) {
     }
     if (!display.PrepareToWait())
       continue;
-    const int64_t waitMs = next - now;
+    int64_t waitMs = next - now;
+    if (nextMusicTryMs_ >= 0)
+      waitMs = std::min(waitMs, nextMusicTryMs_ - now);
     pollfd fds[3] = {{display.Fd(), display.Events(), 0}, {signalFd_, POLLIN, 0}, {-1, 0, 0}};
     nfds_t count = 2;
     if (sequencer_ && sequencer_->NotifyFd() >= 0) {

@@ -22,6 +22,7 @@ namespace poromeki {
 
 class BgmPlayer;
 class FluidSequencer;
+class SessionMusicLock;
 
 // One clock: its own animation state and frames, drawn through its own platform.
 class SaverScreen {
@@ -74,7 +75,8 @@ class SaverRun {
   // The creation steps, in their order: LoadSettings (the file, then the command line's
   // overrides), the frames of each screen (AddScreen), then Begin: the timer period, the random
   // seed, and the music unless `preview`. `notifyTarget` is the window the music's notices are
-  // meant for.
+  // meant for. Of the full-size runs of a user session only the first plays the music; another
+  // takes it over when that one ends.
   void LoadSettings();
   void Begin(bool preview, uintptr_t notifyTarget);
   const ClockSettings& settings() const { return settings_; }
@@ -113,6 +115,8 @@ class SaverRun {
 
  private:
   void Tick();
+  void StartMusic();
+  void TryTakeMusic();
   void OnMusicNotices();
   void OnSignal();
 
@@ -128,6 +132,9 @@ class SaverRun {
   bool haveReference_ = false;
   int64_t referenceX_ = 0, referenceY_ = 0;
   std::vector<SaverScreen*> screens_;
+  uintptr_t notifyTarget_ = 0;
+  std::unique_ptr<SessionMusicLock> musicLock_;
+  int64_t nextMusicTryMs_ = -1;  // while waiting for the session's music: the next try
   std::unique_ptr<FluidSequencer> sequencer_;
   std::unique_ptr<BgmPlayer> player_;
 };

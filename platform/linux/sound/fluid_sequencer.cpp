@@ -92,6 +92,12 @@ constexpr int kMixFrames = 4096;
 // The synthesizer counts as silent after this many frames of nothing but zero samples.
 constexpr int kQuietFrames = 1024;
 
+// A failed output is opened again after a pause that doubles with every failed try, up to the
+// longest: a sound server that restarts is heard again within a second or so, one that stays away
+// costs one try every few seconds.
+constexpr int kFirstReopenPauseMs = 250;
+constexpr int kLongestReopenPauseMs = 4000;
+
 // Makes `dir` and its missing parents (mode 0700, as a cache directory should be).
 bool MakeDirectories(const std::string& dir) {
   for (size_t at = 1; at <= dir.size(); ++at) {
@@ -296,16 +302,22 @@ struct FluidSequencer::Engine {
   size_t lingerAt = 0;
 
   // The real-time output and its thread.
+  AudioOutputOpener openOutput;  // opens it (again, after a failure)
   std::unique_ptr<AudioOutput> output;
   std::thread thread;
   bool quit = false;
   bool flushWanted = false;
-  bool outputFailed = false;
-  bool ended = false;         // a play reached its end in the block just made
-  bool synthDropped = false;  // let go after every device came to replay its kept pass
+  bool outputFailed = false;    // until the output is open again
+  bool outputReturned = false;  // open again after a failure, not yet told to the owner
+  bool ended = false;           // a play reached its end in the block just made
+  bool synthDropped = false;    // let go after every device came to replay its kept pass
 
   void Notify(uint32_t code, uint16_t id) {
     notices.emplace_back(code, id);
+    Signal();
+  }
+
+  void Signal() {
     if (notifyFd >= 0) {
       uint64_t one = 1;
       ssize_t n = write(notifyFd, &one, sizeof one);
@@ -556,13 +568,29 @@ struct FluidSequencer::Engine {
   }
 
   // The output thread: a chunk whenever the output has room for one, while anything sounds.
+  // When the output fails, every play ends with a failure notice and the output is opened again.
   void OutputLoop() {
-    std::vector<int16_t> chunk(2 * static_cast<size_t>(output->ChunkFrames()));
     std::unique_lock lock(mutex);
+    while (!quit) {
+      Feed(lock);
+      if (quit)
+        break;
+      OutputFailed();
+      std::unique_ptr<AudioOutput> dead = std::move(output);
+      lock.unlock();
+      dead.reset();
+      lock.lock();
+      Reopen(lock);
+    }
+  }
+
+  // Feeds the output until quitting or until it fails.
+  void Feed(std::unique_lock<std::mutex>& lock) {
+    std::vector<int16_t> chunk(2 * static_cast<size_t>(output->ChunkFrames()));
     while (true) {
       changed.wait(lock, [this] { return quit || flushWanted || Active(); });
       if (quit)
-        break;
+        return;
       if (flushWanted) {
         flushWanted = false;
         lock.unlock();
@@ -573,21 +601,42 @@ struct FluidSequencer::Engine {
       lock.unlock();
       bool ok = output->WaitForRoom();
       lock.lock();
-      if (!ok) {
-        OutputFailed();
-        break;
-      }
+      if (!ok)
+        return;
       if (quit || flushWanted || !Active())
         continue;
       int made = Produce(chunk.data(), output->ChunkFrames(), true);
       lock.unlock();
       ok = output->Write(chunk.data(), made);
       lock.lock();
-      if (!ok) {
-        OutputFailed();
-        break;
-      }
+      if (!ok)
+        return;
     }
+  }
+
+  // Tries to open the output again, with growing pauses (the mutex held but while opening and
+  // between tries), until it opens or the sequencer ends. Once open, the owner is told.
+  void Reopen(std::unique_lock<std::mutex>& lock) {
+    int pauseMs = kFirstReopenPauseMs;
+    while (!output) {
+      if (changed.wait_for(lock, std::chrono::milliseconds(pauseMs), [this] { return quit; }))
+        return;
+      pauseMs = std::min(2 * pauseMs, kLongestReopenPauseMs);
+      lock.unlock();
+      std::unique_ptr<AudioOutput> fresh = openOutput(sampleRate);
+      lock.lock();
+      if (quit) {
+        lock.unlock();
+        fresh.reset();
+        lock.lock();
+        return;
+      }
+      output = std::move(fresh);
+    }
+    outputFailed = false;
+    flushWanted = false;  // nothing is queued on a new output
+    outputReturned = true;
+    Signal();
   }
 
   bool EnsureSynth(const Options& options) {
@@ -609,8 +658,8 @@ struct FluidSequencer::Engine {
     keptPassDir = options.keptPassDir;
     // The output first: without one the SoundFont is not even loaded.
     if (options.output == Output::kAudioDriver) {
-      output = options.openOutput ? options.openOutput(options.sampleRate)
-                                  : OpenSystemOutput(options.sampleRate);
+      openOutput = options.openOutput ? options.openOutput : AudioOutputOpener(&OpenSystemOutput);
+      output = openOutput(options.sampleRate);
       if (!output)  // no sound server or device: the music is silently off
         return false;
     }
@@ -685,8 +734,8 @@ struct FluidSequencer::Engine {
     {
       std::lock_guard lock(mutex);
       quit = true;
+      WakeOutput();  // under the mutex: the output thread may be replacing the output
     }
-    WakeOutput();
     if (thread.joinable())
       thread.join();
     if (output)
@@ -871,6 +920,10 @@ uint32_t FluidSequencer::SendCommand(uint32_t deviceId, uint32_t command, uint32
         }
         return 0;
       }
+      if (!device.playing && engine_->outputFailed) {
+        device.noticePending = false;
+        return kErrHardware;  // nothing can be heard until the output is open again
+      }
       if (!device.playing) {
         if (device.replaying || (!device.started && device.passKept)) {
           device.replaying = true;  // the kept pass, from the start or from where it stopped
@@ -915,11 +968,17 @@ void FluidSequencer::DispatchNotices(
   for (auto [code, device] : notices) handler(code, device);
 }
 
+bool FluidSequencer::TakeOutputReturned() {
+  std::lock_guard lock(engine_->mutex);
+  return std::exchange(engine_->outputReturned, false);
+}
+
 void FluidSequencer::Render(float* interleaved, int frames) {
   if (frames <= 0)
     return;
   std::lock_guard lock(engine_->mutex);
-  if ((engine_->synth == nullptr && !engine_->synthDropped) || engine_->output) {
+  if ((engine_->synth == nullptr && !engine_->synthDropped) ||
+      options_.output != Output::kOffline) {
     std::memset(interleaved, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
     return;
   }

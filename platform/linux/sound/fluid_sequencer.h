@@ -3,6 +3,9 @@
 //
 // FluidSynth only synthesises: the samples go to a real-time output (PulseAudio, else ALSA) fed
 // in large chunks by an output thread of the sequencer's own, or are pulled offline with Render.
+// A real-time output that fails (a sound server that ends or restarts) ends every play with a
+// failure notice and is opened again, with growing pauses between the tries; the owner learns
+// of its return through TakeOutputReturned.
 // A pass of a tune played from its start to its end is kept, and repeats of it are played from
 // the kept samples instead of being synthesised again.
 //
@@ -38,7 +41,8 @@ class FluidSequencer : public Sequencer {
     // program's own directory, the current directory, the installed data directory.
     std::vector<std::string> searchDirs;
     int sampleRate = 44100;
-    // Opens the real-time output; empty: the system's (OpenSystemOutput).
+    // Opens the real-time output (for the first open; after a failure again, on the output
+    // thread); empty: the system's (OpenSystemOutput).
     AudioOutputOpener openOutput;
     // The most memory a kept pass (with the sound dying away after it) may take; a longer tune is
     // synthesised afresh on every pass.
@@ -63,6 +67,10 @@ class FluidSequencer : public Sequencer {
   // Hands every waiting notice, oldest first, to `handler` (code, device identifier) on the
   // caller's thread. The handler may send commands.
   void DispatchNotices(const std::function<void(uint32_t code, uint32_t device)>& handler);
+
+  // True once after the real-time output, having failed, is open again: the plays it ended
+  // (each with a failure notice) may start again. Signalled on NotifyFd like a notice.
+  bool TakeOutputReturned();
 
   // Offline output: renders `frames` stereo frames (interleaved left/right) and advances
   // playback by as much: the same samples the real-time output is given. Silence while nothing
