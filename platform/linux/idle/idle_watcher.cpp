@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "idle_source.h"
+#include "monotonic_clock.h"
 #include "saver_options.h"
 #include "session_bus.h"
 #include "translation.h"
@@ -36,12 +37,6 @@ namespace {
 
 // How long an ended watcher or saver may take to go before it is made to.
 constexpr int kEndWaitMs = 5000;
-
-int64_t NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 // "--name" and "-name" are the same option; "--name=value" carries its value.
 std::string OptionName(const std::string& arg, std::string* value, bool* hasValue) {
