@@ -6,7 +6,8 @@ add_library(poromeki_sprite_art STATIC
   ${CMAKE_CURRENT_LIST_DIR}/sprites/sprite_art.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sprites/sprite_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sprites/contact_sheet.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/sprites/app_icon.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/sprites/app_icon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sprites/png_file.cpp)
 target_include_directories(poromeki_sprite_art PUBLIC ${CMAKE_CURRENT_LIST_DIR}/sprites)
 target_link_libraries(poromeki_sprite_art PUBLIC PNG::PNG)
 

@@ -2,6 +2,8 @@
 // programs being in build/<preset>/bin), else where it is installed.
 #include "translation.h"
 
+#include "own_program.h"
+
 #include <libintl.h>
 #include <unistd.h>
 
@@ -21,12 +23,8 @@ constexpr const char* kDomain = "poromeki";
 // The catalogues' directory: <program's directory>/../locale when it holds ours, else the
 // installed one.
 std::string CatalogueDirectory() {
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    self[n] = '\0';
-    std::string beside(self);
-    beside.erase(beside.rfind('/') + 1);
+  std::string beside = OwnProgramDirectory();
+  if (!beside.empty()) {
     beside += "../locale";
     if (access((beside + "/ja/LC_MESSAGES/poromeki.mo").c_str(), R_OK) == 0) {
       return beside;

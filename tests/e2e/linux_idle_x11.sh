@@ -5,7 +5,7 @@
 # the watcher offers on the session bus, keeps it away until the program that took it leaves.
 # SIGTERM ends the watcher and its saver; so does killing the watcher. --idle-stop ends the
 # running watcher, a new one replaces it. Where MATE's or Xfce's screen saver owns its name on
-# the bus, or the XScreenSaver daemon runs, --idle refuses.
+# the bus, or the XScreenSaver daemon runs, --idle refuses, in the user's language.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/idle_lib.sh"
@@ -111,4 +111,16 @@ daemon=$E2E_SPAWNED
 e2e_wait_for 20 e2e_as_user xscreensaver-command -version >/dev/null 2>&1 ||
   e2e_fail "the XScreenSaver daemon does not answer: $(cat "$E2E_TMP/xscreensaver.log")"
 refuses xscreensaver "the XScreenSaver daemon"
+# The refusal is a command-line message: in the user's language.
+while IFS='|' read -r lang expected; do
+  status=0
+  e2e_as_user env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG="$lang" "$E2E_POROMEKI" --idle 2 \
+    --no-music >"$E2E_TMP/refusal.log" 2>&1 || status=$?
+  [ "$status" -ne 0 ] && [ "$(cat "$E2E_TMP/refusal.log")" = "poromeki: --idle: $expected" ] ||
+    e2e_fail "beside the daemon under LANG=$lang (status $status): $(cat "$E2E_TMP/refusal.log")"
+done <<'CASES'
+ja_JP.UTF-8|このセッションのスクリーンセーバーは既に XScreenSaver デーモン が管理しています。代わりにその設定で poromeki を選んでください
+C.UTF-8|the XScreenSaver daemon already manages this session's screen saver; choose poromeki in its settings instead
+CASES
+echo "ok: the refusal is in Japanese under LANG=ja_JP.UTF-8, in English under C.UTF-8"
 e2e_end "$daemon"

@@ -1,10 +1,7 @@
-// The application icon's pictures, PNG files (libpng) and SVG document.
+// The application icon's pictures and SVG document.
 #include "app_icon.h"
 
-#include <png.h>
-
 #include <cstdio>
-#include <memory>
 
 namespace poromeki::sprites {
 
@@ -24,33 +21,6 @@ std::vector<uint8_t> ScaledIconPixels(const Picture& picture, const Palette& pal
     }
   }
   return rgba;
-}
-
-bool WriteRgbaPng(const std::string& path, const std::vector<uint8_t>& rgba, int size) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) {
-    return false;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < size; ++y) {
-    png_write_row(png, &rgba[static_cast<size_t>(y) * size * 4]);
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fflush(file.get()) == 0;
 }
 
 std::string IconSvg(const Picture& picture, const Palette& palette) {

@@ -1,6 +1,6 @@
 // The application icon of the Linux desktop, made from the mascot's icon image: square RGBA
-// pictures at any size by nearest-neighbour scaling (so the pixels stay crisp), PNG files of
-// them, and a scalable SVG with one rectangle per run of same-coloured pixels of a row.
+// pictures at any size by nearest-neighbour scaling (so the pixels stay crisp; png_file.h
+// writes them), and a scalable SVG with one rectangle per run of same-coloured pixels of a row.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,6 @@ inline constexpr int kAppIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 // The picture scaled to size x size, RGBA row-major; index 0 (the background) is transparent.
 std::vector<uint8_t> ScaledIconPixels(const Picture& picture, const Palette& palette, int size);
-
-// Writes size x size RGBA pixels as a PNG file; false when the file cannot be written.
-bool WriteRgbaPng(const std::string& path, const std::vector<uint8_t>& rgba, int size);
 
 // The picture as an SVG document of picture.width x picture.height units.
 std::string IconSvg(const Picture& picture, const Palette& palette);

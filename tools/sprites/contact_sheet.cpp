@@ -1,11 +1,9 @@
-// The contact sheet PNG, written with libpng.
+// The contact sheet PNG.
 #include "contact_sheet.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <memory>
+
+#include "png_file.h"
 
 namespace poromeki::sprites {
 
@@ -53,29 +51,7 @@ bool WriteContactSheet(const std::string& path, const std::vector<SheetRow>& row
     top += h + kGap;
   }
 
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file)
-    return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    png_write_row(png, &image[static_cast<size_t>(y) * width * 3]);
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  return WritePng(path, image, width, height, 3);
 }
 
 }  // namespace poromeki::sprites

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app_icon.h"
+#include "png_file.h"
 #include "sprite_art.h"
 
 namespace poromeki::sprites {
@@ -61,7 +62,8 @@ int Run(int argc, char** argv) {
   for (const int size : kAppIconSizes) {
     const std::string dir =
         Directory(out + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps");
-    if (!WriteRgbaPng(dir + "/" + name + ".png", ScaledIconPixels(icon, palette, size), size)) {
+    if (!WritePng(dir + "/" + name + ".png", ScaledIconPixels(icon, palette, size), size, size,
+                  4)) {
       throw ArtError(dir + "/" + name + ".png: cannot be written");
     }
   }

@@ -1,6 +1,7 @@
 # The idle watcher (poromeki --idle): its idle sources (GNOME's idle monitor on the session bus
 # through sd-bus, the Wayland idle protocols, X11's MIT-SCREEN-SAVER through libXss), the session
-# bus's inhibitors, and its loop. The Wayland protocols' C code is made by wayland-scanner.
+# bus's inhibitors, and its loop. The Wayland protocols' C code is made by wayland-scanner
+# (cmake/wayland_protocols.cmake, included by wayland.cmake).
 pkg_check_modules(POROMEKI_IDLE REQUIRED IMPORTED_TARGET libsystemd xscrnsaver x11)
 set(POROMEKI_KDE_IDLE_XML /usr/share/plasma-wayland-protocols/idle.xml
     CACHE FILEPATH "KDE's org_kde_kwin_idle protocol file (plasma-wayland-protocols)")
@@ -9,30 +10,11 @@ if(NOT EXISTS ${POROMEKI_KDE_IDLE_XML})
 endif()
 
 get_filename_component(poromeki_kde_protocols ${POROMEKI_KDE_IDLE_XML} DIRECTORY)
-set(poromeki_idle_protocol_dir ${CMAKE_CURRENT_BINARY_DIR}/idle-protocols)
-file(MAKE_DIRECTORY ${poromeki_idle_protocol_dir})
-set(poromeki_idle_protocol_sources)
-foreach(pair
+poromeki_wayland_protocols(poromeki_idle_protocols ${CMAKE_CURRENT_BINARY_DIR}/idle-protocols
     "ext-idle-notify|${POROMEKI_WAYLAND_PROTOCOLS}/staging/ext-idle-notify/ext-idle-notify-v1.xml"
     "kde-idle|${POROMEKI_KDE_IDLE_XML}"
     # For the tests' keyboard in KWin (the watcher itself does not use it).
     "fake-input|${poromeki_kde_protocols}/fake-input.xml")
-  string(REPLACE "|" ";" pair "${pair}")
-  list(GET pair 0 name)
-  list(GET pair 1 xml)
-  add_custom_command(
-    OUTPUT ${poromeki_idle_protocol_dir}/${name}-client.h ${poromeki_idle_protocol_dir}/${name}.c
-    COMMAND ${POROMEKI_WAYLAND_SCANNER} client-header ${xml}
-            ${poromeki_idle_protocol_dir}/${name}-client.h
-    COMMAND ${POROMEKI_WAYLAND_SCANNER} private-code ${xml} ${poromeki_idle_protocol_dir}/${name}.c
-    DEPENDS ${xml}
-    COMMENT "wayland-scanner ${name}")
-  list(APPEND poromeki_idle_protocol_sources ${poromeki_idle_protocol_dir}/${name}-client.h
-       ${poromeki_idle_protocol_dir}/${name}.c)
-endforeach()
-add_library(poromeki_idle_protocols STATIC ${poromeki_idle_protocol_sources})
-target_include_directories(poromeki_idle_protocols PUBLIC ${poromeki_idle_protocol_dir})
-target_link_libraries(poromeki_idle_protocols PUBLIC PkgConfig::POROMEKI_WAYLAND)
 
 add_library(poromeki_idle STATIC
   ${CMAKE_CURRENT_LIST_DIR}/idle_watcher.cpp

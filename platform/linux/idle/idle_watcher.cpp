@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "idle_source.h"
+#include "monotonic_clock.h"
 #include "saver_options.h"
 #include "session_bus.h"
 #include "translation.h"
@@ -36,12 +37,6 @@ namespace {
 
 // How long an ended watcher or saver may take to go before it is made to.
 constexpr int kEndWaitMs = 5000;
-
-int64_t NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 // "--name" and "-name" are the same option; "--name=value" carries its value.
 std::string OptionName(const std::string& arg, std::string* value, bool* hasValue) {
@@ -75,7 +70,7 @@ void Verbose(bool on, const char* format, ...) {
 std::string LockPath(std::string* error) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime == nullptr || runtime[0] != '/') {
-    *error = "XDG_RUNTIME_DIR is not set: no place for the session's watcher";
+    *error = Tr("XDG_RUNTIME_DIR is not set: no place for the session's watcher");
     return {};
   }
   return std::string(runtime) + "/poromeki/idle.pid";
@@ -115,8 +110,8 @@ bool EndRunningWatcher(int fd, bool verbose, std::string* error) {
     kill(pid, SIGTERM);
   }
   if (!WaitForLock(fd)) {
-    *error = "the running watcher" + (pid > 0 ? " (pid " + std::to_string(pid) + ")" : "") +
-             " did not end";
+    *error = pid > 0 ? Format(Tr("the running watcher (pid %d) did not end"), static_cast<int>(pid))
+                     : Tr("the running watcher did not end");
     return false;
   }
   return true;
@@ -208,12 +203,12 @@ bool XScreenSaverDaemonRuns() {
 const char* RunningScreenSaver(SessionBus& bus) {
   if (bus.connected()) {
     if (bus.HasOwner("org.mate.ScreenSaver"))
-      return "MATE's screen saver (org.mate.ScreenSaver)";
+      return Tr("MATE's screen saver (org.mate.ScreenSaver)");
     if (bus.HasOwner("org.xfce.ScreenSaver"))
-      return "Xfce's screen saver (org.xfce.ScreenSaver)";
+      return Tr("Xfce's screen saver (org.xfce.ScreenSaver)");
   }
   if (XScreenSaverDaemonRuns())
-    return "the XScreenSaver daemon";
+    return Tr("the XScreenSaver daemon");
   return nullptr;
 }
 
@@ -277,7 +272,8 @@ bool IdleWatcher::OpenSource(SessionBus& bus) {
   if (!source_) {
     source_ = OpenX11IdleSource(timeoutMs, *this, &why);
     if (!source_) {
-      std::fprintf(stderr, "poromeki: --idle: no idle source in this session: %s\n", why.c_str());
+      std::fprintf(stderr, "poromeki: --idle: %s\n",
+                   Format(Tr("no idle source in this session: %s"), why.c_str()).c_str());
       return false;
     }
     if (bus.connected()) {
@@ -462,7 +458,8 @@ int IdleWatcher::Run(SessionBus& bus, int signalFd) {
       Verbose(verbose_, "the session bus has gone");
     }
     if (!source_->Dispatch(fds[2].revents) || (!busUp && source_->Fd() < 0)) {
-      std::fprintf(stderr, "poromeki: --idle: the idle source (%s) has gone\n", source_->Name());
+      std::fprintf(stderr, "poromeki: --idle: %s\n",
+                   Format(Tr("the idle source (%s) has gone"), source_->Name()).c_str());
       Shutdown(signalFd);
       return 1;
     }
@@ -496,10 +493,11 @@ int WatchCommand(const IdleCommand& command) {
   }
   SessionBus bus;
   if (const char* other = RunningScreenSaver(bus)) {
-    std::fprintf(stderr,
-                 "poromeki: --idle: %s already manages this session's screen saver; "
-                 "choose poromeki in its settings instead\n",
-                 other);
+    std::fprintf(stderr, "poromeki: --idle: %s\n",
+                 Format(Tr("%s already manages this session's screen saver; choose poromeki in "
+                           "its settings instead"),
+                        other)
+                     .c_str());
     return 1;
   }
   const int lock = OpenLock(path, true, &error);
@@ -547,7 +545,7 @@ IdleCommand ParseIdleCommand(const std::vector<std::string>& args) {
     } else if (name == "-idle") {
       if (!hasValue) {
         if (i + 1 >= args.size()) {
-          c.error = "--idle needs the idle time in seconds";
+          c.error = Tr("--idle needs the idle time in seconds");
           return c;
         }
         value = args[++i];
@@ -556,15 +554,16 @@ IdleCommand ParseIdleCommand(const std::vector<std::string>& args) {
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
       if (value.empty() || ec != std::errc() || end != value.data() + value.size() || seconds < 1 ||
           seconds > kMaxIdleSeconds) {
-        c.error = "--idle takes the idle time in seconds, 1 to " + std::to_string(kMaxIdleSeconds) +
-                  ", not " + value;
+        c.error = Format(Tr("--idle takes the idle time in seconds, 1 to %d, not %s"),
+                         kMaxIdleSeconds, value.c_str());
         return c;
       }
       c.seconds = seconds;
       idle = true;
     } else {
       if (name == "-root" || name == "-window" || name == "-window-id") {
-        c.error = "--idle shows the saver full screen: " + args[i] + " does not apply";
+        c.error =
+            Format(Tr("--idle shows the saver full screen: %s does not apply"), args[i].c_str());
         return c;
       }
       c.saverArgs.push_back(args[i]);
@@ -575,7 +574,7 @@ IdleCommand ParseIdleCommand(const std::vector<std::string>& args) {
     for (const std::string& arg : c.saverArgs)
       verboseOnly = verboseOnly && (arg == "--verbose" || arg == "-verbose");
     if (!verboseOnly)
-      c.error = "--idle-stop takes no other options than --verbose";
+      c.error = Tr("--idle-stop takes no other options than --verbose");
     c.verbose = !c.saverArgs.empty();
     return c;
   }
@@ -586,7 +585,7 @@ IdleCommand ParseIdleCommand(const std::vector<std::string>& args) {
   if (!saver.error.empty())
     c.error = saver.error;
   else if (saver.options.help || saver.options.version || saver.options.configure)
-    c.error = "--idle takes the saver's options, not --help, --version or --configure";
+    c.error = Tr("--idle takes the saver's options, not --help, --version or --configure");
   return c;
 }
 

@@ -10,6 +10,7 @@
 #include "ext-idle-notify-client.h"
 #include "idle_source.h"
 #include "kde-idle-client.h"
+#include "translation.h"
 
 namespace poromeki {
 namespace {
@@ -91,22 +92,22 @@ void WaylandIdleSource::Global(void* data, wl_registry* registry, uint32_t name,
 bool WaylandIdleSource::Open(uint64_t timeoutMs, std::string* why) {
   display_ = wl_display_connect(nullptr);
   if (display_ == nullptr) {
-    *why = "cannot connect to the Wayland display";
+    *why = Tr("cannot connect to the Wayland display");
     return false;
   }
   static const wl_registry_listener registryListener = {Global, GlobalRemove};
   registry_ = wl_display_get_registry(display_);
   wl_registry_add_listener(registry_, &registryListener, this);
   if (wl_display_roundtrip(display_) < 0) {
-    *why = "the Wayland display closed the connection";
+    *why = Tr("the Wayland display closed the connection");
     return false;
   }
   if (seat_ == nullptr) {
-    *why = "the Wayland compositor offers no seat";
+    *why = Tr("the Wayland compositor offers no seat");
     return false;
   }
   if (extNotifier_ == nullptr && kdeIdle_ == nullptr) {
-    *why = "the Wayland compositor offers neither ext-idle-notify-v1 nor org_kde_kwin_idle";
+    *why = Tr("the Wayland compositor offers neither ext-idle-notify-v1 nor org_kde_kwin_idle");
     return false;
   }
   timeoutMs_ = static_cast<uint32_t>(timeoutMs);

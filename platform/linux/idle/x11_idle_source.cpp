@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "idle_source.h"
+#include "translation.h"
 
 namespace poromeki {
 namespace {
@@ -97,13 +98,13 @@ std::unique_ptr<IdleSource> OpenX11IdleSource(uint64_t timeoutMs, IdleListener& 
                                               std::string* why) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
-    *why = "cannot open the X display";
+    *why = Tr("cannot open the X display");
     return nullptr;
   }
   int event = 0, error = 0;
   if (!XScreenSaverQueryExtension(display, &event, &error)) {
     XCloseDisplay(display);
-    *why = "the X server has no MIT-SCREEN-SAVER extension";
+    *why = Tr("the X server has no MIT-SCREEN-SAVER extension");
     return nullptr;
   }
   auto source = std::make_unique<X11IdleSource>(display, timeoutMs, listener);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "idle_watcher.h"
+#include "own_program.h"
 #include "saver_options.h"
 #include "translation.h"
 #include "wayland_saver.h"
@@ -29,15 +30,11 @@ namespace {
 // <libexec>/poromeki/poromeki-settings). Found from this program's own file, never on PATH, and
 // started without a shell. Returns only on failure.
 int RunSettingsWindow(const poromeki::SaverOptions& options) {
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) {
+  const std::string directory = poromeki::OwnProgramDirectory();
+  if (directory.empty()) {
     std::perror("poromeki: /proc/self/exe");
     return 1;
   }
-  self[n] = '\0';
-  std::string directory(self);
-  directory.erase(directory.rfind('/') + 1);
   std::vector<std::string> args = {"poromeki-settings"};
   if (options.settingsFile) {
     args.push_back("--settings");

@@ -49,10 +49,6 @@ const char kSaverUsage[] =
        "  --idle SECONDS  watch the session: after SECONDS without input show the saver full\n"
        "                 screen (with the other options); --idle-stop ends the watcher\n");
 
-namespace {
-
-// A message from a format in the user's language.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
@@ -66,6 +62,8 @@ std::string Format(const char* format, ...) {
   va_end(again);
   return text;
 }
+
+namespace {
 
 template <typename T>
 bool ParseNumber(const std::string& text, T* value, int base = 10) {

@@ -58,6 +58,9 @@ struct ParsedSaverOptions {
   std::string error;  // one line; empty on success
 };
 
+// A message from a printf format (in the user's language: a Tr() text) and its values.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Parses argv without the program name. `xscreensaverWindow` is the XSCREENSAVER_WINDOW
 // variable (null when unset): it names the window to draw on unless the command line asks for
 // a window of its own (-window, -fullscreen) or names one (-window-id).

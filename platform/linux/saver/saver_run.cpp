@@ -18,6 +18,7 @@
 #include <string>
 
 #include "fluid_sequencer.h"
+#include "monotonic_clock.h"
 #include "music/bgm_player.h"
 #include "saver_rules.h"
 #include "session_music.h"
@@ -30,19 +31,6 @@ namespace {
 
 // How often a saver that waits for the session's music tries to take it over.
 constexpr int64_t kMusicRetryMs = 1000;
-
-// The monotonic clock in milliseconds (<chrono> cannot be compiled with the code page 932
-// execution character set).
-int64_t NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-double NowMsPrecise() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 }  // namespace
 

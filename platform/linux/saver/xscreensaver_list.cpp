@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "own_program.h"
 #include "translation.h"
 
 namespace poromeki {
@@ -454,19 +455,17 @@ int AddToXScreenSaver() {
     return 1;
   }
   const std::string path = home + "/.xscreensaver";
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) {
+  const std::string self = OwnProgramPath();
+  if (self.empty()) {
     std::perror("poromeki: /proc/self/exe");
     return 1;
   }
-  self[n] = '\0';
   const std::string command = XScreenSaverCommand(self, std::getenv("PATH"));
   if (command.empty()) {
     Say(stderr,
         Tr("this program's path %s needs quoting; XScreenSaver's list takes it only as a plain "
            "command"),
-        self);
+        self.c_str());
     return 1;
   }
 

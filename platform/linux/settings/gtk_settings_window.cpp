@@ -25,6 +25,7 @@
 
 #include "app_id.h"
 #include "idle_autostart.h"
+#include "own_program.h"
 #include "settings/about_texts.h"
 #include "settings/config_dialog_logic.h"
 #include "settings/settings_store.h"
@@ -224,14 +225,10 @@ std::string Format(const char* format, const std::string& a, const std::string& 
 // The saver beside this program (the build tree), or in ../xscreensaver/ (installed, the
 // settings window being <libexec>/poromeki/poromeki-settings); empty when there is none.
 std::string FindSaver() {
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) {
+  const std::string directory = poromeki::OwnProgramDirectory();
+  if (directory.empty()) {
     return "";
   }
-  self[n] = '\0';
-  std::string directory(self);
-  directory.erase(directory.rfind('/') + 1);
   for (const char* place : {"poromeki", "../xscreensaver/poromeki"}) {
     char resolved[PATH_MAX];
     if (realpath((directory + place).c_str(), resolved) != nullptr && access(resolved, X_OK) == 0) {

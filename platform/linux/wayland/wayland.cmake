@@ -3,6 +3,7 @@
 # of the protocols it speaks (xdg-shell, xdg-decoration, wlroots' layer shell, and for the tests
 # wlroots' virtual pointer), made at build time by wayland-scanner from the protocol files.
 find_package(PkgConfig REQUIRED)
+include(${PROJECT_SOURCE_DIR}/cmake/wayland_protocols.cmake)
 pkg_check_modules(POROMEKI_WAYLAND REQUIRED IMPORTED_TARGET wayland-client xkbcommon)
 pkg_check_modules(POROMEKI_LIBDECOR REQUIRED IMPORTED_TARGET libdecor-0)
 pkg_get_variable(POROMEKI_WAYLAND_SCANNER wayland-scanner wayland_scanner)
@@ -18,31 +19,12 @@ if(NOT EXISTS ${POROMEKI_LAYER_SHELL_XML})
 endif()
 
 get_filename_component(poromeki_wlr_protocols ${POROMEKI_LAYER_SHELL_XML} DIRECTORY)
-set(poromeki_protocol_dir ${CMAKE_CURRENT_BINARY_DIR}/wayland-protocols)
-file(MAKE_DIRECTORY ${poromeki_protocol_dir})
-set(poromeki_protocol_sources)
-foreach(pair
+poromeki_wayland_protocols(poromeki_wayland_protocols ${CMAKE_CURRENT_BINARY_DIR}/wayland-protocols
     "xdg-shell|${POROMEKI_WAYLAND_PROTOCOLS}/stable/xdg-shell/xdg-shell.xml"
     "xdg-decoration|${POROMEKI_WAYLAND_PROTOCOLS}/unstable/xdg-decoration/xdg-decoration-unstable-v1.xml"
     "wlr-layer-shell|${POROMEKI_LAYER_SHELL_XML}"
     # For the tests' pointer (the program itself does not use it).
     "wlr-virtual-pointer|${poromeki_wlr_protocols}/wlr-virtual-pointer-unstable-v1.xml")
-  string(REPLACE "|" ";" pair "${pair}")
-  list(GET pair 0 name)
-  list(GET pair 1 xml)
-  add_custom_command(
-    OUTPUT ${poromeki_protocol_dir}/${name}-client.h ${poromeki_protocol_dir}/${name}.c
-    COMMAND ${POROMEKI_WAYLAND_SCANNER} client-header ${xml} ${poromeki_protocol_dir}/${name}-client.h
-    COMMAND ${POROMEKI_WAYLAND_SCANNER} private-code ${xml} ${poromeki_protocol_dir}/${name}.c
-    DEPENDS ${xml}
-    COMMENT "wayland-scanner ${name}")
-  list(APPEND poromeki_protocol_sources ${poromeki_protocol_dir}/${name}-client.h
-       ${poromeki_protocol_dir}/${name}.c)
-endforeach()
-
-add_library(poromeki_wayland_protocols STATIC ${poromeki_protocol_sources})
-target_include_directories(poromeki_wayland_protocols PUBLIC ${poromeki_protocol_dir})
-target_link_libraries(poromeki_wayland_protocols PUBLIC PkgConfig::POROMEKI_WAYLAND)
 
 add_library(poromeki_wayland STATIC
   ${CMAKE_CURRENT_LIST_DIR}/wayland_saver.cpp
