@@ -35,9 +35,9 @@ Bytes Header(uint16_t format, uint16_t tracks, uint16_t division) {
 
 Bytes Chunk(const char* tag, const Bytes& body) {
   Bytes out(tag, tag + 4);
-  uint32_t n = static_cast<uint32_t>(body.size());
-  out.insert(out.end(), {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
-                         static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});
+  out.reserve(8 + body.size());
+  const uint32_t n = static_cast<uint32_t>(body.size());
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(n >> shift));
   out.insert(out.end(), body.begin(), body.end());
   return out;
 }
