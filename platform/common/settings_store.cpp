@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "file_replace.h"
 #include "text_encoding.h"
 
 namespace poromeki {
@@ -36,21 +37,6 @@ std::string Utf8(const char8_t* text) {
   return reinterpret_cast<const char*>(text);
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 void MakeDirectories(const std::string& directory) {
   for (size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
     const std::string part = directory.substr(0, slash);
@@ -67,11 +53,6 @@ std::string Directory(const std::string& path) {
     return ".";
   }
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 constexpr int kMaxLinkHops = 40;  // as the kernel allows
@@ -313,37 +294,7 @@ void SettingsFile::Replace(const IniDocument& document) {
 
   // A new file gets the mode the umask leaves of 0666; a replacement keeps the old file's mode
   // and, as far as the process may, its owner and group.
-  std::string temporary;
-  int fd = -1;
-  for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = directory + "/." + BaseName(target) + "." + std::to_string(getpid()) + "." +
-                std::to_string(++temporaryCounter_) + ".tmp";
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) {
-      return;
-    }
-  }
-  if (fd < 0) {
-    return;
-  }
-  bool written = WriteAll(fd, Encode(document));
-  if (written && exists) {
-    if (info.st_uid != geteuid() || info.st_gid != getegid()) {
-      (void)!fchown(fd, info.st_uid, info.st_gid);  // may be refused; the mode still holds
-    }
-    written = fchmod(fd, info.st_mode & 07777) == 0;
-  }
-  written = written && fsync(fd) == 0;
-  if (close(fd) != 0 || !written || rename(temporary.c_str(), target.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return;
-  }
-  // The rename itself reaches the disk with the directory.
-  const int directoryFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directoryFd >= 0) {
-    fsync(directoryFd);
-    close(directoryFd);
-  }
+  ReplaceFileContents(target, Encode(document), exists ? &info : nullptr);
 }
 
 }  // namespace poromeki

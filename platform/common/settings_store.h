@@ -58,7 +58,6 @@ class SettingsFile : public ProfileFile {
   bool byteOrderMark_ = false;
   bool found_ = false;
   std::vector<std::string> encodedLines_;
-  unsigned temporaryCounter_ = 0;
 };
 
 // Whether bytes without a byte-order mark are a UTF-8 file: some are not ASCII, and all are valid

@@ -12,4 +12,5 @@ target_link_libraries(poromeki_saver_run PUBLIC poromeki_saver_options poromeki_
 # Poromeki in XScreenSaver's list (--add-to-xscreensaver).
 add_library(poromeki_xscreensaver_list STATIC ${CMAKE_CURRENT_LIST_DIR}/xscreensaver_list.cpp)
 target_include_directories(poromeki_xscreensaver_list PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(poromeki_xscreensaver_list PUBLIC poromeki_translation)
+target_link_libraries(poromeki_xscreensaver_list PUBLIC poromeki_translation
+                      PRIVATE poromeki_settings_linux)

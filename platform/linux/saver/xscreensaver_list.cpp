@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "file_replace.h"
 #include "own_program.h"
 #include "translation.h"
 
@@ -226,44 +227,6 @@ std::optional<std::string> ReadWhole(const std::string& path, int* error) {
   }
   close(fd);
   return bytes;
-}
-
-// Replaces the file at `target` by `bytes` at once: a temporary file beside it, flushed and
-// renamed over it. The replacement keeps the old file's mode; a new file gets 0666 less the umask.
-bool ReplaceFile(const std::string& target, const std::string& bytes, bool exists, mode_t mode,
-                 int* error) {
-  const std::string temporary = target + ".poromeki-" + std::to_string(getpid()) + ".tmp";
-  const int fd =
-      open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *error = errno;
-    return false;
-  }
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(n);
-  }
-  ok = ok && (!exists || fchmod(fd, mode & 07777) == 0) && fsync(fd) == 0;
-  if (!ok)
-    *error = errno;
-  if (close(fd) != 0 && ok) {
-    *error = errno;
-    ok = false;
-  }
-  if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
-    *error = errno;
-    ok = false;
-  }
-  if (!ok)
-    unlink(temporary.c_str());
-  return ok;
 }
 
 }  // namespace
@@ -509,7 +472,8 @@ int AddToXScreenSaver() {
     case ProgramsListEdit::Result::kAdded:
       break;
   }
-  if (!ReplaceFile(target, edit.text, exists, info.st_mode, &error)) {
+  error = ReplaceFileContents(target, edit.text, exists ? &info : nullptr);
+  if (error != 0) {
     Say(stderr, Tr("cannot write %s: %s"), path.c_str(), std::strerror(error));
     return 1;
   }
