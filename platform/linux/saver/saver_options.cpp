@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "dib_image.h"
+#include "saver/saver_window.h"
 #include "translation.h"
 
 namespace poromeki {
@@ -259,6 +260,9 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
   return r;
 }
 
+// --scale's range is the sprites' own.
+static_assert(kMaxImageScale == kMaxSpriteScale);
+
 int32_t ScaleFromXftDpi(const char* xftDpi) {
   if (xftDpi == nullptr)
     return 1;
@@ -269,14 +273,11 @@ int32_t ScaleFromXftDpi(const char* xftDpi) {
   double dpi = 0;
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, dpi);
-  if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(dpi))
+  if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(dpi) || dpi < 0)
     return 1;
-  const double scale = std::round(dpi / 96.0);
-  if (scale < 1)
-    return 1;
-  if (scale > kMaxImageScale)
-    return kMaxImageScale;
-  return static_cast<int32_t>(scale);
+  // The one rule of every front-end; a fraction of a dot per inch never changes the rounding.
+  constexpr double kLargestDpi = 96.0 * kMaxSpriteScale;
+  return SpriteScaleForDpi(static_cast<int32_t>(dpi < kLargestDpi ? dpi : kLargestDpi));
 }
 
 SaverBackend ChooseBackend(const SaverOptions& options, const char* waylandDisplay) {
