@@ -54,7 +54,10 @@ void WriteGdiCounts() {
   if (saver.frames.danceFrames[0] != nullptr)
     GetObjectA(static_cast<HGDIOBJ>(const_cast<void*>(saver.frames.danceFrames[0])), sizeof cell,
                &cell);
-  if (FILE* file = std::fopen(path, "w")) {
+  // Written beside the file and moved over it, so that a reader never finds it half written.
+  char temporary[MAX_PATH + 4];
+  lstrcatA(lstrcpyA(temporary, path), ".new");
+  if (FILE* file = std::fopen(temporary, "w")) {
     std::fprintf(file, "ticks %llu drawn %llu acquired %llu released %llu failed %llu cell %ld\n",
                  static_cast<unsigned long long>(saver.stats.ticks),
                  static_cast<unsigned long long>(saver.stats.drawn),
@@ -62,6 +65,7 @@ void WriteGdiCounts() {
                  static_cast<unsigned long long>(saver.stats.released),
                  static_cast<unsigned long long>(saver.stats.failedReleases), cell.bmWidth);
     std::fclose(file);
+    MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING);
   }
 }
 #endif

@@ -36,6 +36,7 @@ pid=$(win_pid_of poromeki-gdi-count.scr) || e2e_fail "no saver process"
 sleep 20
 rss_start=$(rss_kib "$pid")
 ticks_start=$(field ticks)
+[ -n "$ticks_start" ] || e2e_fail "the counts could not be read: $(cat "$counts")"
 sleep $((seconds > 20 ? seconds - 20 : 1))
 win_running poromeki-gdi-count.scr || e2e_fail "the saver ended during the soak"
 rss_end=$(rss_kib "$pid")
