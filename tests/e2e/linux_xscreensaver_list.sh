@@ -158,7 +158,8 @@ echo "ok: an entry added to an existing list, everything else kept, the mode too
 # The settings program shows the chosen hack, Poromeki (entry 1 from 0), in its preview pane.
 start "$E2E_TMP/settings.log" xscreensaver-settings --debug
 settings=$started
-e2e_wait_for 30 our_saver_below "$settings" "window-id" >/dev/null ||
+# A loaded machine can take a while to bring GTK and the preview up.
+e2e_wait_for 90 our_saver_below "$settings" "window-id" >/dev/null ||
   e2e_fail "the settings program started no preview of poromeki: $(tail -20 "$E2E_TMP/settings.log")"
 grep -q 'preview "poromeki --root"' "$E2E_TMP/settings.log" ||
   e2e_fail "no preview of 'poromeki --root': $(grep preview "$E2E_TMP/settings.log" | tail -3)"
