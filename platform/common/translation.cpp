@@ -45,4 +45,8 @@ const char* Tr(const char* english) {
   return dgettext(kDomain, english);
 }
 
+const char* TrN(const char* singular, const char* plural, unsigned long n) {
+  return dngettext(kDomain, singular, plural, n);
+}
+
 }  // namespace poromeki

@@ -18,4 +18,8 @@ void InitTranslation();
 // the English text itself.
 const char* Tr(const char* english);
 
+// The same for a text that takes the plural form of the number `n` (gettext's plural forms: the
+// English singular for 1, the plural otherwise).
+const char* TrN(const char* singular, const char* plural, unsigned long n);
+
 }  // namespace poromeki

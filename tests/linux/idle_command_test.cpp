@@ -40,6 +40,29 @@ TEST(IdleCommand, StopTakesNothingButVerbose) {
   EXPECT_NE(ParseIdleCommand({"--idle-stop", "-root"}).error, "");
 }
 
+TEST(IdleCommand, CheckGoesWithTheIdleTime) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> saverArgs;  // --check is not passed on to the saver
+  } const cases[] = {
+      {{"--idle", "300", "--check"}, {}},
+      {{"-check", "--idle=60", "--no-music"}, {"--no-music"}},
+  };
+  for (const Case& c : cases) {
+    const IdleCommand command = ParseIdleCommand(c.args);
+    EXPECT_EQ(command.error, "") << c.args[0];
+    EXPECT_TRUE(command.check) << c.args[0];
+    EXPECT_EQ(command.saverArgs, c.saverArgs) << c.args[0];
+  }
+  EXPECT_FALSE(ParseIdleCommand({"--idle", "300"}).check);
+  EXPECT_NE(ParseIdleCommand({"--idle-stop", "--check"}).error, "");
+  EXPECT_NE(ParseIdleCommand({"--idle", "300", "--check=1"}).error, "");
+  EXPECT_NE(ParseIdleCommand({"--idle", "0", "--check"}).error, "");
+  EXPECT_NE(ParseIdleCommand({"--idle", "300", "--check", "-root"}).error, "");
+  // Alone it is no watcher's option (the saver refuses it).
+  EXPECT_FALSE(IsIdleCommand({"--check"}));
+}
+
 TEST(IdleCommand, RefusesBadInput) {
   const std::vector<std::vector<std::string>> cases = {
       {"--idle"},

@@ -4,18 +4,49 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "idle_autostart.h"
 
 namespace poromeki {
 namespace {
 
+// An entry's key as an autostart implementation reads it (GLib's key file), or nothing.
+std::optional<std::string> KeyOf(const std::string& entry, const char* key) {
+  GKeyFile* file = g_key_file_new();
+  std::optional<std::string> value;
+  if (g_key_file_load_from_data(file, entry.data(), entry.size(), G_KEY_FILE_NONE, nullptr)) {
+    if (char* text = g_key_file_get_string(file, "Desktop Entry", key, nullptr)) {
+      value = text;
+      g_free(text);
+    }
+  }
+  g_key_file_free(file);
+  return value;
+}
+
+// The keys of an entry's [Desktop Entry] group, in order.
+std::vector<std::string> KeysOf(const std::string& entry) {
+  GKeyFile* file = g_key_file_new();
+  std::vector<std::string> keys;
+  if (g_key_file_load_from_data(file, entry.data(), entry.size(), G_KEY_FILE_NONE, nullptr)) {
+    if (char** names = g_key_file_get_keys(file, "Desktop Entry", nullptr, nullptr)) {
+      for (char** name = names; *name != nullptr; ++name) keys.emplace_back(*name);
+      g_strfreev(names);
+    }
+  }
+  g_key_file_free(file);
+  return keys;
+}
+
 // The program and arguments an autostart implementation runs for the entry.
-std::vector<std::string> ArgvOf(const std::string& entry) {
+std::vector<std::string> ArgvOf(const std::optional<std::string>& entry) {
   GKeyFile* file = g_key_file_new();
   std::vector<std::string> args;
-  if (g_key_file_load_from_data(file, entry.data(), entry.size(), G_KEY_FILE_NONE, nullptr)) {
+  if (entry &&
+      g_key_file_load_from_data(file, entry->data(), entry->size(), G_KEY_FILE_NONE, nullptr)) {
     char* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
     char** argv = nullptr;
     // The field code %% is a %, as the launcher expands it.
@@ -34,15 +65,61 @@ std::vector<std::string> ArgvOf(const std::string& entry) {
 }
 
 TEST(IdleAutostart, EntryRunsTheSaverWithItsSeconds) {
-  for (const std::string saver : {"/usr/libexec/xscreensaver/poromeki", "/home/a b/bin/poromeki",
-                                  "/tmp/odd \"$HOME\" `x` 100%/po\\romeki",
-                                  reinterpret_cast<const char*>(u8"/opt/ポロメキ/poromeki")}) {
+  for (const std::string saver :
+       {"/usr/libexec/xscreensaver/poromeki", "/home/a b/bin/poromeki",
+        "/tmp/odd \"$HOME\" `x` 100%/po\\romeki", "/tmp/ends in a space /poromeki ",
+        "/tmp/ a=b;c#d [Desktop Entry]/poromeki",
+        reinterpret_cast<const char*>(u8"/opt/ポロメキ/poromeki")}) {
     for (const int seconds : {60, 600, 86400}) {
-      const std::string entry = IdleAutostartEntry(saver, seconds);
+      const std::optional<std::string> entry = IdleAutostartEntry(saver, seconds);
+      ASSERT_TRUE(entry.has_value()) << saver;
       EXPECT_EQ(ArgvOf(entry), (std::vector<std::string>{saver, "--idle", std::to_string(seconds)}))
-          << entry;
-      EXPECT_EQ(IdleSecondsOfEntry(entry), seconds) << entry;
+          << *entry;
+      // Where the saver is gone, the entry is not run.
+      EXPECT_EQ(KeyOf(*entry, "TryExec"), saver) << *entry;
+      EXPECT_EQ(IdleSecondsOfEntry(*entry), seconds) << *entry;
     }
+  }
+}
+
+// A path the entry cannot carry is refused, never written as an entry with other keys or another
+// command in it.
+TEST(IdleAutostart, RefusesAPathAnEntryCannotCarry) {
+  struct Case {
+    std::string saver;
+    AutostartPathFault fault;
+  } const cases[] = {
+      {"/tmp/x\nHidden=true\nExec=/bin/evil/poromeki", AutostartPathFault::kControlCharacter},
+      {"/tmp/x\n", AutostartPathFault::kControlCharacter},
+      {"/tmp/x\r/poromeki", AutostartPathFault::kControlCharacter},
+      {"/tmp/a\tb/poromeki", AutostartPathFault::kControlCharacter},
+      {std::string("/tmp/a") + '\0' + "b/poromeki", AutostartPathFault::kControlCharacter},
+      {"/tmp/\x1b[31m/poromeki", AutostartPathFault::kControlCharacter},
+      {"/tmp/\x7f/poromeki", AutostartPathFault::kControlCharacter},
+      {"/tmp/\xff\xfe/poromeki", AutostartPathFault::kNotUtf8},
+      {"/tmp/\xe3\x83/poromeki", AutostartPathFault::kNotUtf8},
+      {"bin/poromeki", AutostartPathFault::kNotAbsolute},
+      {"", AutostartPathFault::kNotAbsolute},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AutostartPathFaultOf(c.saver), c.fault) << c.saver;
+    EXPECT_EQ(IdleAutostartEntry(c.saver, 300), std::nullopt) << c.saver;
+  }
+  EXPECT_EQ(AutostartPathFaultOf(reinterpret_cast<const char*>(u8"/opt/ポロメキ/poromeki")),
+            AutostartPathFault::kNone);
+}
+
+// Whatever the (accepted) path holds, the entry has exactly its own keys (GLib lists Name[ja]
+// under Name).
+TEST(IdleAutostart, ThePathAddsNoKeys) {
+  const std::vector<std::string> keys = {"Type", "Name", "Comment",  "TryExec",
+                                         "Exec", "Icon", "Terminal", "NoDisplay"};
+  for (const std::string saver :
+       {"/usr/bin/poromeki", "/tmp/ a=b;c#d [Desktop Entry]/poromeki", "/tmp/\\n\\s/poromeki"}) {
+    const std::optional<std::string> entry = IdleAutostartEntry(saver, 60);
+    ASSERT_TRUE(entry.has_value()) << saver;
+    EXPECT_EQ(KeysOf(*entry), keys) << *entry;
+    EXPECT_EQ(KeyOf(*entry, "TryExec"), saver) << *entry;
   }
 }
 
@@ -54,6 +131,7 @@ TEST(IdleAutostart, ThePlainEntry) {
             "Name[ja]=\xE3\x83\x9D\xE3\x83\xAD\xE3\x83\xA1\xE3\x82\xAD "
             "\xE3\x82\xA2\xE3\x82\xA4\xE3\x83\x89\xE3\x83\xAB\xE7\x9B\xA3\xE8\xA6\x96\n"
             "Comment=Shows the Poromeki clock when the session has been idle\n"
+            "TryExec=/usr/libexec/xscreensaver/poromeki\n"
             "Exec=/usr/libexec/xscreensaver/poromeki --idle 300\n"
             "Icon=io.github.poromeki.Poromeki\n"
             "Terminal=false\n"

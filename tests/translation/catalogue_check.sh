@@ -6,7 +6,7 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mapfile -t sources < <(grep -v '^#' "$top/po/POTFILES" | grep .)
-(cd "$top" && xgettext --language=C++ --from-code=UTF-8 --keyword=Tr --keyword=N_ \
+(cd "$top" && xgettext --language=C++ --from-code=UTF-8 --keyword=Tr --keyword=TrN:1,2 --keyword=N_ \
   --output="$tmp/poromeki.pot" "${sources[@]}")
 status=0
 for language in $(grep -v '^#' "$top/po/LINGUAS"); do

@@ -78,6 +78,20 @@ INSTANTIATE_TEST_SUITE_P(
                     Environment{"C.UTF-8", "ja_JP.UTF-8", nullptr, false, "ja_JP.UTF-8"}),
     [](const testing::TestParamInfo<Environment>& info) { return std::to_string(info.index); });
 
+// A text with a number takes the plural form the catalogue's language gives that number: English
+// "1 minute", "2 minutes"; Japanese has one form for every number.
+TEST(PluralForms, TheIdleRowsMinutes) {
+  Apply({nullptr, "en_US.UTF-8", nullptr, false});
+  EXPECT_STREQ(TrN("minute", "minutes", 1), "minute");
+  for (const unsigned long n : {0ul, 2ul, 10ul, 11ul, 21ul, 101ul, 1440ul}) {
+    EXPECT_STREQ(TrN("minute", "minutes", n), "minutes") << n;
+  }
+  Apply({nullptr, "ja_JP.UTF-8", nullptr, true});
+  for (const unsigned long n : {0ul, 1ul, 2ul, 10ul, 1440ul}) {
+    EXPECT_STREQ(TrN("minute", "minutes", n), reinterpret_cast<const char*>(u8"分で起動")) << n;
+  }
+}
+
 TEST(SystemTexts, EachJapaneseTextOnce) {
   for (const SystemText* text : kSystemTexts) {
     EXPECT_EQ(FindSystemText(text->japanese), text) << text->english;

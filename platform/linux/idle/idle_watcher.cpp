@@ -219,6 +219,8 @@ class IdleWatcher final : public IdleListener {
   IdleWatcher(const IdleCommand& command, bool verbose) : command_(command), verbose_(verbose) {}
 
   int Run(SessionBus& bus, int signalFd);
+  // Whether an idle source opens (saying why not), for --check.
+  bool CanRun(SessionBus& bus) { return OpenSource(bus); }
   void OnIdle() override { events_.push_back(true); }
   void OnActive() override { events_.push_back(false); }
 
@@ -500,6 +502,16 @@ int WatchCommand(const IdleCommand& command) {
                      .c_str());
     return 1;
   }
+  if (command.check) {
+    // The lock file opens (it is not taken: a running watcher keeps it), and so does a source.
+    const int lock = OpenLock(path, true, &error);
+    if (lock < 0) {
+      std::fprintf(stderr, "poromeki: --idle: %s\n", error.c_str());
+      return 1;
+    }
+    close(lock);
+    return IdleWatcher(command, verbose).CanRun(bus) ? 0 : 1;
+  }
   const int lock = OpenLock(path, true, &error);
   if (lock < 0 || (!Locked(lock) && !EndRunningWatcher(lock, verbose, &error))) {
     std::fprintf(stderr, "poromeki: --idle: %s\n", error.c_str());
@@ -542,6 +554,8 @@ IdleCommand ParseIdleCommand(const std::vector<std::string>& args) {
     const std::string name = OptionName(args[i], &value, &hasValue);
     if (name == "-idle-stop" && !hasValue) {
       c.stop = true;
+    } else if (name == "-check" && !hasValue) {
+      c.check = true;
     } else if (name == "-idle") {
       if (!hasValue) {
         if (i + 1 >= args.size()) {
@@ -568,6 +582,10 @@ IdleCommand ParseIdleCommand(const std::vector<std::string>& args) {
       }
       c.saverArgs.push_back(args[i]);
     }
+  }
+  if (c.check && (c.stop || !idle)) {
+    c.error = Tr("--check goes with --idle SECONDS");
+    return c;
   }
   if (c.stop) {
     bool verboseOnly = !idle;

@@ -3,7 +3,9 @@
 // (`poromeki -fullscreen [saver options]`); the user's return ends it, and the watcher waits
 // for the next idle period. `poromeki --idle-stop` ends the session's running watcher. One
 // watcher runs per session: it holds a lock on $XDG_RUNTIME_DIR/poromeki/idle.pid, which names
-// it, and a new one ends the old one first.
+// it, and a new one ends the old one first. `poromeki --idle SECONDS --check` makes the watcher's
+// checks of the session (its runtime directory, a screen saver already in charge, an idle source)
+// and answers at once: status 0 where the watcher can run, else 1 and the reason on stderr.
 #pragma once
 
 #include <string>
@@ -13,6 +15,7 @@ namespace poromeki {
 
 struct IdleCommand {
   bool stop = false;                   // --idle-stop
+  bool check = false;                  // --check: only whether the watcher can run here
   int seconds = 0;                     // --idle SECONDS
   std::vector<std::string> saverArgs;  // the other options, for each saver run
   bool verbose = false;                // --verbose: the watcher says what it does

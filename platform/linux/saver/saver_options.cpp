@@ -23,7 +23,7 @@ const char kSaverUsage[] =
        "                [--version] [--backend x11|wayland] [--no-layer-shell]\n"
        "       poromeki --configure [--settings FILE]\n"
        "       poromeki --add-to-xscreensaver\n"
-       "       poromeki --idle SECONDS [options] | --idle-stop\n"
+       "       poromeki --idle SECONDS [--check] [options] | --idle-stop\n"
        "  -root          draw on the root window (or on $XSCREENSAVER_WINDOW)\n"
        "  -window-id ID  draw on the window ID (decimal or 0x hex)\n"
        "  -window        an own window, 1024 x 768 times the scale, closed with q, Esc or the\n"
@@ -48,7 +48,9 @@ const char kSaverUsage[] =
        "  --add-to-xscreensaver  add Poromeki to XScreenSaver's list of hacks in ~/.xscreensaver\n"
        "                 (the rest of the file is kept; nothing happens when it is there)\n"
        "  --idle SECONDS  watch the session: after SECONDS without input show the saver full\n"
-       "                 screen (with the other options); --idle-stop ends the watcher\n");
+       "                 screen (with the other options); --idle-stop ends the watcher\n"
+       "  --check        with --idle: only say whether the watcher can run in this session\n"
+       "                 (status 0), or why not (status 1), and end\n");
 
 std::string Format(const char* format, ...) {
   std::va_list args;

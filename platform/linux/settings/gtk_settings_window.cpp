@@ -8,9 +8,10 @@
 //
 // Below the dialog's content, a row of the Linux desktop's own: "start when idle for N minutes",
 // which on OK writes or removes the idle watcher's autostart entry and starts or ends the running
-// watcher (the saver beside this program, `poromeki --idle SECONDS` / `--idle-stop`), and, where
-// XScreenSaver is installed, a button that puts the saver into XScreenSaver's list
-// (`poromeki --add-to-xscreensaver`).
+// watcher (the saver beside this program, `poromeki --idle SECONDS` / `--idle-stop`), once the
+// saver's `--idle SECONDS --check` has said that the watcher can run in this session (else the
+// window shows the reason and writes nothing), and, where XScreenSaver is installed, a button
+// that puts the saver into XScreenSaver's list (`poromeki --add-to-xscreensaver`).
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +76,7 @@ struct SettingsWindow {
   GtkWidget* fire = nullptr;
   GtkWidget* idle = nullptr;               // the row's check box
   GtkWidget* idleMinutes = nullptr;        // and its minutes
+  GtkWidget* idleUnit = nullptr;           // "minute" or "minutes" after them
   GtkWidget* addToXscreensaver = nullptr;  // where XScreenSaver is installed
   std::string saver;                       // the saver program, or empty
   std::string autostartPath;
@@ -281,52 +284,178 @@ bool RunSaver(SettingsWindow& w, const char* option, std::string* output, bool r
   return ok;
 }
 
+// How a run of the saver that the window waited for went: `ran` when it started and ended by
+// itself, then `ok` when with status 0, and its output (stdout and stderr together, trimmed);
+// when it did not run, `output` is the message that says why.
+struct SaverResult {
+  bool ran = false;
+  bool ok = false;
+  std::string output;
+};
+
+// A saver run that has not answered in this time is ended.
+constexpr guint kSaverRunSeconds = 30;
+
+struct SaverRun {
+  SettingsWindow& w;
+  std::string command;  // as messages name it: the options
+  std::function<void(const SaverResult&)> done;
+  GSubprocess* process = nullptr;
+  guint timeout = 0;
+  bool timedOut = false;
+};
+
+gboolean OnSaverRunTimeout(gpointer data) {
+  SaverRun& run = *static_cast<SaverRun*>(data);
+  run.timeout = 0;
+  run.timedOut = true;
+  g_subprocess_force_exit(run.process);
+  return G_SOURCE_REMOVE;
+}
+
+void OnSaverRunDone(GObject*, GAsyncResult* asyncResult, gpointer data) {
+  SaverRun* run = static_cast<SaverRun*>(data);
+  if (run->timeout != 0) {
+    g_source_remove(run->timeout);
+  }
+  GBytes* out = nullptr;
+  GError* error = nullptr;
+  SaverResult result;
+  if (!g_subprocess_communicate_finish(run->process, asyncResult, &out, nullptr, &error)) {
+    result.output = Format(Tr("Cannot run %s: %s"), run->w.saver, error->message);
+    g_error_free(error);
+  } else if (run->timedOut) {
+    result.output = Format(Tr("poromeki %s did not answer"), run->command);
+  } else {
+    result.ran = true;
+    result.ok = g_subprocess_get_successful(run->process);
+    gsize size = 0;
+    const char* bytes =
+        out != nullptr ? static_cast<const char*>(g_bytes_get_data(out, &size)) : nullptr;
+    char* text = g_utf8_make_valid(bytes != nullptr ? bytes : "", static_cast<gssize>(size));
+    result.output = g_strstrip(text);
+    g_free(text);
+  }
+  if (out != nullptr) {
+    g_bytes_unref(out);
+  }
+  g_object_unref(run->process);
+  const std::function<void(const SaverResult&)> done = std::move(run->done);
+  delete run;
+  done(result);
+}
+
+// Runs the saver with these options and calls `done` once it has ended, the window's loop running
+// meanwhile (so the window is drawn and answers while the saver takes its time).
+void RunSaverAsync(SettingsWindow& w, const std::vector<std::string>& options,
+                   std::function<void(const SaverResult&)> done) {
+  std::vector<const char*> argv = {w.saver.c_str()};
+  std::string command;
+  for (const std::string& option : options) {
+    argv.push_back(option.c_str());
+    command += (command.empty() ? "" : " ") + option;
+  }
+  argv.push_back(nullptr);
+  GError* error = nullptr;
+  GSubprocess* process =
+      g_subprocess_newv(argv.data(),
+                        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
+                                                      G_SUBPROCESS_FLAGS_STDERR_MERGE),
+                        &error);
+  if (process == nullptr) {
+    SaverResult result;
+    result.output = Format(Tr("Cannot run %s: %s"), w.saver, error->message);
+    g_error_free(error);
+    done(result);
+    return;
+  }
+  auto* run = new SaverRun{w, command, std::move(done), process};
+  run->timeout = g_timeout_add_seconds(kSaverRunSeconds, OnSaverRunTimeout, run);
+  g_subprocess_communicate_async(process, nullptr, nullptr, OnSaverRunDone, run);
+}
+
+// The reason in the saver's message ("poromeki: --idle: REASON"): its first line, without the
+// program's and the option's names.
+std::string ReasonOf(const std::string& output) {
+  std::string reason = output.substr(0, output.find('\n'));
+  for (const char* prefix : {"poromeki: ", "--idle: "}) {
+    if (reason.rfind(prefix, 0) == 0) {
+      reason.erase(0, std::strlen(prefix));
+    }
+  }
+  return reason;
+}
+
+// A path as a message shows it: control characters written as \n, \t or \xHH, and what is not
+// UTF-8 replaced.
+std::string Printable(const std::string& path) {
+  std::string text;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      text += "\\n";
+    } else if (c == '\t') {
+      text += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+      text += hex;
+    } else {
+      text += c;
+    }
+  }
+  char* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+  text = valid;
+  g_free(valid);
+  return text;
+}
+
+// Why the saver's path cannot go into the autostart entry, or empty.
+std::string PathRefusal(const std::string& saver) {
+  switch (AutostartPathFaultOf(saver)) {
+    case AutostartPathFault::kNone:
+      return "";
+    case AutostartPathFault::kControlCharacter:
+      return Format(Tr("The saver's path holds a line break or another control character, which "
+                       "an autostart entry cannot carry: %s"),
+                    Printable(saver));
+    case AutostartPathFault::kNotUtf8:
+      return Format(Tr("The saver's path is not UTF-8, which an autostart entry needs: %s"),
+                    Printable(saver));
+    case AutostartPathFault::kNotAbsolute:
+      break;
+  }
+  return Format(Tr("The saver's path is not an absolute path: %s"), Printable(saver));
+}
+
 // The watcher in a session of its own, so that it outlives this program.
 void DetachChild(gpointer) {
   setsid();
 }
 
-// OK on the idle row: the autostart entry written and the watcher (re)started, or, when the row
-// was turned off, the entry removed and the watcher ended.
-void ApplyIdleRow(SettingsWindow& w) {
+// The autostart entry written and the watcher (re)started: a watcher already running is replaced
+// by the new one.
+void StartWatcher(SettingsWindow& w, int seconds) {
   GtkWindow* owner = GTK_WINDOW(w.window);
-  if (!gtk_check_button_get_active(GTK_CHECK_BUTTON(w.idle))) {
-    if (!w.idleWasOn) {
-      return;
-    }
-    if (std::remove(w.autostartPath.c_str()) != 0 && errno != ENOENT) {
-      RunMessage(owner, Format(Tr("Cannot remove %s: %s"), w.autostartPath, std::strerror(errno)));
-    }
-    RunSaver(w, "--idle-stop", nullptr);
+  const std::optional<std::string> entry = IdleAutostartEntry(w.saver, seconds);
+  if (!entry) {
+    RunMessage(owner, PathRefusal(w.saver));
     return;
   }
-  const char* text = gtk_editable_get_text(GTK_EDITABLE(w.idleMinutes));
-  const long minutes = std::strlen(text) <= 5 ? std::strtol(text, nullptr, 10) : 0;
-  if (minutes < kIdleMinutesMin || minutes > kIdleMinutesMax) {
-    RunMessage(owner, Tr("Idle time out of range (1 to 1440 minutes)"));
-    return;
-  }
-  if (w.saver.empty()) {
-    RunMessage(owner, Tr("The saver poromeki is not beside the settings window."));
-    return;
-  }
-  const std::string seconds = std::to_string(minutes * 60);
-  const std::string entry = IdleAutostartEntry(w.saver, static_cast<int>(minutes * 60));
   GError* error = nullptr;
   char* directory = g_path_get_dirname(w.autostartPath.c_str());
   g_mkdir_with_parents(directory, 0700);
   g_free(directory);
-  if (!g_file_set_contents(w.autostartPath.c_str(), entry.data(), static_cast<gssize>(entry.size()),
-                           &error)) {
+  if (!g_file_set_contents(w.autostartPath.c_str(), entry->data(),
+                           static_cast<gssize>(entry->size()), &error)) {
     RunMessage(owner, Format(Tr("Cannot write %s: %s"), w.autostartPath, error->message));
     g_error_free(error);
     return;
   }
-  // A watcher already running is replaced by the new one. It keeps this program's stderr for
-  // its messages.
+  // The watcher keeps this program's stderr for its messages.
   std::string program = w.saver;
   std::string option = "--idle";
-  std::string number = seconds;
+  std::string number = std::to_string(seconds);
   char* argv[] = {program.data(), option.data(), number.data(), nullptr};
   const auto flags =
       static_cast<GSpawnFlags>(G_SPAWN_STDIN_FROM_DEV_NULL | G_SPAWN_STDOUT_TO_DEV_NULL);
@@ -334,6 +463,67 @@ void ApplyIdleRow(SettingsWindow& w) {
     RunMessage(owner, Format(Tr("Cannot run %s: %s"), w.saver, error->message));
     g_error_free(error);
   }
+}
+
+// OK on the idle row: when the row is on, and the saver's watcher can run in this session (the
+// saver's --check says so, else its reason is shown and nothing is written), the autostart entry
+// written and the watcher (re)started; when the row was turned off, the entry removed and the
+// watcher ended. True when the window waits for the saver (and `then` is called once it has
+// answered), false when there was nothing to wait for.
+bool ApplyIdleRow(SettingsWindow& w, std::function<void()> then) {
+  GtkWindow* owner = GTK_WINDOW(w.window);
+  if (!gtk_check_button_get_active(GTK_CHECK_BUTTON(w.idle))) {
+    if (!w.idleWasOn) {
+      return false;
+    }
+    if (std::remove(w.autostartPath.c_str()) != 0 && errno != ENOENT) {
+      RunMessage(owner, Format(Tr("Cannot remove %s: %s"), w.autostartPath, std::strerror(errno)));
+    }
+    if (w.saver.empty()) {
+      RunMessage(owner, Tr("The saver poromeki is not beside the settings window."));
+      return false;
+    }
+    // Ending the watcher takes as long as it and its saver take to go.
+    RunSaverAsync(w, {"--idle-stop"}, [&w, then](const SaverResult& result) {
+      if (!result.ran) {
+        RunMessage(GTK_WINDOW(w.window), result.output);
+      } else if (!result.ok) {
+        RunMessage(GTK_WINDOW(w.window),
+                   Format(Tr("poromeki %s failed: %s"), "--idle-stop", result.output));
+      }
+      then();
+    });
+    return true;
+  }
+  const char* text = gtk_editable_get_text(GTK_EDITABLE(w.idleMinutes));
+  const long minutes = std::strlen(text) <= 5 ? std::strtol(text, nullptr, 10) : 0;
+  if (minutes < kIdleMinutesMin || minutes > kIdleMinutesMax) {
+    RunMessage(owner, Tr("Idle time out of range (1 to 1440 minutes)"));
+    return false;
+  }
+  if (w.saver.empty()) {
+    RunMessage(owner, Tr("The saver poromeki is not beside the settings window."));
+    return false;
+  }
+  if (const std::string refusal = PathRefusal(w.saver); !refusal.empty()) {
+    RunMessage(owner, refusal);
+    return false;
+  }
+  const int seconds = static_cast<int>(minutes * 60);
+  RunSaverAsync(w, {"--idle", std::to_string(seconds), "--check"},
+                [&w, seconds, then](const SaverResult& result) {
+                  if (!result.ran) {
+                    RunMessage(GTK_WINDOW(w.window), result.output);
+                  } else if (!result.ok) {
+                    RunMessage(GTK_WINDOW(w.window),
+                               Format(Tr("The idle watcher cannot run in this session: %s"),
+                                      ReasonOf(result.output)));
+                  } else {
+                    StartWatcher(w, seconds);
+                  }
+                  then();
+                });
+  return true;
 }
 
 // The XScreenSaver button: the saver adds itself to the user's list and says how it went.
@@ -359,7 +549,11 @@ void Finish(SettingsWindow& w, bool confirmed) {
     ReadSettingsControls(w.settings, controls);
     FileProfileStore store(w.path);
     SaveSettings(w.settings, store);
-    ApplyIdleRow(w);
+    if (ApplyIdleRow(w, [&w] { g_main_loop_quit(w.loop); })) {
+      // Drawn as waiting, and taking no more input, until the saver has answered.
+      gtk_widget_set_sensitive(gtk_window_get_child(GTK_WINDOW(w.window)), FALSE);
+      return;
+    }
   }
   g_main_loop_quit(w.loop);
 }
@@ -491,6 +685,15 @@ GdkTexture* ResourceTexture(const char* name) {
   return texture;
 }
 
+// The unit after the row's minutes in the plural form their number takes.
+void OnIdleMinutesChanged(GtkEditable* field, gpointer data) {
+  SettingsWindow& w = *static_cast<SettingsWindow*>(data);
+  const char* text = gtk_editable_get_text(field);
+  const unsigned long minutes = std::strlen(text) <= 5 ? std::strtoul(text, nullptr, 10) : 0;
+  // TRANSLATORS: the text after the minutes of "start when idle for N minutes".
+  gtk_label_set_text(GTK_LABEL(w.idleUnit), TrN("minute", "minutes", minutes));
+}
+
 // The idle row as the autostart entry has it: on with its minutes, or off with the default.
 void FillIdleRow(SettingsWindow& w) {
   char* text = nullptr;
@@ -619,8 +822,13 @@ void Build(SettingsWindow& w) {
   w.idle = gtk_check_button_new_with_label(Tr("Start when idle for"));
   gtk_box_append(GTK_BOX(bottom), w.idle);
   w.idleMinutes = NumberField();
-  // TRANSLATORS: the text after the minutes of "start when idle for N minutes".
-  gtk_box_append(GTK_BOX(bottom), WithUnit(w.idleMinutes, Tr("minutes")));
+  w.idleUnit = Label("");
+  GtkWidget* minutesBox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_box_append(GTK_BOX(minutesBox), w.idleMinutes);
+  gtk_box_append(GTK_BOX(minutesBox), w.idleUnit);
+  gtk_box_append(GTK_BOX(bottom), minutesBox);
+  g_signal_connect(w.idleMinutes, "changed", G_CALLBACK(OnIdleMinutesChanged), &w);
+  OnIdleMinutesChanged(GTK_EDITABLE(w.idleMinutes), &w);
   if (char* xscreensaver = g_find_program_in_path("xscreensaver")) {
     g_free(xscreensaver);
     w.addToXscreensaver = gtk_button_new_with_label(Tr("Add to XScreenSaver"));

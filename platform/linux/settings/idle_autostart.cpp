@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app_id.h"
+#include "text_encoding.h"
 
 namespace poromeki {
 namespace {
@@ -29,6 +30,21 @@ std::string QuoteExecArgument(std::string_view arg) {
   if (quoted)
     out += '"';
   return out;
+}
+
+// A string as a key file's value: a backslash escaped, and spaces at its ends (which some
+// readers trim) written as \s.
+std::string KeyFileValue(std::string_view text) {
+  std::string value;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\')
+      value += "\\\\";
+    else if (text[i] == ' ' && (i == 0 || i + 1 == text.size()))
+      value += "\\s";
+    else
+      value += text[i];
+  }
+  return value;
 }
 
 // A string value of a desktop entry with its escapes (\\, \s, \n, \t, \r) undone.
@@ -81,15 +97,23 @@ std::string IdleAutostartPath(const std::string& configDir) {
   return configDir + "/autostart/poromeki-idle.desktop";
 }
 
-std::string IdleAutostartEntry(const std::string& saver, int seconds) {
-  std::string exec = QuoteExecArgument(saver) + " --idle " + std::to_string(seconds);
-  // The key file's own escape for a backslash.
-  std::string value;
-  for (const char c : exec) {
-    if (c == '\\')
-      value += '\\';
-    value += c;
+AutostartPathFault AutostartPathFaultOf(std::string_view saver) {
+  for (const char c : saver) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f)
+      return AutostartPathFault::kControlCharacter;
   }
+  if (saver.empty() || saver.front() != '/')
+    return AutostartPathFault::kNotAbsolute;
+  if (!ConvertText(saver, "UTF-16LE", "UTF-8"))
+    return AutostartPathFault::kNotUtf8;
+  return AutostartPathFault::kNone;
+}
+
+std::optional<std::string> IdleAutostartEntry(const std::string& saver, int seconds) {
+  if (AutostartPathFaultOf(saver) != AutostartPathFault::kNone)
+    return std::nullopt;
+  const std::string exec = QuoteExecArgument(saver) + " --idle " + std::to_string(seconds);
   // (UTF-8, as desktop entries are.)
   const char8_t* japaneseName = u8"ポロメキ アイドル監視";
   return std::string(
@@ -100,8 +124,11 @@ std::string IdleAutostartEntry(const std::string& saver, int seconds) {
          reinterpret_cast<const char*>(japaneseName) +
          "\n"
          "Comment=Shows the Poromeki clock when the session has been idle\n"
+         "TryExec=" +
+         KeyFileValue(saver) +
+         "\n"
          "Exec=" +
-         value +
+         KeyFileValue(exec) +
          "\n"
          "Icon=" +
          kAppId +

@@ -18,8 +18,16 @@ inline constexpr int kIdleMinutesDefault = 10;
 // The entry's path under the user's configuration directory (XDG_CONFIG_HOME, ~/.config).
 std::string IdleAutostartPath(const std::string& configDir);
 
-// The entry that runs `saver --idle seconds` (the saver's path quoted as the Exec key wants).
-std::string IdleAutostartEntry(const std::string& saver, int seconds);
+// Why a saver's path cannot go into the entry: a desktop entry's line holds no control
+// character (a line break would end the Exec key and start keys of the path's choosing), its
+// values are UTF-8, and TryExec and Exec name the program by its absolute path.
+enum class AutostartPathFault { kNone, kNotAbsolute, kControlCharacter, kNotUtf8 };
+AutostartPathFault AutostartPathFaultOf(std::string_view saver);
+
+// The entry that runs `saver --idle seconds` (the saver's path quoted as the Exec key wants)
+// where the saver is there (TryExec: once the program is gone, the entry runs nothing), or
+// nothing when the path is one an entry cannot carry (AutostartPathFaultOf).
+std::optional<std::string> IdleAutostartEntry(const std::string& saver, int seconds);
 
 // The seconds of the `--idle SECONDS` in an entry's Exec key, or nothing when the entry runs no
 // idle watcher (no Exec key, no --idle, no whole number after it, or the entry is hidden).

@@ -31,6 +31,7 @@ add_custom_command(
 add_library(poromeki_idle_autostart STATIC ${CMAKE_CURRENT_LIST_DIR}/idle_autostart.cpp)
 target_include_directories(poromeki_idle_autostart PUBLIC ${CMAKE_CURRENT_LIST_DIR}
                                                           ${CMAKE_CURRENT_LIST_DIR}/../saver)
+target_link_libraries(poromeki_idle_autostart PRIVATE poromeki_text_linux)
 
 add_executable(poromeki-settings
   ${CMAKE_CURRENT_LIST_DIR}/gtk_settings_window.cpp
