@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # The settings window's row below the dialog ("start when idle for N minutes") and its
-# XScreenSaver button, on an X server. OK with the row on writes the autostart entry
-# poromeki-idle.desktop under $XDG_CONFIG_HOME with the saver's --idle SECONDS and starts the
-# watcher; the window shows the entry's minutes when it opens again; off removes the entry and
-# ends the watcher; Cancel does nothing; the settings file's bytes stay as they are. The button is
-# there only where XScreenSaver is installed, runs the saver's --add-to-xscreensaver and shows
-# how it went.
+# XScreenSaver button, on an X server. OK with the row on asks the saver's --idle SECONDS --check
+# first, then writes the autostart entry poromeki-idle.desktop under $XDG_CONFIG_HOME with the
+# saver's --idle SECONDS and starts the watcher; where the check refuses, the window shows its
+# reason and writes nothing; a saver path with a line break is refused with a message. The window
+# shows the entry's minutes when it opens again; off removes the entry and ends the watcher, the
+# window drawing itself meanwhile however long that takes; Cancel does nothing; the settings
+# file's bytes stay as they are. The button is there only where XScreenSaver is installed, runs
+# the saver's --add-to-xscreensaver and shows how it went. Last, the real saver beside a running
+# XScreenSaver daemon: OK shows the daemon as the reason and writes no entry.
 #
 # The saver here is a stand-in beside a copy of the settings program: it logs each run's
 # arguments and, run with --idle, stays as the watcher (replacing the one before) until
-# --idle-stop, as the real saver's watcher does. So the test decides on what the settings window
+# --idle-stop, as the real saver's watcher does (--check answers as the test tells it). So the
+# test decides on what the settings window
 # owes: the entry, and which command ran when. A last case opens the real program of the build
 # tree and checks that its entry runs the real saver beside it.
 set -euo pipefail
@@ -35,12 +39,19 @@ PATH=/usr/bin:/bin
 printf '%s\n' "\$*" >>"$log"
 case \$1 in
   --idle)
+    if [ "\${3:-}" = --check ]; then
+      [ -e "$stub/check-fails" ] || exit 0
+      echo "poromeki: --idle: the XScreenSaver daemon already manages this session" >&2
+      exit 1
+    fi
     [ -s "$pidfile" ] && kill "\$(cat "$pidfile")" 2>/dev/null
     echo \$\$ >"$pidfile"
     echo \$\$ >>"$stub/watchers"
     trap 'exit 0' TERM
     while :; do sleep 1 & wait \$!; done ;;
   --idle-stop)
+    # As slow as a watcher whose saver takes its time to go, while the test wants it so.
+    for ((i = 0; i < 600; i++)); do [ -e "$stub/stop-slowly" ] || break; sleep 0.1; done
     [ -s "$pidfile" ] && kill "\$(cat "$pidfile")" 2>/dev/null
     rm -f "$pidfile" ;;
   --add-to-xscreensaver)
@@ -74,7 +85,7 @@ expect_entry() {
   printf '%s\n' '[Desktop Entry]' 'Type=Application' 'Name=Poromeki idle watcher' \
     'Name[ja]=ポロメキ アイドル監視' \
     'Comment=Shows the Poromeki clock when the session has been idle' \
-    "Exec=$saver --idle $1" 'Icon=io.github.poromeki.Poromeki' 'Terminal=false' \
+    "TryExec=$saver" "Exec=$saver --idle $1" 'Icon=io.github.poromeki.Poromeki' 'Terminal=false' \
     'NoDisplay=true' >"$E2E_TMP/expected.desktop"
   cmp -s "$E2E_TMP/expected.desktop" "$entry" || e2e_fail "the entry holds: $(cat "$entry" 2>&1)"
   desktop-file-validate "$entry" || e2e_fail "the entry is not a valid desktop entry"
@@ -103,7 +114,7 @@ sw_keys Return
 sw_finish
 expect_entry 300
 e2e_wait_for 30 watching || e2e_fail "no watcher runs"
-expect_runs "--idle 300"
+expect_runs "--idle 300 --check" "--idle 300"
 first=$(watcher)
 cmp -s "$E2E_TMP/before.ini" "$file" || e2e_fail "the idle row changed the settings file"
 
@@ -114,7 +125,7 @@ sw_finish
 expect_entry 300
 e2e_wait_for 30 e2e_gone "$first" || e2e_fail "the first watcher was not replaced"
 e2e_wait_for 30 watching || e2e_fail "no watcher runs"
-expect_runs "--idle 300"
+expect_runs "--idle 300 --check" "--idle 300"
 
 echo "case: Cancel with the row changed does nothing"
 sw_open "$file"
@@ -138,16 +149,51 @@ for minutes in 0 1441; do
   expect_runs
 done
 
-echo "case: turned off, the entry is removed and the watcher ends"
+echo "case: turned off, the entry is removed and the watcher ends; the window is drawn meanwhile"
 running=$(watcher)
+touch "$stub/stop-slowly"
 sw_open "$file"
 to_idle
 sw_keys space Return
+# While --idle-stop runs, the window is drawn as waiting: its blue OK button is gone from the
+# screen (a window stuck in the call would still show it as it was).
+stopping() { log_lines 1 && [ "$(cat "$log")" = "--idle-stop" ]; }
+e2e_wait_for 30 stopping || e2e_fail "--idle-stop did not run: $(cat "$log" 2>/dev/null)"
+drawn_waiting() { e2e_alive "$SW_PID" && ! sw_find_ok; }
+e2e_wait_for 30 drawn_waiting || e2e_fail "the window was not drawn while --idle-stop ran"
+e2e_alive "$SW_PID" || e2e_fail "the window closed before --idle-stop had ended"
+rm -f "$stub/stop-slowly"
 sw_finish
 [ ! -e "$entry" ] || e2e_fail "the entry is still there"
 expect_runs "--idle-stop"
 e2e_wait_for 30 e2e_gone "$running" || e2e_fail "the watcher still runs"
 cmp -s "$E2E_TMP/before.ini" "$file" || e2e_fail "the idle row changed the settings file"
+
+echo "case: where the saver's check refuses, the window shows why and writes no entry"
+touch "$stub/check-fails"
+sw_open "$file"
+to_idle
+sw_keys space
+set_minutes 5
+sw_keys Return
+sw_finish "The idle watcher cannot run in this session: the XScreenSaver daemon already manages this session"
+[ ! -e "$entry" ] || e2e_fail "an entry was written: $(cat "$entry")"
+expect_runs "--idle 300 --check"
+rm -f "$stub/check-fails"
+
+echo "case: a saver path with a line break is refused with a message, nothing is run or written"
+odd=$E2E_TMP/odd$'\n'Hidden
+mkdir -p "$odd/bin"
+cp "$stub/bin/poromeki-settings" "$saver" "$odd/bin/"
+ln -s "$stub/locale" "$odd/locale"
+SW_COMMAND=(env "PATH=$E2E_TMP/path" "$odd/bin/poromeki-settings")
+sw_open "$file"
+to_idle
+sw_keys space Return
+sw_finish "The saver's path holds a line break or another control character, which an autostart entry cannot carry: $E2E_TMP/odd\\nHidden/bin/poromeki"
+[ ! -e "$entry" ] || e2e_fail "an entry was written: $(cat "$entry")"
+expect_runs
+SW_COMMAND=(env "PATH=$E2E_TMP/path" "$stub/bin/poromeki-settings")
 
 echo "case: off and left off runs nothing"
 sw_open "$file"
@@ -164,7 +210,7 @@ sw_open "$file"
 sw_keys Return
 sw_finish
 expect_entry 120
-expect_runs "--idle 120"
+expect_runs "--idle 120 --check" "--idle 120"
 sw_locale en_US.UTF-8
 
 echo "case: the XScreenSaver button adds the saver to the list and says so"
@@ -193,7 +239,7 @@ sw_open "$file"
 # Shift+Tab from OK: the minutes; Return there is OK (the row is on since the hand-made entry).
 sw_keys shift+Tab Return
 sw_finish
-expect_runs "--idle 120"
+expect_runs "--idle 120 --check" "--idle 120"
 expect_entry 120
 
 echo "case: the real saver beside the settings program is the one the entry runs"
@@ -221,5 +267,32 @@ e2e_gone "$SW_PID" || sw_answer Error
 e2e_wait_for 30 e2e_gone "$SW_PID" || e2e_fail "the settings window did not close"
 [ ! -e "$entry" ] || e2e_fail "the entry is still there"
 cmp -s "$E2E_TMP/before.ini" "$file" || e2e_fail "the idle row changed the settings file"
+
+echo "case: beside a running XScreenSaver daemon, OK shows it as the reason and writes no entry"
+# The daemon runs as an ordinary user (it refuses root), with a home of its own and no session
+# bus; the window and its saver ask the X server, as the watcher does.
+e2e_test_user
+xhost + >/dev/null
+xss_home=$E2E_TMP/xss-home
+mkdir -p "$xss_home"
+[ "$(id -u)" -ne 0 ] || chown "$E2E_USER:" "$xss_home"
+E2E_USER_HOME=$xss_home e2e_spawn_logged_as_user "$E2E_TMP/xss-daemon.log" \
+  env DBUS_SESSION_BUS_ADDRESS= xscreensaver -no-splash
+daemon=$E2E_SPAWNED
+E2E_USER_HOME=$xss_home e2e_wait_for 20 e2e_as_user xscreensaver-command -version >/dev/null 2>&1 ||
+  e2e_fail "the XScreenSaver daemon does not answer: $(cat "$E2E_TMP/xss-daemon.log")"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/no-bus"
+sw_open "$file"
+to_idle
+sw_keys space
+set_minutes 5
+sw_keys Return
+sw_finish "The idle watcher cannot run in this session: the XScreenSaver daemon already manages this session's screen saver; choose poromeki in its settings instead"
+[ ! -e "$entry" ] || e2e_fail "an entry was written beside the daemon: $(cat "$entry")"
+lock=$XDG_RUNTIME_DIR/poromeki/idle.pid
+[ ! -e "$lock" ] || flock -n "$lock" true || e2e_fail "a watcher runs beside the daemon"
+cmp -s "$E2E_TMP/before.ini" "$file" || e2e_fail "the idle row changed the settings file"
+kill "$daemon"
+e2e_wait_for 20 e2e_gone "$daemon" || e2e_fail "the XScreenSaver daemon did not end"
 
 echo "PASS"
