@@ -5,7 +5,9 @@
 # the watcher offers on the session bus, keeps it away until the program that took it leaves.
 # SIGTERM ends the watcher and its saver; so does killing the watcher. --idle-stop ends the
 # running watcher, a new one replaces it. Where MATE's or Xfce's screen saver owns its name on
-# the bus, or the XScreenSaver daemon runs, --idle refuses, in the user's language.
+# the bus, or the XScreenSaver daemon runs, --idle refuses, in the user's language. --idle
+# SECONDS --check answers at once, starting nothing: 0 where the watcher can run (also beside a
+# running one), 1 and the same reason where it cannot.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/idle_lib.sh"
@@ -80,6 +82,24 @@ e2e_gone "$first" || e2e_fail "the first watcher still runs beside the second"
 # The first one left the bus before the second came: the second serves the inhibitors.
 grep -q "offering org.freedesktop.ScreenSaver's inhibitors" "$E2E_TMP/second.log" ||
   e2e_fail "the second watcher does not offer the inhibitors: $(cat "$E2E_TMP/second.log")"
+# check_answers STATUS TEXT [ENV...]: --idle 2 --check as the user (with ENV) exits with STATUS,
+# saying exactly TEXT.
+check_answers() {
+  local want=$1 text=$2 status=0
+  shift 2
+  e2e_as_user env "$@" "$E2E_POROMEKI" --idle 2 --check --no-music >"$E2E_TMP/check.log" 2>&1 ||
+    status=$?
+  [ "$status" -eq "$want" ] && [ "$(cat "$E2E_TMP/check.log")" = "$text" ] ||
+    e2e_fail "--check $* (status $status): $(cat "$E2E_TMP/check.log")"
+}
+check_answers 0 ""
+e2e_alive "$WATCHER_PID" || e2e_fail "--check ended the running watcher"
+check_answers 1 "poromeki: --idle: XDG_RUNTIME_DIR is not set: no place for the session's watcher" \
+  -u XDG_RUNTIME_DIR
+check_answers 1 "poromeki: --idle: no idle source in this session: cannot open the X display" \
+  -u DISPLAY
+e2e_alive "$WATCHER_PID" || e2e_fail "--check ended the running watcher"
+echo "ok: --check answers 0 beside the running watcher, 1 and the reason without a runtime directory or a display"
 e2e_as_user "$E2E_POROMEKI" --idle-stop || e2e_fail "--idle-stop failed"
 e2e_wait_for 20 e2e_gone "$WATCHER_PID" || e2e_fail "--idle-stop did not end the watcher"
 e2e_as_user "$E2E_POROMEKI" --idle-stop || e2e_fail "--idle-stop without a watcher failed"
@@ -93,6 +113,9 @@ refuses() {
   grep -F "$2" "$E2E_TMP/$1.log" | grep -qF "already manages" ||
     e2e_fail "$1: $(cat "$E2E_TMP/$1.log")"
   echo "ok: beside $2 --idle refuses: $(cat "$E2E_TMP/$1.log")"
+  # --check says the same, and starts nothing.
+  check_answers 1 "$(cat "$E2E_TMP/$1.log")"
+  flock -n "$XDG_RUNTIME_DIR/poromeki/idle.pid" true || e2e_fail "a watcher runs beside $2"
 }
 for name in org.mate.ScreenSaver org.xfce.ScreenSaver; do
   helper=${name//./_}
