@@ -662,11 +662,15 @@ GtkWidget* NumberField() {
   return field;
 }
 
-// A number field followed by its unit.
-GtkWidget* WithUnit(GtkWidget* field, const char* unit) {
+// A number field followed by its unit (whose label goes to *label when asked for).
+GtkWidget* WithUnit(GtkWidget* field, const char* unit, GtkWidget** label = nullptr) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   gtk_box_append(GTK_BOX(box), field);
-  gtk_box_append(GTK_BOX(box), Label(unit));
+  GtkWidget* unitLabel = Label(unit);
+  gtk_box_append(GTK_BOX(box), unitLabel);
+  if (label != nullptr) {
+    *label = unitLabel;
+  }
   return box;
 }
 
@@ -822,11 +826,7 @@ void Build(SettingsWindow& w) {
   w.idle = gtk_check_button_new_with_label(Tr("Start when idle for"));
   gtk_box_append(GTK_BOX(bottom), w.idle);
   w.idleMinutes = NumberField();
-  w.idleUnit = Label("");
-  GtkWidget* minutesBox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-  gtk_box_append(GTK_BOX(minutesBox), w.idleMinutes);
-  gtk_box_append(GTK_BOX(minutesBox), w.idleUnit);
-  gtk_box_append(GTK_BOX(bottom), minutesBox);
+  gtk_box_append(GTK_BOX(bottom), WithUnit(w.idleMinutes, "", &w.idleUnit));
   g_signal_connect(w.idleMinutes, "changed", G_CALLBACK(OnIdleMinutesChanged), &w);
   OnIdleMinutesChanged(GTK_EDITABLE(w.idleMinutes), &w);
   if (char* xscreensaver = g_find_program_in_path("xscreensaver")) {
