@@ -41,6 +41,8 @@ case \$1 in
   --idle)
     if [ "\${3:-}" = --check ]; then
       [ -e "$stub/check-fails" ] || exit 0
+      # (A library's warning first, as Xlib's may come.)
+      echo 'Xlib:  extension "GLX" missing on display ":1".' >&2
       echo "poromeki: --idle: the XScreenSaver daemon already manages this session" >&2
       exit 1
     fi

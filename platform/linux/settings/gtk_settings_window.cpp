@@ -15,6 +15,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cerrno>
 #include <climits>
@@ -374,10 +375,19 @@ void RunSaverAsync(SettingsWindow& w, const std::vector<std::string>& options,
   g_subprocess_communicate_async(process, nullptr, nullptr, OnSaverRunDone, run);
 }
 
-// The reason in the saver's message ("poromeki: --idle: REASON"): its first line, without the
-// program's and the option's names.
+// The reason in the saver's message ("poromeki: --idle: REASON"): its line (the first one where
+// none is the saver's, a library's warning coming first), without the program's and the option's
+// names.
 std::string ReasonOf(const std::string& output) {
   std::string reason = output.substr(0, output.find('\n'));
+  for (size_t at = 0; at < output.size();) {
+    const size_t end = std::min(output.find('\n', at), output.size());
+    if (output.compare(at, 10, "poromeki: ") == 0) {
+      reason = output.substr(at, end - at);
+      break;
+    }
+    at = end + 1;
+  }
   for (const char* prefix : {"poromeki: ", "--idle: "}) {
     if (reason.rfind(prefix, 0) == 0) {
       reason.erase(0, std::strlen(prefix));
