@@ -103,6 +103,12 @@ echo "ok: --check answers 0 beside the running watcher, 1 and the reason without
 e2e_as_user "$E2E_POROMEKI" --idle-stop || e2e_fail "--idle-stop failed"
 e2e_wait_for 20 e2e_gone "$WATCHER_PID" || e2e_fail "--idle-stop did not end the watcher"
 e2e_as_user "$E2E_POROMEKI" --idle-stop || e2e_fail "--idle-stop without a watcher failed"
+# With no watcher, a check does not take the session's inhibitors for its moment on the bus.
+e2e_as_user "$E2E_POROMEKI" --idle 2 --check --verbose >"$E2E_TMP/check.log" 2>&1 ||
+  e2e_fail "--check --verbose: $(cat "$E2E_TMP/check.log")"
+grep -q "idle source: X11 MIT-SCREEN-SAVER" "$E2E_TMP/check.log" &&
+  ! grep -q "offering" "$E2E_TMP/check.log" ||
+  e2e_fail "--check offered the inhibitors: $(cat "$E2E_TMP/check.log")"
 echo "ok: a new watcher replaces the running one (and its inhibitors); --idle-stop ends it, and succeeds with none"
 
 # refuses NAME TEXT: --idle exits non-zero saying TEXT.

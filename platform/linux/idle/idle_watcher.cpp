@@ -278,7 +278,7 @@ bool IdleWatcher::OpenSource(SessionBus& bus) {
                    Format(Tr("no idle source in this session: %s"), why.c_str()).c_str());
       return false;
     }
-    if (bus.connected()) {
+    if (bus.connected() && !command_.check) {  // (a check, ending at once, offers nothing)
       // Programs inhibit X11 screen savers through org.freedesktop.ScreenSaver.
       screenSaver_ =
           std::make_unique<ScreenSaverInhibitors>(bus.bus(), [this] { recheck_ = true; });
@@ -290,7 +290,7 @@ bool IdleWatcher::OpenSource(SessionBus& bus) {
       }
     }
   }
-  if (bus.connected())
+  if (bus.connected() && !command_.check)
     gnome_ = std::make_unique<GnomeSessionInhibitors>(bus.bus(), [this] { recheck_ = true; });
   Verbose(verbose_, "idle source: %s, %d s", source_->Name(), command_.seconds);
   return true;
