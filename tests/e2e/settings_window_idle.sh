@@ -5,7 +5,8 @@
 # saver's --idle SECONDS and starts the watcher; where the check refuses, the window shows its
 # reason and writes nothing; a saver path with a line break is refused with a message. The window
 # shows the entry's minutes when it opens again; off removes the entry and ends the watcher, the
-# window drawing itself meanwhile however long that takes; Cancel does nothing; the settings
+# window drawing itself meanwhile however long that takes; the unit after the minutes reads
+# "minute" for 1 and "minutes" otherwise; Cancel does nothing; the settings
 # file's bytes stay as they are. The button is there only where XScreenSaver is installed, runs
 # the saver's --add-to-xscreensaver and shows how it went. Last, the real saver beside a running
 # XScreenSaver daemon: OK shows the daemon as the reason and writes no entry.
@@ -243,6 +244,36 @@ sw_keys shift+Tab Return
 sw_finish
 expect_runs "--idle 120 --check" "--idle 120"
 expect_entry 120
+
+echo "case: the unit after the minutes takes the number's plural form (1 minute, 2 minutes)"
+# unit_shot OUT: what the row shows right of the minutes field (the one white box of the row
+# below the frame, there being no XScreenSaver button), as a picture.
+unit_shot() {
+  local shot=$E2E_TMP/unit-shot.png box
+  import -window root "$shot"
+  eval "$(xdotool getwindowgeometry --shell "$SW_WIN")"
+  local top=$((Y + HEIGHT * 4 / 5))
+  convert "$shot" -crop "${WIDTH}x$((HEIGHT / 5))+${X}+${top}" +repage "$E2E_TMP/row.png"
+  box=$(convert "$E2E_TMP/row.png" -fill black +opaque white -format '%@' info:)
+  [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || e2e_fail "no minutes field seen"
+  local right=$((BASH_REMATCH[3] + BASH_REMATCH[1] + 8))
+  convert "$E2E_TMP/row.png" -crop "$((WIDTH - right))x$((HEIGHT / 5))+${right}+0" +repage "$1"
+}
+differs() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" != 0 ]; }
+sw_open "$file"
+sw_keys shift+Tab ctrl+a
+for minutes in 1 2 3; do
+  sw_type "$minutes"
+  sleep 0.5
+  unit_shot "$E2E_TMP/unit-$minutes.png"
+  sw_keys ctrl+a
+done
+sw_keys Escape
+sw_finish
+differs "$E2E_TMP/unit-1.png" "$E2E_TMP/unit-2.png" || e2e_fail "the unit reads the same for 1 and 2"
+! differs "$E2E_TMP/unit-2.png" "$E2E_TMP/unit-3.png" || e2e_fail "the unit differs for 2 and 3"
+expect_runs
+SW_COMMAND=(env "PATH=$E2E_TMP/path" "$stub/bin/poromeki-settings")
 
 echo "case: the real saver beside the settings program is the one the entry runs"
 # (Its watcher, where the saver has one, lives in a runtime directory of this test's own, and is
