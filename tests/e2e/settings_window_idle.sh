@@ -260,16 +260,15 @@ unit_shot() {
   convert "$E2E_TMP/row.png" -crop "$((WIDTH - right))x$((HEIGHT / 5))+${right}+0" +repage "$1"
 }
 differs() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" != 0 ]; }
-sw_open "$file"
-sw_keys shift+Tab ctrl+a
+# Each number from an entry, in a window drawn afresh (so the picture is the one for it).
 for minutes in 1 2 3; do
-  sw_type "$minutes"
-  sleep 0.5
+  printf '[Desktop Entry]\nType=Application\nName=mine\nExec=%s --idle %d\n' "$saver" \
+    $((minutes * 60)) >"$entry"
+  sw_open "$file"
   unit_shot "$E2E_TMP/unit-$minutes.png"
-  sw_keys ctrl+a
+  sw_keys Escape
+  sw_finish
 done
-sw_keys Escape
-sw_finish
 differs "$E2E_TMP/unit-1.png" "$E2E_TMP/unit-2.png" || e2e_fail "the unit reads the same for 1 and 2"
 ! differs "$E2E_TMP/unit-2.png" "$E2E_TMP/unit-3.png" || e2e_fail "the unit differs for 2 and 3"
 expect_runs
