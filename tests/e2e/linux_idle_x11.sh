@@ -119,8 +119,13 @@ refuses() {
   grep -F "$2" "$E2E_TMP/$1.log" | grep -qF "already manages" ||
     e2e_fail "$1: $(cat "$E2E_TMP/$1.log")"
   echo "ok: beside $2 --idle refuses: $(cat "$E2E_TMP/$1.log")"
-  # --check says the same, and starts nothing.
-  check_answers 1 "$(cat "$E2E_TMP/$1.log")"
+  # --check says the same in one line of its own, and starts nothing.
+  status=0
+  e2e_as_user "$E2E_POROMEKI" --idle 2 --check --no-music >"$E2E_TMP/$1-check.log" 2>&1 ||
+    status=$?
+  [ "$status" -eq 1 ] && [ "$(wc -l <"$E2E_TMP/$1-check.log")" -eq 1 ] &&
+    grep -F "poromeki: --idle: $2" "$E2E_TMP/$1-check.log" | grep -qF "already manages" ||
+    e2e_fail "$1: --check (status $status): $(cat "$E2E_TMP/$1-check.log")"
   flock -n "$XDG_RUNTIME_DIR/poromeki/idle.pid" true || e2e_fail "a watcher runs beside $2"
 }
 for name in org.mate.ScreenSaver org.xfce.ScreenSaver; do
