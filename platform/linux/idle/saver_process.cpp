@@ -61,9 +61,12 @@ int SaverProcess::Start() {
   // The pidfd is close-on-exec.
   pidfd_ = pidfd_open(pid, 0);
   if (pidfd_ < 0) {
-    Say(stderr, "--idle: pidfd_open: %s", std::strerror(errno));
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    const int error = errno;
+    Say(stderr, "--idle: pidfd_open: %s", std::strerror(error));
+    if (error != ESRCH) {  // the child runs, unreaped: its pid is still its own
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
     return -1;
   }
   return static_cast<int>(pid);
