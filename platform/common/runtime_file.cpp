@@ -92,9 +92,12 @@ int OpenPrivateDirectory(const std::string& dir, bool create, std::string* error
       errno = ENOENT;
       return -1;
     }
-    if (lstat(dir.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+    const bool there = lstat(dir.c_str(), &info) == 0;
+    if (there && !S_ISDIR(info.st_mode))
       *error =
           Format(Tr("%s is not a directory (a link or a file is there): refused"), dir.c_str());
+    else if (there && info.st_uid != geteuid())
+      *error = Format(Tr("%s belongs to another user: refused"), dir.c_str());
     else
       *error = dir + ": " + std::strerror(why);
     errno = why;
