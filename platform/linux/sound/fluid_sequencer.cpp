@@ -99,8 +99,8 @@ constexpr int kQuietFrames = 1024;
 constexpr int kFirstReopenPauseMs = 250;
 constexpr int kLongestReopenPauseMs = 4000;
 
-// A file in `dir` that has no name: nothing is left behind when the process ends, however it
-// ends. -1 when none can be made there.
+// A file in `dir` (a private directory, made when missing) that has no name: nothing is left
+// behind when the process ends, however it ends. -1 when none can be made there.
 int OpenUnnamedFile(const std::string& dir) {
   std::string error;
   const int dirFd =
