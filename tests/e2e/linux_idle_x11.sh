@@ -141,6 +141,20 @@ if [ "$(id -u)" -eq 0 ]; then
   chown "$E2E_USER:" "$run_dir"
 fi
 [ ! -e "$run_dir/idle.pid" ] || e2e_fail "a refused watcher made its pid file"
+# A pid file whose lock another program holds names that program: --idle-stop signals it not.
+e2e_spawn_logged_as_user "$E2E_TMP/holder.log" /usr/bin/python3 -c '
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o600)
+fcntl.flock(fd, fcntl.LOCK_EX)
+os.write(fd, b"%d\n" % os.getpid())
+print("locked", flush=True)
+time.sleep(600)' "$run_dir/idle.pid"
+holder=$E2E_SPAWNED
+e2e_wait_for 20 grep -q locked "$E2E_TMP/holder.log" || e2e_fail "no lock: $(cat "$E2E_TMP/holder.log")"
+refuses_runtime foreign-pid "the running watcher (pid $holder) did not end" --idle-stop
+e2e_gone "$holder" && e2e_fail "--idle-stop signalled the program its pid file named"
+e2e_end "$holder"
+rm "$run_dir/idle.pid"
 
 # refuses NAME TEXT: --idle exits non-zero saying TEXT.
 refuses() {

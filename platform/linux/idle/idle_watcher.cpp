@@ -10,7 +10,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/pidfd.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "idle_policy.h"
 #include "idle_source.h"
@@ -64,6 +67,29 @@ bool WaitForLock(int fd) {
   }
 }
 
+// Sends SIGTERM to the watcher that `pid` names, through a pidfd, and only when that process is
+// this user's and runs this program: the pid file of a watcher that was killed may name another
+// program by now. False when it is not a watcher of this user's.
+bool SignalWatcher(pid_t pid) {
+  const int pidfd = pidfd_open(pid, 0);
+  if (pidfd < 0)
+    return false;
+  int error = 0;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  const std::optional<std::string> theirs = ReadWholeFile(proc + "/comm", &error);
+  const std::optional<std::string> ours = ReadWholeFile("/proc/self/comm", &error);
+  struct stat info {};
+  bool same = theirs && ours && *theirs == *ours && stat(proc.c_str(), &info) == 0 &&
+              info.st_uid == getuid();
+  // Still running after the look: what was read was the pidfd's own process.
+  pollfd ended = {pidfd, POLLIN, 0};
+  same = same && poll(&ended, 1, 0) == 0;
+  if (same)
+    pidfd_send_signal(pidfd, SIGTERM, nullptr, 0);
+  close(pidfd);
+  return same;
+}
+
 // The lock is held by another watcher: ends it (it ends its saver) and takes the lock.
 bool EndRunningWatcher(int fd, const VerboseLog& log, std::string* error) {
   pid_t pid = 0;
@@ -80,7 +106,8 @@ bool EndRunningWatcher(int fd, const VerboseLog& log, std::string* error) {
   }
   if (pid > 0) {
     log("ending the running watcher (pid %d)", static_cast<int>(pid));
-    kill(pid, SIGTERM);
+    if (!SignalWatcher(pid))
+      log("pid %d is not a watcher of this user's: not signalled", static_cast<int>(pid));
   }
   if (!WaitForLock(fd)) {
     *error = pid > 0 ? Format(Tr("the running watcher (pid %d) did not end"), static_cast<int>(pid))
@@ -393,9 +420,11 @@ int WatchCommand(const IdleCommand& command) {
     IdleWatcher watcher(command);
     status = watcher.Run(bus, signalFd);
   }
-  // Off the bus (and rid of its names) before the lock lets a new watcher in.
+  // Off the bus (and rid of its names) before the lock lets a new watcher in, and the pid gone
+  // from the file: it names no process that may get this pid later.
   bus.Close();
   close(signalFd);
+  (void)!ftruncate(lock, 0);
   close(lock);
   return status;
 }
