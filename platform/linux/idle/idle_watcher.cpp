@@ -80,7 +80,7 @@ bool SignalWatcher(pid_t pid) {
   const std::optional<std::string> ours = ReadWholeFile("/proc/self/comm", &error);
   struct stat info {};
   bool same = theirs && ours && *theirs == *ours && stat(proc.c_str(), &info) == 0 &&
-              info.st_uid == getuid();
+              info.st_uid == geteuid();
   // Still running after the look: what was read was the pidfd's own process.
   pollfd ended = {pidfd, POLLIN, 0};
   same = same && poll(&ended, 1, 0) == 0;
