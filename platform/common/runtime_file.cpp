@@ -76,13 +76,12 @@ std::string RuntimeDir() {
 
 int OpenPrivateDirectory(const std::string& dir, bool create, std::string* error) {
   error->clear();
-  if (create) {
-    const int made = MakeDirectories(dir, 0700);
-    if (made != 0 && made != ENOTDIR) {
-      *error = dir + ": " + std::strerror(made);
-      errno = made;
-      return -1;
-    }
+  // Only the directory itself: its parent ($XDG_RUNTIME_DIR) is the session's to make.
+  if (create && mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    const int why = errno;
+    *error = dir + ": " + std::strerror(why);
+    errno = why;
+    return -1;
   }
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {

@@ -26,10 +26,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path, int* error);
 std::string RuntimeDirFor(const char* xdgRuntimeDir);
 std::string RuntimeDir();
 
-// Opens a private directory (O_DIRECTORY), making it and its missing parents (mode 0700) when
-// `create`: it must be a directory, not a link to one, that this user owns and that grants
-// others nothing (no group or other mode bits). -1 with `error` otherwise, in the user's language;
-// with `create` false a missing directory gives -1, errno ENOENT and an empty `error`.
+// Opens a private directory (O_DIRECTORY), making it (mode 0700, not its parents) when `create`: it
+// must be a directory, not a link to one, that this user owns and that grants others nothing (no
+// group or other mode bits). -1 with `error` otherwise, in the user's language; with `create` false
+// a missing directory gives -1, errno ENOENT and an empty `error`.
 int OpenPrivateDirectory(const std::string& dir, bool create, std::string* error);
 
 // Opens the file at `path` in its private directory (OpenPrivateDirectory, made when O_CREAT is

@@ -38,18 +38,23 @@ class RuntimeFileTest : public ::testing::Test {
   fs::path root_;
 };
 
-TEST_F(RuntimeFileTest, MakesThePrivateDirectoryAndItsParentsAt0700) {
+// The program's directory is made, the session's runtime directory above it is not.
+TEST_F(RuntimeFileTest, MakesThePrivateDirectoryAt0700ButNotItsParent) {
   const mode_t mask = umask(0);
   std::string error;
-  const std::string dir = (root_ / "run" / "poromeki").string();
+  const std::string dir = (root_ / "poromeki").string();
   const int fd = OpenPrivateFile(dir + "/idle.pid", O_RDWR | O_CREAT, &error);
+  const int missing = OpenPrivateFile((root_ / "gone" / "poromeki" / "idle.pid").string(),
+                                      O_RDWR | O_CREAT, &error);
   umask(mask);
   ASSERT_GE(fd, 0) << error;
   close(fd);
   EXPECT_EQ(fs::status(dir).permissions(), fs::perms::owner_all);
-  EXPECT_EQ(fs::status(root_ / "run").permissions(), fs::perms::owner_all);
   EXPECT_EQ(fs::status(dir + "/idle.pid").permissions(),
             fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(missing, -1);
+  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(root_ / "gone"));
 }
 
 TEST_F(RuntimeFileTest, ALinkPlantedAtTheFileLeavesItsTargetUnchanged) {

@@ -102,9 +102,10 @@ constexpr int kLongestReopenPauseMs = 4000;
 // A file in `dir` (a private directory, made when missing) that has no name: nothing is left
 // behind when the process ends, however it ends. -1 when none can be made there.
 int OpenUnnamedFile(const std::string& dir) {
+  if (dir.empty() || dir.front() != '/' || MakeDirectories(dir, 0700) != 0)
+    return -1;
   std::string error;
-  const int dirFd =
-      dir.empty() || dir.front() != '/' ? -1 : OpenPrivateDirectory(dir, true, &error);
+  const int dirFd = OpenPrivateDirectory(dir, false, &error);
   if (dirFd < 0)
     return -1;
   int fd = openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
