@@ -402,7 +402,7 @@ int AddToXScreenSaver() {
     }
     exists = true;
   } else if (errno != ENOENT) {
-    std::fprintf(stderr, "poromeki: %s: %s\n", path.c_str(), std::strerror(errno));
+    Say(stderr, "%s: %s", path.c_str(), std::strerror(errno));
     return 1;
   }
   int error = 0;
