@@ -15,7 +15,8 @@ clang++ -std=c++20 -g -O1 -Wall -Wextra -fsanitize=fuzzer,address,undefined \
   -fno-sanitize-recover=undefined -I"$root/src" -I"$root/platform/common" \
   "$root/fuzz/settings_reader_fuzzer.cpp" "$root/src/settings/ini_document.cpp" \
   "$root/platform/common/settings_store.cpp" "$root/platform/common/text_encoding.cpp" \
-  "$root/platform/common/file_replace.cpp" \
+  "$root/platform/common/file_replace.cpp" "$root/platform/common/runtime_file.cpp" \
+  "$root/platform/common/program_log.cpp" "$root/platform/common/translation.cpp" \
   "$work/load_save.o" -o "$work/settings_reader_fuzzer"
 
 mkdir "$work/corpus" "$work/files"

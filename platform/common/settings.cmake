@@ -3,4 +3,5 @@
 add_library(poromeki_settings_linux STATIC ${CMAKE_CURRENT_LIST_DIR}/settings_store.cpp
             ${CMAKE_CURRENT_LIST_DIR}/file_replace.cpp)
 target_include_directories(poromeki_settings_linux PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(poromeki_settings_linux PUBLIC poromeki_core PRIVATE poromeki_text_linux)
+target_link_libraries(poromeki_settings_linux PUBLIC poromeki_core PRIVATE poromeki_text_linux
+                      poromeki_runtime_file poromeki_program_log poromeki_translation)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <string_view>
 #include <optional>
@@ -16,7 +17,10 @@
 #include <utility>
 
 #include "file_replace.h"
+#include "program_log.h"
+#include "runtime_file.h"
 #include "text_encoding.h"
+#include "translation.h"
 
 namespace poromeki {
 
@@ -35,16 +39,6 @@ constexpr ByteOrderMark kByteOrderMarks[] = {
 
 std::string Utf8(const char8_t* text) {
   return reinterpret_cast<const char*>(text);
-}
-
-void MakeDirectories(const std::string& directory) {
-  for (size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
-    const std::string part = directory.substr(0, slash);
-    mkdir(part.c_str(), 0700);  // an existing directory is fine
-    if (slash == std::string::npos) {
-      break;
-    }
-  }
 }
 
 std::string Directory(const std::string& path) {
@@ -139,24 +133,24 @@ std::optional<std::string> SettingsFile::Read() {
   byteOrderMark_ = false;
   found_ = false;
   encodedLines_.clear();
+  readError_ = 0;
   const int fd = OpenRegular(path_, O_RDONLY);
   if (fd < 0) {
     return std::nullopt;
   }
   found_ = true;
   std::string bytes;
-  char chunk[65536];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      break;
-    }
-    bytes.append(chunk, static_cast<size_t>(n));
-  }
+  readError_ = ReadWhole(fd, &bytes);
   close(fd);
+  if (readError_ != 0) {
+    // Taken as the file's end, the lines after the failed read would be lost at the next save.
+    if (!readErrorSaid_) {
+      readErrorSaid_ = true;
+      Say(stderr, Tr("cannot read %s: %s; it is left as it is"), path_.c_str(),
+          std::strerror(readError_));
+    }
+    return std::nullopt;
+  }
   for (const ByteOrderMark& mark : kByteOrderMarks) {
     if (std::string_view(bytes).substr(0, mark.bytes.size()) == mark.bytes) {
       encoding_ = mark.encoding;
@@ -253,6 +247,10 @@ std::string SettingsFile::Encode(const IniDocument& document) const {
 }
 
 void SettingsFile::Replace(const IniDocument& document) {
+  if (readError_ != 0) {
+    Say(stderr, Tr("%s was not saved: it could not be read"), path_.c_str());
+    return;
+  }
   // Through symbolic links (a dangling one too) the file they lead to is written, and the links
   // stay as they are.
   std::string target = path_;
@@ -289,7 +287,7 @@ void SettingsFile::Replace(const IniDocument& document) {
   }
   const std::string directory = Directory(target);
   if (!throughLink) {
-    MakeDirectories(directory);
+    MakeDirectories(directory, 0700);  // a failure fails the replacement below
   }
 
   // A new file gets the mode the umask leaves of 0666; a replacement keeps the old file's mode

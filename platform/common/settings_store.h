@@ -34,7 +34,9 @@ int OpenRegular(const std::string& path, int access);
 // file. Replacing writes the file a chain of symbolic links leads to (a dangling one too): a
 // temporary file beside it, flushed to disk and renamed over it; the directory of the path itself
 // is made when missing. An existing file that is not a regular file, or cannot be read or written,
-// is left alone and the save fails silently, as the platform's profile functions do. A new file's
+// is left alone and the save fails silently, as the platform's profile functions do. A read that
+// fails part way (EIO) counts as no file for the settings but leaves the file alone at the next
+// save, and both say so on stderr. A new file's
 // mode is 0666 less the umask; a replaced file keeps its mode.
 class SettingsFile : public ProfileFile {
  public:
@@ -57,6 +59,8 @@ class SettingsFile : public ProfileFile {
   const char* encoding_ = nullptr;
   bool byteOrderMark_ = false;
   bool found_ = false;
+  int readError_ = 0;  // the errno of the last read that failed: the file is not replaced
+  bool readErrorSaid_ = false;
   std::vector<std::string> encodedLines_;
 };
 

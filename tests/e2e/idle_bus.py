@@ -6,6 +6,11 @@ Commands come one a line on standard input; each answers "done" (or its result) 
   idle_bus.py own NAME                 owns NAME on the session bus until stdin ends
   idle_bus.py screensaver-inhibit APP  holds an org.freedesktop.ScreenSaver inhibitor until
                                        stdin ends ("release" calls UnInhibit)
+  idle_bus.py screensaver-client       another client of org.freedesktop.ScreenSaver:
+                                       "try-uninhibit COOKIE" calls UnInhibit and says
+                                       "uninhibit accepted" or "uninhibit refused: ERROR";
+                                       "inhibit-many N" calls Inhibit N times and says
+                                       "inhibit-many: K taken" and the first refusal
   idle_bus.py session-manager          a stand-in for GNOME's session manager (gnome-session
                                        cannot run headless): IsInhibited(u) answers what the
                                        commands "inhibit" and "release" set; "release" also
@@ -96,6 +101,31 @@ def main():
         answer("inhibited %d" % cookie)
         handlers["release"] = lambda _: call(bus, iface, path, iface, "UnInhibit",
                                              GLib.Variant("(u)", (cookie,)))
+    elif role == "screensaver-client":
+        path, iface = "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver"
+
+        def try_uninhibit(words):
+            try:
+                call(bus, iface, path, iface, "UnInhibit", GLib.Variant("(u)", (int(words[1]),)))
+                answer("uninhibit accepted")
+            except GLib.Error as error:
+                answer("uninhibit refused: %s" % error.message)
+
+        def inhibit_many(words):
+            taken, refusal = 0, ""
+            for _ in range(int(words[1])):
+                try:
+                    call(bus, iface, path, iface, "Inhibit",
+                         GLib.Variant("(ss)", ("many", "a loop")), GLib.VariantType("(u)"))
+                    taken += 1
+                except GLib.Error as error:
+                    refusal = error.message
+                    break
+            answer("inhibit-many: %d taken%s" % (taken, ", then: " + refusal if refusal else ""))
+
+        handlers["try-uninhibit"] = try_uninhibit
+        handlers["inhibit-many"] = inhibit_many
+        answer("ready")
     elif role == "session-manager":
         state = {"inhibited": False}
         info = Gio.DBusNodeInfo.new_for_xml(STANDIN_XML).interfaces[0]

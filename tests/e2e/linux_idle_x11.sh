@@ -3,7 +3,9 @@
 # after the idle time the clock is on the screen; the pointer or a key (xdotool) brings the
 # desktop back; more idle time shows it again. An org.freedesktop.ScreenSaver inhibitor, which
 # the watcher offers on the session bus, keeps it away until the program that took it leaves.
-# SIGTERM ends the watcher and its saver; so does killing the watcher. --idle-stop ends the
+# SIGTERM ends the watcher and its saver; so does killing the watcher; a watcher started with
+# SIGCHLD ignored still sees its saver end. Only the client that took an inhibitor ends it. A
+# link at the pid file, a runtime directory open to others or of another user is refused. --idle-stop ends the
 # running watcher, a new one replaces it. Where MATE's or Xfce's screen saver owns its name on
 # the bus, or the XScreenSaver daemon runs, --idle refuses, in the user's language. --idle
 # SECONDS --check answers at once, starting nothing: 0 where the watcher can run (also beside a
@@ -53,6 +55,18 @@ expect_clock "after more idle time"
 # An inhibitor taken while the saver shows; a key ends the saver, and the idle time passes.
 e2e_bus_helper player screensaver-inhibit test-player
 e2e_bus_wait player inhibited
+# Another client can neither end it with its cookie nor fill the watcher's table.
+cookie=$(grep -o '^inhibited [0-9]*' "$E2E_TMP/player.log" | grep -o '[0-9]*$')
+e2e_bus_helper stranger screensaver-client
+e2e_bus_wait stranger ready
+e2e_bus_command stranger try-uninhibit "$cookie"
+grep -q "^uninhibit refused" "$E2E_TMP/stranger.log" ||
+  e2e_fail "another client ended the player's inhibitor: $(cat "$E2E_TMP/stranger.log")"
+e2e_bus_command stranger inhibit-many 40
+grep -q "^inhibit-many: 16 taken, then: .*too many inhibitors" "$E2E_TMP/stranger.log" ||
+  e2e_fail "the inhibitors of one client are not bounded: $(cat "$E2E_TMP/stranger.log")"
+e2e_end "$BUS_PID_stranger"
+echo "ok: only the client that took an inhibitor ends it; a client holds at most 16"
 input_until_ended xdotool key a
 echo "ok: a key brings the desktop back"
 e2e_wait_log_lines x11 "idle, but inhibited (org.freedesktop.ScreenSaver, by test-player)" 1
@@ -63,6 +77,19 @@ e2e_end "$BUS_PID_player"
 e2e_wait_shows x11 3
 expect_clock "once the inhibiting program has gone"
 e2e_watcher_ends x11
+
+# Started by a launcher that ignores SIGCHLD (which lasts through exec): the watcher still sees
+# its saver close on input, and shows it again after the next idle time.
+e2e_spawn_logged_as_user "$E2E_TMP/ignored.log" /usr/bin/python3 -c \
+  'import os, signal, sys; signal.signal(signal.SIGCHLD, signal.SIG_IGN); os.execv(sys.argv[1], sys.argv[1:])' \
+  "$E2E_POROMEKI" --verbose --idle 2 --settings "$ini" --no-music
+WATCHER_PID=$E2E_SPAWNED
+e2e_wait_shows ignored 1
+input_until_ended xdotool mousemove_relative -- -200 -150
+e2e_wait_log_lines ignored "the saver ended (status 0)" 1
+e2e_wait_shows ignored 2
+expect_clock "after more idle time, started with SIGCHLD ignored"
+e2e_watcher_ends ignored
 
 # Killed outright, the watcher leaves no saver behind.
 e2e_start_watcher killed --idle 2 --settings "$ini" --no-music
@@ -110,6 +137,50 @@ grep -q "idle source: X11 MIT-SCREEN-SAVER" "$E2E_TMP/check.log" &&
   ! grep -q "offering" "$E2E_TMP/check.log" ||
   e2e_fail "--check offered the inhibitors: $(cat "$E2E_TMP/check.log")"
 echo "ok: a new watcher replaces the running one (and its inhibitors); --idle-stop ends it, and succeeds with none"
+
+# refuses_runtime NAME TEXT CMD...: CMD (--idle or --idle-stop) exits non-zero saying TEXT.
+refuses_runtime() {
+  local name=$1 text=$2 status=0
+  shift 2
+  e2e_as_user "$E2E_POROMEKI" "$@" >"$E2E_TMP/$name.log" 2>&1 || status=$?
+  [ "$status" -ne 0 ] && grep -qF -- "$text" "$E2E_TMP/$name.log" ||
+    e2e_fail "$name: $* (status $status): $(cat "$E2E_TMP/$name.log")"
+  echo "ok: $name: $(cat "$E2E_TMP/$name.log")"
+}
+# A link planted at the pid file is never followed: its target stays as it was.
+run_dir="$XDG_RUNTIME_DIR/poromeki"
+printf 'keep me\n' >"$E2E_TMP/precious"
+chmod 0666 "$E2E_TMP/precious"
+rm -f "$run_dir/idle.pid"
+ln -s "$E2E_TMP/precious" "$run_dir/idle.pid"
+refuses_runtime linked-pid "$run_dir/idle.pid is a symbolic link: refused" --idle 2 --no-music
+refuses_runtime linked-pid-stop "$run_dir/idle.pid is a symbolic link: refused" --idle-stop
+[ "$(cat "$E2E_TMP/precious")" = "keep me" ] || e2e_fail "the link's target was changed"
+rm "$run_dir/idle.pid"
+# A runtime directory open to others, or another user's, is refused.
+chmod 0777 "$run_dir"
+refuses_runtime open-dir "$run_dir is open to other users (mode 0777): refused" --idle 2 --no-music
+chmod 0700 "$run_dir"
+if [ "$(id -u)" -eq 0 ]; then
+  chown root: "$run_dir"
+  refuses_runtime foreign-dir "$run_dir belongs to another user: refused" --idle 2 --no-music
+  chown "$E2E_USER:" "$run_dir"
+fi
+[ ! -e "$run_dir/idle.pid" ] || e2e_fail "a refused watcher made its pid file"
+# A pid file whose lock another program holds names that program: --idle-stop signals it not.
+e2e_spawn_logged_as_user "$E2E_TMP/holder.log" /usr/bin/python3 -c '
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o600)
+fcntl.flock(fd, fcntl.LOCK_EX)
+os.write(fd, b"%d\n" % os.getpid())
+print("locked", flush=True)
+time.sleep(600)' "$run_dir/idle.pid"
+holder=$E2E_SPAWNED
+e2e_wait_for 20 grep -q locked "$E2E_TMP/holder.log" || e2e_fail "no lock: $(cat "$E2E_TMP/holder.log")"
+refuses_runtime foreign-pid "the running watcher (pid $holder) did not end" --idle-stop
+e2e_gone "$holder" && e2e_fail "--idle-stop signalled the program its pid file named"
+e2e_end "$holder"
+rm "$run_dir/idle.pid"
 
 # refuses NAME TEXT: --idle exits non-zero saying TEXT.
 refuses() {

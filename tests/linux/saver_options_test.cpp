@@ -285,5 +285,30 @@ TEST(SaverOptions, ChoosesTheWindowSystem) {
   EXPECT_FALSE(ParseSaverOptions({}, nullptr).options.noLayerShell);
 }
 
+// The one option normaliser of the saver and the watcher: one dash or two, a value after "=".
+TEST(NormalizeOption, OneDashOrTwoAndAValueAfterTheEqualsSign) {
+  struct Case {
+    const char* arg;
+    const char* name;
+    std::optional<std::string> value;
+  } const cases[] = {
+      {"--idle", "-idle", std::nullopt},
+      {"-idle", "-idle", std::nullopt},
+      {"--idle=5", "-idle", "5"},
+      {"-idle=", "-idle", ""},
+      {"--settings=a=b", "-settings", "a=b"},
+      {"---x", "--x", std::nullopt},
+      {"idle=5", "idle=5", std::nullopt},
+      {"=5", "=5", std::nullopt},
+      {"", "", std::nullopt},
+      {"--", "-", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const NormalizedOption option = NormalizeOption(c.arg);
+    EXPECT_EQ(option.name, c.name) << c.arg;
+    EXPECT_EQ(option.value, c.value) << c.arg;
+  }
+}
+
 }  // namespace
 }  // namespace poromeki

@@ -7,13 +7,20 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "recording_platform.h"
+#include "sprite_data.h"
+#include "sprite_source.h"
 
 namespace poromeki {
 namespace {
@@ -185,6 +192,36 @@ TEST(SaverRun, ASignalOrAConnectionThatGoesEndsTheLoop) {
   display.Hang();
   EXPECT_EQ(run.Loop(display), 0);
   EXPECT_EQ(run.ticks(), 0);
+}
+
+}  // namespace
+}  // namespace poromeki
+
+namespace poromeki {
+namespace {
+
+// --sprites DIR: a bitmap is read whole from a regular file; a FIFO or a directory in its place
+// fails at once instead of holding the saver up.
+TEST(SpriteSource, ReadsARegularFileAndRefusesAFifoAtOnce) {
+  char pattern[] = "/tmp/poromeki-sprites.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  DibImage image;
+  ASSERT_TRUE(LoadSpriteImage("IDB_BITMAP_PIMO_L1", std::nullopt, &image));
+  const std::span<const uint8_t> bitmap = SpriteBitmap("IDB_BITMAP_PIMO_L1");
+  FILE* out = std::fopen((dir + "/IDB_BITMAP_PIMO_L1.bmp").c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(bitmap.data(), 1, bitmap.size(), out);
+  std::fclose(out);
+  DibImage read;
+  EXPECT_TRUE(LoadSpriteImage("IDB_BITMAP_PIMO_L1", dir, &read));
+  EXPECT_EQ(read.width, image.width);
+  ASSERT_EQ(mkfifo((dir + "/IDB_BITMAP_PIMO_L2.bmp").c_str(), 0600), 0);
+  EXPECT_FALSE(LoadSpriteImage("IDB_BITMAP_PIMO_L2", dir, &read));
+  mkdir((dir + "/IDB_BITMAP_PIMO_L3.bmp").c_str(), 0700);
+  EXPECT_FALSE(LoadSpriteImage("IDB_BITMAP_PIMO_L3", dir, &read));
+  EXPECT_FALSE(LoadSpriteImage("IDB_BITMAP_PIMO_L4", dir, &read));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

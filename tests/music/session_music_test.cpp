@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace poromeki {
@@ -54,6 +55,29 @@ TEST_F(SessionMusicTest, ALockThatCannotBeMadeLetsTheMusicPlay) {
     EXPECT_TRUE(a.TryTake()) << path;
     EXPECT_TRUE(b.TryTake()) << path;
   }
+}
+
+// A link planted at the lock's name, or a directory open to others, is never used: the target
+// stays as it was, the music plays, and the lock says why.
+TEST_F(SessionMusicTest, ALinkAtTheLockOrADirectoryOpenToOthersIsNotUsed) {
+  const std::string path = MusicLockPathFor(root_.c_str());
+  fs::create_directory(root_ / "poromeki");
+  fs::permissions(root_ / "poromeki", fs::perms::owner_all);
+  std::ofstream(root_ / "precious") << "keep me";
+  fs::create_symlink(root_ / "precious", path);
+  {
+    SessionMusicLock lock(path);
+    EXPECT_TRUE(lock.TryTake());
+    EXPECT_NE(lock.error().find("symbolic link"), std::string::npos) << lock.error();
+  }
+  std::ifstream in(root_ / "precious");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+  fs::remove(path);
+  fs::permissions(root_ / "poromeki", fs::perms::all);
+  SessionMusicLock open(path);
+  EXPECT_TRUE(open.TryTake());
+  EXPECT_NE(open.error().find("open to other users"), std::string::npos) << open.error();
+  EXPECT_FALSE(fs::exists(path));
 }
 
 TEST(SessionMusicPaths, FollowTheXdgDirectories) {

@@ -136,6 +136,35 @@ TEST_F(LinuxSettingsFile, AFileThatCannotBeWrittenLosesNothing) {
   EXPECT_EQ(ReadBytes(root_ / "plain"), "plain");
 }
 
+// A read that fails part way (EIO, a bad disk) is not the file's end: the settings are the
+// defaults, the next save leaves the file alone (taken whole, the bytes read before the failure
+// would replace it and the rest of its lines be lost), and both say so.
+TEST_F(LinuxSettingsFile, AFailedReadLeavesTheFileAloneAndSaysSo) {
+  const fs::path link = root_ / "settings.ini";
+  const fs::path real = root_ / "real.ini";
+  const std::string lines = "[Other]\r\nkept=1\r\n[Settings]\r\nmode=2\r\n";
+  WriteBytes(real, lines);
+  // Reading this process's memory at address 0 fails with EIO.
+  fs::create_symlink("/proc/self/mem", link);
+  SettingsFile file(link.string());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(file.Read(), std::nullopt);
+  EXPECT_EQ(file.Read(), std::nullopt);
+  // The same file, read whole, at the moment of the save.
+  fs::remove(link);
+  fs::create_symlink(real, link);
+  file.Replace(IniDocument::Parse("[Settings]\r\nmode=3\r\n"));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadBytes(real), lines);
+  EXPECT_EQ(said, "poromeki: cannot read " + link.string() +
+                      ": Input/output error; it is left as it is\nporomeki: " + link.string() +
+                      " was not saved: it could not be read\n");
+  // Once it reads again, it is saved again.
+  ASSERT_TRUE(file.Read());
+  file.Replace(IniDocument::Parse("[Settings]\r\nmode=3\r\n"));
+  EXPECT_EQ(ReadBytes(real), "[Settings]\r\nmode=3\r\n");
+}
+
 TEST_F(LinuxSettingsFile, AnInterruptedSaveLeavesTheOldFileOrTheNewOne) {
   const fs::path path = root_ / "settings.ini";
   ClockSettings a = DefaultClockSettings();

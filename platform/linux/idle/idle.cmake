@@ -18,10 +18,12 @@ poromeki_wayland_protocols(poromeki_idle_protocols ${CMAKE_CURRENT_BINARY_DIR}/i
 
 add_library(poromeki_idle STATIC
   ${CMAKE_CURRENT_LIST_DIR}/idle_watcher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/idle_policy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/saver_process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/session_bus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mutter_idle_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wayland_idle_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_idle_source.cpp)
 target_include_directories(poromeki_idle PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(poromeki_idle PUBLIC poromeki_saver_options
-                      PRIVATE poromeki_idle_protocols PkgConfig::POROMEKI_IDLE)
+target_link_libraries(poromeki_idle PUBLIC poromeki_saver_options poromeki_program_log
+                      PRIVATE poromeki_runtime_file poromeki_idle_protocols PkgConfig::POROMEKI_IDLE)

@@ -1,6 +1,7 @@
-// The idle watcher's command line, its one-per-session lock, the screen savers it does not
-// fight, its choice of idle source, and its loop: one poll() over the idle source, the session
-// bus and the signals (the end of the saver it runs among them), with no timer of its own.
+// The idle watcher's plumbing: its command line, its one-per-session lock, the screen savers it
+// does not fight, its choice of idle source, and its loop: one poll() over the idle source, the
+// session bus, the signals and the saver's end, with no timer of its own. What it does on each
+// report is the policy's (idle_policy.h).
 #include "idle_watcher.h"
 
 #include <X11/Xatom.h>
@@ -9,71 +10,46 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
+#include <sys/pidfd.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
+#include <optional>
 
+#include "idle_policy.h"
 #include "idle_source.h"
 #include "monotonic_clock.h"
+#include "program_log.h"
+#include "runtime_file.h"
 #include "saver_options.h"
+#include "saver_process.h"
 #include "session_bus.h"
 #include "translation.h"
 
 namespace poromeki {
 namespace {
 
-// How long an ended watcher or saver may take to go before it is made to.
+// How long an ended watcher may take to go.
 constexpr int kEndWaitMs = 5000;
-
-// "--name" and "-name" are the same option; "--name=value" carries its value.
-std::string OptionName(const std::string& arg, std::string* value, bool* hasValue) {
-  std::string name = arg;
-  if (name.rfind("--", 0) == 0)
-    name.erase(0, 1);
-  *hasValue = false;
-  const auto eq = name.find('=');
-  if (eq != std::string::npos && name[0] == '-') {
-    *value = name.substr(eq + 1);
-    *hasValue = true;
-    name.erase(eq);
-  }
-  return name;
-}
-
-void Verbose(bool on, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Verbose(bool on, const char* format, ...) {
-  if (!on)
-    return;
-  std::va_list ap;
-  va_start(ap, format);
-  std::fputs("poromeki: idle: ", stderr);
-  std::vfprintf(stderr, format, ap);
-  std::fputc('\n', stderr);
-  va_end(ap);
-}
 
 // --- One watcher per session -------------------------------------------------------------------
 
 std::string LockPath(std::string* error) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr || runtime[0] != '/') {
+  const std::string dir = RuntimeDir();
+  if (dir.empty()) {
     *error = Tr("XDG_RUNTIME_DIR is not set: no place for the session's watcher");
     return {};
   }
-  return std::string(runtime) + "/poromeki/idle.pid";
+  return dir + "/idle.pid";
 }
 
 bool Locked(int fd) {
@@ -91,8 +67,31 @@ bool WaitForLock(int fd) {
   }
 }
 
+// Sends SIGTERM to the watcher that `pid` names, through a pidfd, and only when that process is
+// this user's and runs this program: the pid file of a watcher that was killed may name another
+// program by now. False when it is not a watcher of this user's.
+bool SignalWatcher(pid_t pid) {
+  const int pidfd = pidfd_open(pid, 0);
+  if (pidfd < 0)
+    return false;
+  int error = 0;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  const std::optional<std::string> theirs = ReadWholeFile(proc + "/comm", &error);
+  const std::optional<std::string> ours = ReadWholeFile("/proc/self/comm", &error);
+  struct stat info {};
+  bool same = theirs && ours && *theirs == *ours && stat(proc.c_str(), &info) == 0 &&
+              info.st_uid == geteuid();
+  // Still running after the look: what was read was the pidfd's own process.
+  pollfd ended = {pidfd, POLLIN, 0};
+  same = same && poll(&ended, 1, 0) == 0;
+  if (same)
+    pidfd_send_signal(pidfd, SIGTERM, nullptr, 0);
+  close(pidfd);
+  return same;
+}
+
 // The lock is held by another watcher: ends it (it ends its saver) and takes the lock.
-bool EndRunningWatcher(int fd, bool verbose, std::string* error) {
+bool EndRunningWatcher(int fd, const VerboseLog& log, std::string* error) {
   pid_t pid = 0;
   // The holder writes its pid just after taking the lock.
   for (int64_t deadline = NowMs() + 1000; pid <= 0 && NowMs() < deadline;) {
@@ -106,8 +105,9 @@ bool EndRunningWatcher(int fd, bool verbose, std::string* error) {
     usleep(20 * 1000);
   }
   if (pid > 0) {
-    Verbose(verbose, "ending the running watcher (pid %d)", static_cast<int>(pid));
-    kill(pid, SIGTERM);
+    log("ending the running watcher (pid %d)", static_cast<int>(pid));
+    if (!SignalWatcher(pid))
+      log("pid %d is not a watcher of this user's: not signalled", static_cast<int>(pid));
   }
   if (!WaitForLock(fd)) {
     *error = pid > 0 ? Format(Tr("the running watcher (pid %d) did not end"), static_cast<int>(pid))
@@ -117,39 +117,31 @@ bool EndRunningWatcher(int fd, bool verbose, std::string* error) {
   return true;
 }
 
-// Opens the lock file (making its directory); -1 with `error` on failure.
+// Opens the lock file in the private runtime directory (making both), never through a link;
+// -1 with `error` on failure, -1 with an empty `error` when it is missing and not `create`.
 int OpenLock(const std::string& path, bool create, std::string* error) {
-  if (create) {
-    const std::string dir = path.substr(0, path.rfind('/'));
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-      *error = dir + ": " + std::strerror(errno);
-      return -1;
-    }
-  }
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
-  if (fd < 0 && (create || errno != ENOENT))
-    *error = path + ": " + std::strerror(errno);
-  return fd;
+  return OpenPrivateFile(path, O_RDWR | (create ? O_CREAT : 0), error);
 }
 
 int StopCommand(bool verbose) {
+  const VerboseLog log(verbose, "idle: ");
   std::string error;
   const std::string path = LockPath(&error);
   if (path.empty()) {
-    std::fprintf(stderr, "poromeki: --idle-stop: %s\n", error.c_str());
+    Say(stderr, "--idle-stop: %s", error.c_str());
     return 1;
   }
   const int fd = OpenLock(path, false, &error);
   if (fd < 0) {
     if (error.empty())
       return 0;  // no watcher ever ran
-    std::fprintf(stderr, "poromeki: --idle-stop: %s\n", error.c_str());
+    Say(stderr, "--idle-stop: %s", error.c_str());
     return 1;
   }
-  const bool ok = Locked(fd) || EndRunningWatcher(fd, verbose, &error);
+  const bool ok = Locked(fd) || EndRunningWatcher(fd, log, &error);
   close(fd);
   if (!ok)
-    std::fprintf(stderr, "poromeki: --idle-stop: %s\n", error.c_str());
+    Say(stderr, "--idle-stop: %s", error.c_str());
   return ok ? 0 : 1;
 }
 
@@ -214,39 +206,57 @@ const char* RunningScreenSaver(SessionBus& bus) {
 
 // --- The watcher -------------------------------------------------------------------------------
 
-class IdleWatcher final : public IdleListener {
+// Why the watcher cannot run in this session, in the user's language, or empty: no runtime
+// directory, a runtime directory that is not private, another screen saver that manages the
+// session. The checks --idle makes before it takes the lock.
+std::string WatcherRefusal(SessionBus& bus) {
+  std::string error;
+  if (LockPath(&error).empty())
+    return error;
+  const int dir = OpenPrivateDirectory(RuntimeDir(), false, &error);
+  if (dir >= 0)
+    close(dir);
+  else if (!error.empty())
+    return error;
+  if (const char* other = RunningScreenSaver(bus))
+    return Format(Tr("%s already manages this session's screen saver; choose poromeki in its "
+                     "settings instead"),
+                  other);
+  return {};
+}
+
+class IdleWatcher {
  public:
-  IdleWatcher(const IdleCommand& command, bool verbose) : command_(command), verbose_(verbose) {}
+  explicit IdleWatcher(const IdleCommand& command)
+      : command_(command),
+        log_(command.verbose, "idle: "),
+        saver_("/proc/self/exe", SaverArgs(command)),
+        policy_(saver_, log_, command.seconds, [this] { return InhibitedBy(); }) {}
 
   int Run(SessionBus& bus, int signalFd);
   // Whether an idle source opens (saying why not), for --check.
   bool CanRun(SessionBus& bus) { return OpenSource(bus); }
-  void OnIdle() override { events_.push_back(true); }
-  void OnActive() override { events_.push_back(false); }
 
  private:
+  static std::vector<std::string> SaverArgs(const IdleCommand& command) {
+    std::vector<std::string> args = {"poromeki", "-fullscreen"};
+    args.insert(args.end(), command.saverArgs.begin(), command.saverArgs.end());
+    return args;
+  }
   bool OpenSource(SessionBus& bus);
-  void HandleEvents();
-  bool Inhibited();
-  void TryToShow();
-  void Show();
-  void EndSaver(const char* reason);
-  void Reap();
+  std::string InhibitedBy();
+  void ReapSaver();
+  // Reads the signals that arrived; false when one of them ends the watcher.
   bool OnSignals(int signalFd);
-  void Shutdown(int signalFd);
+  void Shutdown();
 
   const IdleCommand& command_;
-  bool verbose_;
+  const VerboseLog log_;
+  SaverProcess saver_;
+  IdlePolicy policy_;
   std::unique_ptr<IdleSource> source_;
   std::unique_ptr<GnomeSessionInhibitors> gnome_;
   std::unique_ptr<ScreenSaverInhibitors> screenSaver_;
-  std::deque<bool> events_;  // true: idle, false: active
-  bool recheck_ = false;     // an inhibitor came or went
-  bool idle_ = false;
-  bool shown_ = false;  // the saver was shown in this idle period
-  bool inhibitedSaid_ = false;
-  pid_t saver_ = 0;
-  int64_t killAt_ = -1;  // when a saver that was asked to end is made to
 };
 
 bool IdleWatcher::OpenSource(SessionBus& bus) {
@@ -254,175 +264,77 @@ bool IdleWatcher::OpenSource(SessionBus& bus) {
   std::string why;
   if (bus.connected()) {
     if (bus.HasOwner("org.gnome.Mutter.IdleMonitor"))
-      source_ = OpenMutterIdleSource(bus.bus(), timeoutMs, *this, &why);
+      source_ = OpenMutterIdleSource(bus.bus(), timeoutMs, policy_, &why);
     else
       why = "no GNOME idle monitor on the session bus";
   } else {
     why = "no session bus";
   }
   if (!source_)
-    Verbose(verbose_, "not GNOME's idle monitor: %s", why.c_str());
+    log_("not GNOME's idle monitor: %s", why.c_str());
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (!source_ && wayland != nullptr && wayland[0] != '\0') {
     // In a Wayland session X11's idle time (Xwayland's) misses the input of Wayland clients.
-    source_ = OpenWaylandIdleSource(timeoutMs, *this, &why);
+    source_ = OpenWaylandIdleSource(timeoutMs, policy_, &why);
     if (!source_) {
-      std::fprintf(stderr, "poromeki: --idle: %s\n", why.c_str());
+      Say(stderr, "--idle: %s", why.c_str());
       return false;
     }
   }
   if (!source_) {
-    source_ = OpenX11IdleSource(timeoutMs, *this, &why);
+    source_ = OpenX11IdleSource(timeoutMs, policy_, &why);
     if (!source_) {
-      std::fprintf(stderr, "poromeki: --idle: %s\n",
-                   Format(Tr("no idle source in this session: %s"), why.c_str()).c_str());
+      Say(stderr, "--idle: %s",
+          Format(Tr("no idle source in this session: %s"), why.c_str()).c_str());
       return false;
     }
     if (bus.connected() && !command_.check) {  // (a check, ending at once, offers nothing)
       // Programs inhibit X11 screen savers through org.freedesktop.ScreenSaver.
-      screenSaver_ =
-          std::make_unique<ScreenSaverInhibitors>(bus.bus(), [this] { recheck_ = true; });
+      screenSaver_ = std::make_unique<ScreenSaverInhibitors>(
+          bus.bus(), [this] { policy_.OnInhibitorsChanged(); });
       if (screenSaver_->Offer(&why)) {
-        Verbose(verbose_, "offering org.freedesktop.ScreenSaver's inhibitors");
+        log_("offering org.freedesktop.ScreenSaver's inhibitors");
       } else {
-        Verbose(verbose_, "%s: its inhibitors are not seen here", why.c_str());
+        log_("%s: its inhibitors are not seen here", why.c_str());
         screenSaver_.reset();
       }
     }
   }
   if (bus.connected() && !command_.check)
-    gnome_ = std::make_unique<GnomeSessionInhibitors>(bus.bus(), [this] { recheck_ = true; });
-  Verbose(verbose_, "idle source: %s, %d s", source_->Name(), command_.seconds);
+    gnome_ = std::make_unique<GnomeSessionInhibitors>(bus.bus(),
+                                                      [this] { policy_.OnInhibitorsChanged(); });
+  policy_.SetSource(source_.get());
+  log_("idle source: %s, %d s", source_->Name(), command_.seconds);
   return true;
 }
 
-bool IdleWatcher::Inhibited() {
-  if (screenSaver_ && screenSaver_->Inhibited()) {
-    if (!inhibitedSaid_)
-      Verbose(verbose_, "idle, but inhibited (org.freedesktop.ScreenSaver, by %s)",
-              screenSaver_->Holder().c_str());
-    return inhibitedSaid_ = true;
-  }
-  if (gnome_ && gnome_->Inhibited()) {
-    if (!inhibitedSaid_)
-      Verbose(verbose_, "idle, but inhibited (org.gnome.SessionManager)");
-    return inhibitedSaid_ = true;
-  }
-  return false;
+std::string IdleWatcher::InhibitedBy() {
+  if (screenSaver_ && screenSaver_->Inhibited())
+    return "org.freedesktop.ScreenSaver, by " + screenSaver_->Holder();
+  if (gnome_ && gnome_->Inhibited())
+    return "org.gnome.SessionManager";
+  return {};
 }
 
-void IdleWatcher::TryToShow() {
-  if (!idle_ || shown_ || saver_ > 0 || Inhibited())
-    return;
-  Show();
+void IdleWatcher::ReapSaver() {
+  if (const std::optional<SaverEnd> end = saver_.Reap())
+    policy_.OnSaverEnded(*end);
 }
 
-void IdleWatcher::Show() {
-  std::vector<std::string> args = {"poromeki", "-fullscreen"};
-  args.insert(args.end(), command_.saverArgs.begin(), command_.saverArgs.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid < 0) {
-    std::perror("poromeki: --idle: fork");
-    return;
-  }
-  if (pid == 0) {
-    // The saver: the watcher's signals unblocked, and its end when the watcher goes.
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent)
-      _exit(0);
-    execv("/proc/self/exe", argv.data());
-    std::perror("poromeki: --idle: /proc/self/exe");
-    _exit(127);
-  }
-  saver_ = pid;
-  shown_ = true;
-  Verbose(verbose_, "idle for %d s: showing the saver (pid %d)", command_.seconds,
-          static_cast<int>(pid));
-}
-
-void IdleWatcher::EndSaver(const char* reason) {
-  if (saver_ <= 0 || killAt_ >= 0)
-    return;
-  Verbose(verbose_, "%s: ending the saver", reason);
-  kill(saver_, SIGTERM);
-  killAt_ = NowMs() + kEndWaitMs;
-}
-
-// What the source and the inhibitors reported while the loop dispatched (handled here, so that
-// no call on the bus is made from within the bus's own dispatch).
-void IdleWatcher::HandleEvents() {
-  if (recheck_) {
-    recheck_ = false;
-    TryToShow();
-  }
-  while (!events_.empty()) {
-    const bool idle = events_.front();
-    events_.pop_front();
-    if (idle) {
-      idle_ = true;
-      TryToShow();
-    } else {
-      Verbose(verbose_, "user active");
-      idle_ = shown_ = inhibitedSaid_ = false;
-      EndSaver("user active");
-    }
-  }
-}
-
-void IdleWatcher::Reap() {
-  int status = 0;
-  if (saver_ <= 0 || waitpid(saver_, &status, WNOHANG) != saver_)
-    return;
-  if (WIFEXITED(status))
-    Verbose(verbose_, "the saver ended (status %d)", WEXITSTATUS(status));
-  else
-    Verbose(verbose_, "the saver ended (signal %d)", WTERMSIG(status));
-  const bool closedOnInput = killAt_ < 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  saver_ = 0;
-  killAt_ = -1;
-  // A saver that closed by itself saw input: the user is active, whatever the source said. A
-  // saver that failed is not started again before the user has come back.
-  if (closedOnInput && idle_) {
-    idle_ = shown_ = inhibitedSaid_ = false;
-    source_->Restart();
-  }
-}
-
-// Reads the signals that arrived; false when one of them ends the watcher.
 bool IdleWatcher::OnSignals(int signalFd) {
   bool end = false;
   signalfd_siginfo info{};
-  while (read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-    if (info.ssi_signo == SIGCHLD)
-      Reap();
-    else
-      end = true;
-  }
-  Reap();
+  while (read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) end = true;
   return !end;
 }
 
-void IdleWatcher::Shutdown(int signalFd) {
-  if (saver_ <= 0)
-    return;
-  kill(saver_, SIGTERM);
-  const int64_t deadline = NowMs() + kEndWaitMs;
-  while (saver_ > 0 && NowMs() < deadline) {
-    pollfd fd = {signalFd, POLLIN, 0};
-    poll(&fd, 1, 50);
-    OnSignals(signalFd);
-  }
-  if (saver_ > 0) {
-    kill(saver_, SIGKILL);
-    waitpid(saver_, nullptr, 0);
-    saver_ = 0;
+void IdleWatcher::Shutdown() {
+  policy_.End(NowMs());
+  while (saver_.Running()) {
+    pollfd fd = {saver_.Fd(), POLLIN, 0};
+    poll(&fd, 1, policy_.TimeoutMs(NowMs()));
+    ReapSaver();
+    policy_.OnTime(NowMs());
   }
 }
 
@@ -431,7 +343,7 @@ int IdleWatcher::Run(SessionBus& bus, int signalFd) {
     return 1;
   bool busUp = bus.connected();
   for (;;) {
-    HandleEvents();
+    policy_.HandleEvents(NowMs());
     int timeout = source_->PrepareToWait();
     const auto shorter = [&timeout](int ms) {
       if (ms >= 0 && (timeout < 0 || ms < timeout))
@@ -439,95 +351,92 @@ int IdleWatcher::Run(SessionBus& bus, int signalFd) {
     };
     if (busUp)
       shorter(bus.TimeoutMs());
-    if (killAt_ >= 0)
-      shorter(static_cast<int>(std::max<int64_t>(0, killAt_ - NowMs())));
-    pollfd fds[3] = {{signalFd, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}};
+    shorter(policy_.TimeoutMs(NowMs()));
+    pollfd fds[4] = {{signalFd, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}, {saver_.Fd(), POLLIN, 0}};
     if (busUp)
       fds[1] = {bus.Fd(), bus.Events(), 0};
     fds[2] = {source_->Fd(), POLLIN, 0};
-    if (poll(fds, 3, timeout) < 0 && errno != EINTR) {
-      std::perror("poromeki: --idle: poll");
-      Shutdown(signalFd);
+    if (poll(fds, 4, timeout) < 0 && errno != EINTR) {
+      Say(stderr, "--idle: poll: %s", std::strerror(errno));
+      Shutdown();
       return 1;
     }
     if (fds[0].revents != 0 && !OnSignals(signalFd)) {
-      Verbose(verbose_, "ending");
-      Shutdown(signalFd);
+      log_("ending");
+      Shutdown();
       return 0;
     }
+    if (fds[3].revents != 0)
+      ReapSaver();
     if (busUp && !bus.Process()) {
       busUp = false;
-      Verbose(verbose_, "the session bus has gone");
+      log_("the session bus has gone");
     }
     if (!source_->Dispatch(fds[2].revents) || (!busUp && source_->Fd() < 0)) {
-      std::fprintf(stderr, "poromeki: --idle: %s\n",
-                   Format(Tr("the idle source (%s) has gone"), source_->Name()).c_str());
-      Shutdown(signalFd);
+      Say(stderr, "--idle: %s",
+          Format(Tr("the idle source (%s) has gone"), source_->Name()).c_str());
+      Shutdown();
       return 1;
     }
-    if (killAt_ >= 0 && NowMs() >= killAt_ && saver_ > 0) {
-      Verbose(verbose_, "the saver did not end: killing it");
-      kill(saver_, SIGKILL);
-      killAt_ = -1;
-    }
+    policy_.OnTime(NowMs());
   }
 }
 
 int WatchCommand(const IdleCommand& command) {
-  const bool verbose = command.verbose;
+  const VerboseLog log(command.verbose, "idle: ");
   std::string error;
   const std::string path = LockPath(&error);
   if (path.empty()) {
-    std::fprintf(stderr, "poromeki: --idle: %s\n", error.c_str());
+    Say(stderr, "--idle: %s", error.c_str());
     return 1;
   }
-  // SIGTERM and SIGINT end the watcher, SIGCHLD tells of the saver's end: all read by the loop.
+  // The saver's end is seen and its status kept whatever the starter did to SIGCHLD. SIGTERM and
+  // SIGINT end the watcher: read by the loop.
+  ResetChildSignals();
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGCHLD);
   sigprocmask(SIG_BLOCK, &signals, nullptr);
   const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
   if (signalFd < 0) {
-    std::perror("poromeki: --idle: signalfd");
+    Say(stderr, "--idle: signalfd: %s", std::strerror(errno));
     return 1;
   }
   SessionBus bus;
-  if (const char* other = RunningScreenSaver(bus)) {
-    std::fprintf(stderr, "poromeki: --idle: %s\n",
-                 Format(Tr("%s already manages this session's screen saver; choose poromeki in "
-                           "its settings instead"),
-                        other)
-                     .c_str());
+  const std::string refusal = WatcherRefusal(bus);
+  if (!refusal.empty()) {
+    Say(stderr, "--idle: %s", refusal.c_str());
     return 1;
   }
   if (command.check) {
     // The lock file opens (it is not taken: a running watcher keeps it), and so does a source.
     const int lock = OpenLock(path, true, &error);
     if (lock < 0) {
-      std::fprintf(stderr, "poromeki: --idle: %s\n", error.c_str());
+      Say(stderr, "--idle: %s", error.c_str());
       return 1;
     }
     close(lock);
-    return IdleWatcher(command, verbose).CanRun(bus) ? 0 : 1;
+    return IdleWatcher(command).CanRun(bus) ? 0 : 1;
   }
   const int lock = OpenLock(path, true, &error);
-  if (lock < 0 || (!Locked(lock) && !EndRunningWatcher(lock, verbose, &error))) {
-    std::fprintf(stderr, "poromeki: --idle: %s\n", error.c_str());
+  if (lock < 0 || (!Locked(lock) && !EndRunningWatcher(lock, log, &error))) {
+    Say(stderr, "--idle: %s", error.c_str());
     return 1;
   }
   const std::string pid = std::to_string(getpid()) + "\n";
   if (ftruncate(lock, 0) != 0 || pwrite(lock, pid.data(), pid.size(), 0) < 0)
-    std::fprintf(stderr, "poromeki: --idle: %s: %s\n", path.c_str(), std::strerror(errno));
+    Say(stderr, "--idle: %s: %s", path.c_str(), std::strerror(errno));
   int status = 0;
   {
-    IdleWatcher watcher(command, verbose);
+    IdleWatcher watcher(command);
     status = watcher.Run(bus, signalFd);
   }
-  // Off the bus (and rid of its names) before the lock lets a new watcher in.
+  // Off the bus (and rid of its names) before the lock lets a new watcher in, and the pid gone
+  // from the file: it names no process that may get this pid later.
   bus.Close();
   close(signalFd);
+  (void)!ftruncate(lock, 0);
   close(lock);
   return status;
 }
@@ -536,9 +445,7 @@ int WatchCommand(const IdleCommand& command) {
 
 bool IsIdleCommand(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
-    std::string value;
-    bool hasValue = false;
-    const std::string name = OptionName(arg, &value, &hasValue);
+    const std::string name = NormalizeOption(arg).name;
     if (name == "-idle" || name == "-idle-stop")
       return true;
   }
@@ -549,9 +456,10 @@ IdleCommand ParseIdleCommand(const std::vector<std::string>& args) {
   IdleCommand c;
   bool idle = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    std::string value;
-    bool hasValue = false;
-    const std::string name = OptionName(args[i], &value, &hasValue);
+    const NormalizedOption option = NormalizeOption(args[i]);
+    const std::string& name = option.name;
+    const bool hasValue = option.value.has_value();
+    std::string value = option.value.value_or("");
     if (name == "-idle-stop" && !hasValue) {
       c.stop = true;
     } else if (name == "-check" && !hasValue) {

@@ -17,6 +17,10 @@ constexpr const char kScreenSaverName[] = "org.freedesktop.ScreenSaver";
 constexpr const char* kScreenSaverPaths[] = {"/org/freedesktop/ScreenSaver", "/ScreenSaver"};
 // GsmInhibitorFlag's "idle": inhibits the session from being marked idle.
 constexpr uint32_t kInhibitIdle = 8;
+// The inhibitors kept at once, of one bus client and of all: a program that calls Inhibit in a
+// loop gets an error, not the watcher's memory.
+constexpr size_t kMaxHoldsPerClient = 16;
+constexpr size_t kMaxHolds = 256;
 
 }  // namespace
 
@@ -149,15 +153,23 @@ const std::string& ScreenSaverInhibitors::Holder() const {
   return held_.empty() ? none : held_.begin()->second.application;
 }
 
-int ScreenSaverInhibitors::OnInhibit(sd_bus_message* m, void* data, sd_bus_error*) {
+int ScreenSaverInhibitors::OnInhibit(sd_bus_message* m, void* data, sd_bus_error* error) {
   auto* self = static_cast<ScreenSaverInhibitors*>(data);
   const char* application = nullptr;
   const char* reason = nullptr;
   int r = sd_bus_message_read(m, "ss", &application, &reason);
   if (r < 0)
     return r;
-  const uint32_t cookie = ++self->nextCookie_;
-  Hold hold{application, nullptr};
+  const char* sender = sd_bus_message_get_sender(m);
+  if (sender == nullptr)
+    return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "no sender");
+  size_t ofSender = 0;
+  for (const auto& [cookie, hold] : self->held_) ofSender += hold.sender == sender ? 1 : 0;
+  if (ofSender >= kMaxHoldsPerClient || self->held_.size() >= kMaxHolds)
+    return sd_bus_error_set(error, SD_BUS_ERROR_LIMITS_EXCEEDED, "too many inhibitors");
+  uint32_t cookie = ++self->nextCookie_;
+  while (cookie == 0 || self->held_.count(cookie) != 0) cookie = ++self->nextCookie_;
+  Hold hold{application, sender, nullptr};
   // The inhibitor ends when its program leaves the bus.
   r = sd_bus_track_new(self->bus_, &hold.track, OnHolderGone, self);
   if (r < 0 || (r = sd_bus_track_add_sender(hold.track, m)) < 0) {
@@ -169,12 +181,19 @@ int ScreenSaverInhibitors::OnInhibit(sd_bus_message* m, void* data, sd_bus_error
   return sd_bus_reply_method_return(m, "u", cookie);
 }
 
-int ScreenSaverInhibitors::OnUnInhibit(sd_bus_message* m, void* data, sd_bus_error*) {
+int ScreenSaverInhibitors::OnUnInhibit(sd_bus_message* m, void* data, sd_bus_error* error) {
   auto* self = static_cast<ScreenSaverInhibitors*>(data);
   uint32_t cookie = 0;
   const int r = sd_bus_message_read(m, "u", &cookie);
   if (r < 0)
     return r;
+  // Only the client that took an inhibitor ends it: another program's cookie (a guess, a stale
+  // one of its own) leaves it in place.
+  const char* sender = sd_bus_message_get_sender(m);
+  const auto it = self->held_.find(cookie);
+  if (it == self->held_.end() || sender == nullptr || it->second.sender != sender)
+    return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "no inhibitor %u of this client",
+                             cookie);
   self->Release(cookie);
   return sd_bus_reply_method_return(m, "");
 }

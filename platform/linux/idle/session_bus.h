@@ -54,7 +54,8 @@ class GnomeSessionInhibitors {
 
 // org.freedesktop.ScreenSaver's Inhibit and UnInhibit, which video players and browsers call on
 // X11, offered by the watcher where no other program owns the name. An inhibitor ends with
-// UnInhibit or when the program that took it leaves the bus.
+// UnInhibit from the bus client that took it, or when that client leaves the bus. A client
+// holds at most 16 inhibitors, all clients together 256; further Inhibit calls get an error.
 class ScreenSaverInhibitors {
  public:
   // `changed` runs when an inhibitor is taken or ends.
@@ -68,10 +69,11 @@ class ScreenSaverInhibitors {
  private:
   struct Hold {
     std::string application;
+    std::string sender;  // the unique bus name of the client that took it
     sd_bus_track* track = nullptr;
   };
-  static int OnInhibit(sd_bus_message* m, void* data, sd_bus_error*);
-  static int OnUnInhibit(sd_bus_message* m, void* data, sd_bus_error*);
+  static int OnInhibit(sd_bus_message* m, void* data, sd_bus_error* error);
+  static int OnUnInhibit(sd_bus_message* m, void* data, sd_bus_error* error);
   static int OnHolderGone(sd_bus_track* track, void* data);
   void Release(uint32_t cookie);
 

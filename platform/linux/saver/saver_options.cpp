@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -52,20 +51,6 @@ const char kSaverUsage[] =
        "  --check        with --idle: only say whether the watcher can run in this session\n"
        "                 (status 0), or why not (status 1), and end\n");
 
-std::string Format(const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  std::va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0)
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
-  va_end(again);
-  return text;
-}
-
 namespace {
 
 template <typename T>
@@ -75,19 +60,6 @@ bool ParseNumber(const std::string& text, T* value, int base = 10) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, *value, base);
   return ec == std::errc() && ptr == end;
-}
-
-// "--name" and "-name" are the same option; "--name=value" carries its value.
-std::string Normalize(const std::string& arg, std::optional<std::string>* inlineValue) {
-  std::string name = arg;
-  if (name.rfind("--", 0) == 0)
-    name.erase(0, 1);
-  const auto eq = name.find('=');
-  if (eq != std::string::npos && name.size() > 1 && name[0] == '-') {
-    *inlineValue = name.substr(eq + 1);
-    name.erase(eq);
-  }
-  return name;
 }
 
 // The setting overrides that take a whole number within a range.
@@ -122,6 +94,19 @@ std::string RangeMessage(const RangedOption& option, const std::string& value) {
 
 }  // namespace
 
+NormalizedOption NormalizeOption(const std::string& arg) {
+  NormalizedOption option{arg, std::nullopt};
+  std::string& name = option.name;
+  if (name.rfind("--", 0) == 0)
+    name.erase(0, 1);
+  const auto eq = name.find('=');
+  if (eq != std::string::npos && name[0] == '-') {
+    option.value = name.substr(eq + 1);
+    name.erase(eq);
+  }
+  return option;
+}
+
 bool ParseWindowId(const std::string& text, unsigned long* id) {
   uint64_t value = 0;
   bool ok = false;
@@ -145,8 +130,7 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
   };
   bool explicitTarget = false, rootAsked = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    std::optional<std::string> inlineValue;
-    const std::string name = Normalize(args[i], &inlineValue);
+    auto [name, inlineValue] = NormalizeOption(args[i]);
     // Options without a value.
     if (!inlineValue) {
       if (name == "-help" || name == "-h") {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "program_log.h"
 #include "settings/clock_settings.h"
 #include "settings/setting_overrides.h"
 
@@ -58,8 +59,13 @@ struct ParsedSaverOptions {
   std::string error;  // one line; empty on success
 };
 
-// A message from a printf format (in the user's language: a Tr() text) and its values.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// One option of a command line: "--name" and "-name" are the same option, named here with one
+// dash; "--name=value" and "-name=value" carry its value.
+struct NormalizedOption {
+  std::string name;
+  std::optional<std::string> value;
+};
+NormalizedOption NormalizeOption(const std::string& arg);
 
 // Parses argv without the program name. `xscreensaverWindow` is the XSCREENSAVER_WINDOW
 // variable (null when unset): it names the window to draw on unless the command line asks for

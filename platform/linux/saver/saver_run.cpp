@@ -56,21 +56,14 @@ int OpenSignalFd() {
 }
 
 SaverRun::SaverRun(const SaverOptions& options, int signalFd, bool fullscreen)
-    : options_(options), signalFd_(signalFd), fullscreen_(fullscreen), started_(NowMsPrecise()) {}
+    : Log(options.verbose),
+      options_(options),
+      signalFd_(signalFd),
+      fullscreen_(fullscreen),
+      started_(NowMsPrecise()) {}
 
 SaverRun::~SaverRun() {
   while (!screens_.empty()) RemoveScreen(screens_.back());
-}
-
-void SaverRun::Log(const char* format, ...) const {
-  if (!options_.verbose)
-    return;
-  std::va_list args;
-  va_start(args, format);
-  std::fputs("poromeki: ", stderr);
-  std::vfprintf(stderr, format, args);
-  std::fputc('\n', stderr);
-  va_end(args);
 }
 
 void SaverRun::LoadSettings() {
@@ -101,6 +94,8 @@ void SaverRun::Begin(bool preview, uintptr_t notifyTarget) {
   }
   // One tune per session: the first full-size saver plays it, the others wait for the lock.
   musicLock_ = std::make_unique<SessionMusicLock>(MusicLockPath());
+  if (!musicLock_->error().empty())
+    Log("music: no session lock (%s): this saver plays the tune", musicLock_->error().c_str());
   if (musicLock_->TryTake()) {
     StartMusic();
     return;

@@ -69,8 +69,8 @@ class SaverRun {
   SaverRun(const SaverRun&) = delete;
   SaverRun& operator=(const SaverRun&) = delete;
 
-  // One line on standard error with --verbose.
-  void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+  // One line on standard error with --verbose: Log("format", ...).
+  const VerboseLog Log;
 
   // The creation steps, in their order: LoadSettings (the file, then the command line's
   // overrides), the frames of each screen (AddScreen), then Begin: the timer period, the random

@@ -2,22 +2,21 @@
 // given directory, decoded to pixels.
 #include "sprite_source.h"
 
-#include <fstream>
-#include <iterator>
-
+#include "runtime_file.h"
 #include "sprite_data.h"
 
 namespace poromeki {
 
 bool LoadSpriteImage(const char* name, const std::optional<std::string>& dir, DibImage* image) {
-  std::vector<uint8_t> fileBytes;
+  std::optional<std::string> fileBytes;
   std::span<const uint8_t> bytes;
   if (dir) {
-    std::ifstream file(*dir + "/" + name + ".bmp", std::ios::binary);
-    if (!file)
+    // A regular file only (a FIFO there would hold the saver up), read whole or not at all.
+    int error = 0;
+    fileBytes = ReadWholeFile(*dir + "/" + name + ".bmp", &error);
+    if (!fileBytes)
       return false;
-    fileBytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    bytes = fileBytes;
+    bytes = std::span(reinterpret_cast<const uint8_t*>(fileBytes->data()), fileBytes->size());
   } else {
     bytes = SpriteBitmap(name);
   }

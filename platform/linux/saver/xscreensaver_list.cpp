@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,21 +15,12 @@
 
 #include "file_replace.h"
 #include "own_program.h"
+#include "program_log.h"
+#include "runtime_file.h"
 #include "translation.h"
 
 namespace poromeki {
 namespace {
-
-// One line "poromeki: MESSAGE" from a format in the user's language.
-void Say(FILE* to, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Say(FILE* to, const char* format, ...) {
-  std::fputs("poromeki: ", to);
-  std::va_list args;
-  va_start(args, format);
-  std::vfprintf(to, format, args);
-  va_end(args);
-  std::fputc('\n', to);
-}
 
 // Where XScreenSaver looks for a hack named without a directory, besides PATH.
 constexpr const char* kHackDirectory = "/usr/libexec/xscreensaver";
@@ -195,38 +185,6 @@ std::string HomeDirectory() {
     return home;
   const passwd* user = getpwuid(getuid());
   return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
-}
-
-std::optional<std::string> ReadWhole(const std::string& path, int* error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    *error = errno;
-    return std::nullopt;
-  }
-  struct stat info {};
-  const bool stated = fstat(fd, &info) == 0;
-  if (!stated || !S_ISREG(info.st_mode)) {
-    *error = stated ? EINVAL : errno;
-    close(fd);
-    return std::nullopt;
-  }
-  std::string bytes;
-  char chunk[65536];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0) {
-      *error = errno;
-      close(fd);
-      return std::nullopt;
-    }
-    if (n == 0)
-      break;
-    bytes.append(chunk, static_cast<size_t>(n));
-  }
-  close(fd);
-  return bytes;
 }
 
 }  // namespace
@@ -444,19 +402,19 @@ int AddToXScreenSaver() {
     }
     exists = true;
   } else if (errno != ENOENT) {
-    std::fprintf(stderr, "poromeki: %s: %s\n", path.c_str(), std::strerror(errno));
+    Say(stderr, "%s: %s", path.c_str(), std::strerror(errno));
     return 1;
   }
   int error = 0;
   std::optional<std::string> userFile;
   if (exists) {
-    userFile = ReadWhole(target, &error);
+    userFile = ReadWholeFile(target, &error);
     if (!userFile) {
       Say(stderr, Tr("cannot read %s: %s"), path.c_str(), std::strerror(error));
       return 1;
     }
   }
-  const std::optional<std::string> appDefaults = ReadWhole(kXScreenSaverAppDefaults, &error);
+  const std::optional<std::string> appDefaults = ReadWholeFile(kXScreenSaverAppDefaults, &error);
   const ProgramsListEdit edit = AddToProgramsList(userFile, appDefaults, command);
   switch (edit.result) {
     case ProgramsListEdit::Result::kNoList:

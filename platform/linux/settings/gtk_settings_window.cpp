@@ -29,6 +29,7 @@
 #include "app_id.h"
 #include "idle_autostart.h"
 #include "own_program.h"
+#include "runtime_file.h"
 #include "settings/about_texts.h"
 #include "settings/config_dialog_logic.h"
 #include "settings/settings_store.h"
@@ -454,7 +455,7 @@ void StartWatcher(SettingsWindow& w, int seconds) {
   }
   GError* error = nullptr;
   char* directory = g_path_get_dirname(w.autostartPath.c_str());
-  g_mkdir_with_parents(directory, 0700);
+  MakeDirectories(directory, 0700);  // a failure fails the write below, which says why
   g_free(directory);
   if (!g_file_set_contents(w.autostartPath.c_str(), entry->data(),
                            static_cast<gssize>(entry->size()), &error)) {

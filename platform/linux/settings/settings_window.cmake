@@ -39,7 +39,8 @@ add_executable(poromeki-settings
 target_compile_definitions(poromeki-settings PRIVATE "POROMEKI_VERSION=\"${PROJECT_VERSION}\"")
 target_include_directories(poromeki-settings PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../saver)
 target_link_libraries(poromeki-settings PRIVATE poromeki_settings_linux poromeki_text_linux
-                      poromeki_translation poromeki_idle_autostart poromeki_core PkgConfig::GTK4)
+                      poromeki_translation poromeki_idle_autostart poromeki_core PkgConfig::GTK4
+                      poromeki_runtime_file)
 
 # Beside the saver's own directory: <libexec>/poromeki/poromeki-settings, found by the saver as
 # ../poromeki/poromeki-settings from <libexec>/xscreensaver/poromeki.

@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "music/midi_file.h"
+#include "runtime_file.h"
 
 #ifndef POROMEKI_DATA_DIR
 #define POROMEKI_DATA_DIR "/usr/local/share/poromeki"
@@ -98,25 +99,17 @@ constexpr int kQuietFrames = 1024;
 constexpr int kFirstReopenPauseMs = 250;
 constexpr int kLongestReopenPauseMs = 4000;
 
-// Makes `dir` and its missing parents (mode 0700, as a cache directory should be).
-bool MakeDirectories(const std::string& dir) {
-  for (size_t at = 1; at <= dir.size(); ++at) {
-    if (at == dir.size() || dir[at] == '/') {
-      const std::string part = dir.substr(0, at);
-      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    }
-  }
-  struct stat info;
-  return stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// A file in `dir` that has no name: nothing is left behind when the process ends, however it
-// ends. -1 when none can be made there.
+// A file in `dir` (a private directory, made when missing) that has no name: nothing is left
+// behind when the process ends, however it ends. -1 when none can be made there.
 int OpenUnnamedFile(const std::string& dir) {
-  if (dir.empty() || dir.front() != '/' || !MakeDirectories(dir))
+  if (dir.empty() || dir.front() != '/' || MakeDirectories(dir, 0700) != 0)
     return -1;
-  int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  std::string error;
+  const int dirFd = OpenPrivateDirectory(dir, false, &error);
+  if (dirFd < 0)
+    return -1;
+  int fd = openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  close(dirFd);
   if (fd >= 0)
     return fd;
   std::string name = dir + "/pass-XXXXXX";  // a file system without unnamed files

@@ -4,11 +4,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <utility>
+
+#include "runtime_file.h"
 
 namespace poromeki {
 
@@ -25,9 +26,8 @@ std::string MusicCacheDir() {
 }
 
 std::string MusicLockPathFor(const char* xdgRuntimeDir) {
-  if (xdgRuntimeDir == nullptr || xdgRuntimeDir[0] != '/')
-    return {};
-  return std::string(xdgRuntimeDir) + "/poromeki/music.lock";
+  const std::string dir = RuntimeDirFor(xdgRuntimeDir);
+  return dir.empty() ? dir : dir + "/music.lock";
 }
 
 std::string MusicLockPath() {
@@ -39,13 +39,8 @@ SessionMusicLock::SessionMusicLock(std::string path) : path_(std::move(path)) {
     held_ = true;
     return;
   }
-  // The runtime directory is the user's own; the program's directory in it is made private.
-  const std::string dir = path_.substr(0, path_.rfind('/'));
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    held_ = true;
-    return;
-  }
-  fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+  // In the program's private directory, never through a link planted at its name.
+  fd_ = OpenPrivateFile(path_, O_RDWR | O_CREAT, &error_);
   if (fd_ < 0)
     held_ = true;
 }

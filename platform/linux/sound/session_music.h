@@ -20,7 +20,8 @@ std::string MusicLockPath();
 // The session's music lock (flock on the lock file): its holder plays the tune, every other
 // saver of the session stays silent and tries again now and then (TryTake never blocks), so
 // that one of them takes the music over when the holder ends. Where the lock file cannot be
-// made (an empty path, a directory that cannot be written) it counts as held: the music plays.
+// made (an empty path, a directory that cannot be written, one that is not private, a link at the
+// file's name) it counts as held: the music plays, and error() says why.
 class SessionMusicLock {
  public:
   explicit SessionMusicLock(std::string path);
@@ -32,9 +33,11 @@ class SessionMusicLock {
   bool TryTake();
   bool held() const { return held_; }
   const std::string& path() const { return path_; }
+  const std::string& error() const { return error_; }
 
  private:
   std::string path_;
+  std::string error_;
   int fd_ = -1;
   bool held_ = false;
 };

@@ -12,4 +12,4 @@ target_include_directories(poromeki_music_linux PUBLIC ${CMAKE_CURRENT_LIST_DIR}
 target_compile_definitions(poromeki_music_linux PRIVATE
   "POROMEKI_DATA_DIR=\"${CMAKE_INSTALL_FULL_DATADIR}/poromeki\"")
 target_link_libraries(poromeki_music_linux PUBLIC poromeki_core PkgConfig::FLUIDSYNTH PRIVATE
-  poromeki_text_linux PkgConfig::PULSE PkgConfig::ALSA Threads::Threads)
+  poromeki_text_linux poromeki_runtime_file PkgConfig::PULSE PkgConfig::ALSA Threads::Threads)
