@@ -17,16 +17,13 @@ seconds=${1:-60}
 starts=${2:-5}
 bin=${POROMEKI_LINUX_BIN:-$root/build/linux/bin}
 source "$root/tests/e2e/lib.sh"
+source "$root/bench/bench_lib.sh"
 unset XSCREENSAVER_WINDOW
 export XDG_CONFIG_HOME="$E2E_TMP/config"  # no settings file: the defaults
 width=1024 height=768
 probe=$bin/poromeki-first-pixel
 [ -x "$probe" ] || e2e_fail "no $probe: build the native target first"
 
-# CPU time of every thread of a process, in nanoseconds.
-cpu_ns() {
-  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%.0f\n", n }'
-}
 now_ms() { date +%s%3N; }
 share() { awk -v d="$1" -v s="$seconds" 'BEGIN { printf "%.4f", 100 * d / 1e9 / s }'; }
 new_screen() {
@@ -81,8 +78,7 @@ for i in "${!names[@]}"; do
     kill "$XVFB_PID"
     wait "$XVFB_PID" 2>/dev/null || true
   done
-  firsts+=("$(printf '%s\n' "${values[@]}" | sort -n |
-    awk '{ v[NR] = $1 } END { printf "%d (%d–%d)", v[int((NR + 1) / 2)], v[1], v[NR] }')")
+  firsts+=("$(bench_stats "${values[@]}")")
 done
 
 # All of them at once, side by side, over the same seconds.
@@ -101,11 +97,11 @@ for i in "${!names[@]}"; do
 done
 sleep 2
 p0=() x0=()
-for i in "${!names[@]}"; do p0+=("$(cpu_ns "${pids[$i]}")") x0+=("$(cpu_ns "${servers[$i]}")"); done
+for i in "${!names[@]}"; do p0+=("$(bench_cpu_ns "${pids[$i]}")") x0+=("$(bench_cpu_ns "${servers[$i]}")"); done
 sleep "$seconds"
 rows=()
 for i in "${!names[@]}"; do
-  p1=$(cpu_ns "${pids[$i]}") x1=$(cpu_ns "${servers[$i]}")
+  p1=$(bench_cpu_ns "${pids[$i]}") x1=$(bench_cpu_ns "${servers[$i]}")
   hwm=$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/${pids[$i]}/status")
   prog=$(share $((p1 - p0[i]))) xsrv=$(share $((x1 - x0[i])))
   total=$(awk -v a="$prog" -v b="$xsrv" 'BEGIN { printf "%.4f", a + b }')

@@ -20,12 +20,10 @@ seconds=${1:-60}
 starts=${2:-5}
 export POROMEKI_LINUX_BIN=${POROMEKI_LINUX_BIN:-$root/build/linux/bin}
 source "$root/tests/e2e/wayland_lib.sh"
+source "$root/bench/bench_lib.sh"
 width=1920 height=1080
 export E2E_SWAY_CONFIG="output * bg #000000 solid_color"
 
-cpu_ns() {
-  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%.0f\n", n }'
-}
 share() { awk -v d="$1" -v s="$seconds" 'BEGIN { printf "%.4f", 100 * d / 1e9 / s }'; }
 now_ms() { date +%s%3N; }
 # The pids of the processes named NAME that run with this sway's XDG_RUNTIME_DIR (Xwayland and
@@ -56,20 +54,8 @@ walk(json.load(sys.stdin))
 sys.exit(1)'
 }
 
-# The probe: waits for an all-black output, says "ready", then prints the wall-clock time (ms)
-# of the first screenshot that holds a pixel that is not black.
-write_probe() {
-  cat >"$E2E_USER_DIR/probe.sh" <<PROBE
-#!/bin/bash
-lit() { grim -o HEADLESS-1 -t ppm - 2>/dev/null | tail -c $((width * height * 3)) | tr -d '\\000' | head -c 1 | wc -c; }
-until [ "\$(lit)" = 0 ]; do sleep 0.05; done
-echo ready
-while :; do
-  t=\${EPOCHREALTIME/./}
-  [ "\$(lit)" = 1 ] && { echo \$((t / 1000)); exit 0; }
-done
-PROBE
-  chmod 0755 "$E2E_USER_DIR/probe.sh"
+write_scripts() {
+  bench_write_grim_probe "$E2E_USER_DIR/probe.sh" HEADLESS-1 "$width" "$height"
   printf '#!/bin/sh\necho $$ >%s/xdaliclock.pid\nexport GDK_BACKEND=x11\nexec xdaliclock\n' "$E2E_USER_DIR" \
     >"$E2E_USER_DIR/xdaliclock.sh"
   chmod 0755 "$E2E_USER_DIR/xdaliclock.sh"
@@ -118,7 +104,7 @@ for i in "${!names[@]}"; do
   if [ "${kinds[$i]}" = xdaliclock ]; then
     e2e_wait_for 30 running_in_session Xwayland || e2e_fail "no Xwayland"
   fi
-  write_probe
+  write_scripts
   values=()
   for ((s = 0; s < starts; s++)); do
     coproc PROBE { e2e_as_user "$E2E_USER_DIR/probe.sh"; }
@@ -131,8 +117,7 @@ for i in "${!names[@]}"; do
     values+=($((seen - start)))
     stop "$PROGRAM_PID"
   done
-  firsts+=("$(printf '%s\n' "${values[@]}" | sort -n |
-    awk '{ v[NR] = $1 } END { printf "%d (%d–%d)", v[int((NR + 1) / 2)], v[1], v[NR] }')")
+  firsts+=("$(bench_stats "${values[@]}")")
   # shellcheck disable=SC2086
   launch "${kinds[$i]}" run ${options[$i]}
   pids+=("$PROGRAM_PID")
@@ -152,18 +137,18 @@ for i in "${!names[@]}"; do
 done
 E2E_TMP=$saved_tmp
 
-sum_cpu() { local n=0 p; for p in "$@"; do n=$((n + $(cpu_ns "$p"))); done; echo $n; }
+sum_cpu() { local n=0 p; for p in "$@"; do n=$((n + $(bench_cpu_ns "$p"))); done; echo $n; }
 sleep 2
 p0=() c0=()
 for i in "${!names[@]}"; do
-  p0+=("$(cpu_ns "${pids[$i]}")")
+  p0+=("$(bench_cpu_ns "${pids[$i]}")")
   # shellcheck disable=SC2086
   c0+=("$(sum_cpu ${compositors[$i]})")
 done
 sleep "$seconds"
 rows=() damage_rows=()
 for i in "${!names[@]}"; do
-  p1=$(cpu_ns "${pids[$i]}")
+  p1=$(bench_cpu_ns "${pids[$i]}")
   # shellcheck disable=SC2086
   c1=$(sum_cpu ${compositors[$i]})
   hwm=$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/${pids[$i]}/status")
