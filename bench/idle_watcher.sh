@@ -80,8 +80,10 @@ latency() {
       coproc PROBE { e2e_as_user "$E2E_USER_DIR/probe.sh"; }
     fi
     local line t_picture
-    read -r line <&"${PROBE[0]}" && [ "$line" = ready ] || e2e_fail "$name: the probe did not start"
-    read -r t_picture <&"${PROBE[0]}" || e2e_fail "$name: cycle $i: nothing on the screen"
+    exec {probe_fd}<&"${PROBE[0]}"  # kept: bash drops PROBE once the probe ends
+    read -r line <&"$probe_fd" && [ "$line" = ready ] || e2e_fail "$name: the probe did not start"
+    read -r t_picture <&"$probe_fd" || e2e_fail "$name: cycle $i: nothing on the screen"
+    exec {probe_fd}<&-
     e2e_wait_for 30 e2e_log_more "$log" "first tick" "$before" || e2e_fail "$name: cycle $i"
     pictured+=("$(awk -v a="$t_picture" -v b="$t_in" 'BEGIN { printf "%.0f", a - (b + 2) * 1000 }')")
     local t_show t_tick

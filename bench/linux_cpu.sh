@@ -64,14 +64,16 @@ for i in "${!names[@]}"; do
   for ((s = 0; s < starts; s++)); do
     new_screen
     coproc PROBE { exec "$probe"; }
-    read -r line <&"${PROBE[0]}"
+    exec {probe_fd}<&"${PROBE[0]}"  # kept: bash drops PROBE once the probe ends
+    read -r line <&"$probe_fd"
     [ "$line" = ready ] || e2e_fail "the probe did not start"
     start=$(now_ms)
     # shellcheck disable=SC2086
     ${commands[$i]} 2>/dev/null &
     pid=$!
     e2e_track $pid
-    read -r seen <&"${PROBE[0]}" || e2e_fail "${names[$i]}: nothing on the screen"
+    read -r seen <&"$probe_fd" || e2e_fail "${names[$i]}: nothing on the screen"
+    exec {probe_fd}<&-
     values+=($((seen - start)))
     kill -TERM "$pid"
     wait "$pid" 2>/dev/null || true

@@ -108,12 +108,14 @@ for i in "${!names[@]}"; do
   values=()
   for ((s = 0; s < starts; s++)); do
     coproc PROBE { e2e_as_user "$E2E_USER_DIR/probe.sh"; }
-    read -r line <&"${PROBE[0]}"
+    exec {probe_fd}<&"${PROBE[0]}"  # kept: bash drops PROBE once the probe ends
+    read -r line <&"$probe_fd"
     [ "$line" = ready ] || e2e_fail "the probe did not start"
     start=$(now_ms)
     # shellcheck disable=SC2086
     launch "${kinds[$i]}" "start$s" ${options[$i]}
-    read -r seen <&"${PROBE[0]}" || e2e_fail "${names[$i]}: nothing on the screen"
+    read -r seen <&"$probe_fd" || e2e_fail "${names[$i]}: nothing on the screen"
+    exec {probe_fd}<&-
     values+=($((seen - start)))
     stop "$PROGRAM_PID"
   done
