@@ -1,75 +1,121 @@
 #!/usr/bin/env bash
-# What the Linux saver costs, beside a popular clock from Debian (xdaliclock) in the same run:
-# on a private Xvfb screen each, at the default settings, the CPU share of the program and of
-# the X server over a minute, the program's peak memory (with and without music), and the time
-# from start to the first tick (for xdaliclock: to its window on screen). Prints a table.
+# What the Linux saver costs on X11, beside a popular clock from Debian (xdaliclock) in the same
+# run: each program on a private Xvfb screen of the same size (1024x768x24), in a window of the
+# same size (the saver's own -window, 1024x768; xdaliclock's window resized to it), at the
+# default settings, all measured at the same time over the same SECONDS: the CPU share of the
+# program and of its X server (nanoseconds on a CPU from /proc/PID/task/*/schedstat, every
+# thread), the program's peak memory; and, in starts of their own, the time from the start to
+# the first picture on the screen (the first pixel that is not black, seen by
+# poromeki-first-pixel). Prints a table.
 #
-#   bench/linux_cpu.sh [SECONDS]     (default 60; POROMEKI_LINUX_BIN picks the build, default
-#                                     build/linux/bin)
+#   bench/linux_cpu.sh [SECONDS] [STARTS]   (default 60 and 5; POROMEKI_LINUX_BIN picks the
+#                                            build, default build/linux/bin)
 # Figures only: nothing here passes or fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
+starts=${2:-5}
 bin=${POROMEKI_LINUX_BIN:-$root/build/linux/bin}
 source "$root/tests/e2e/lib.sh"
+source "$root/bench/bench_lib.sh"
 unset XSCREENSAVER_WINDOW
 export XDG_CONFIG_HOME="$E2E_TMP/config"  # no settings file: the defaults
-hz=$(getconf CLK_TCK)
+width=1024 height=768
+probe=$bin/poromeki-first-pixel
+[ -x "$probe" ] || e2e_fail "no $probe: build the native target first"
 
-cpu_ticks() {  # utime + stime of a process, in clock ticks
-  awk '{ print $14 + $15 }' "/proc/$1/stat"
-}
 now_ms() { date +%s%3N; }
-
-rows=()
-# measure NAME READY-CHECK COMMAND...: READY-CHECK is "log" (wait for poromeki's first tick) or
-# "window" (wait for a visible window of xdaliclock).
-measure() {
-  local name=$1 ready=$2
-  shift 2
+share() { awk -v d="$1" -v s="$seconds" 'BEGIN { printf "%.4f", 100 * d / 1e9 / s }'; }
+new_screen() {
   rm -f "$E2E_TMP/displayfd"
-  e2e_start_xvfb 1024x768x24
-  local xvfb=${E2E_PIDS[-1]}
-  local log="$E2E_TMP/$RANDOM.log"
-  local start first
-  start=$(now_ms)
-  "$@" 2>"$log" &
-  local pid=$!
-  e2e_track $pid
-  if [ "$ready" = log ]; then
-    e2e_wait_for 30 grep -q "first tick" "$log" || e2e_fail "$name: no tick"
-    first=$(($(now_ms) - start))
-  else
-    e2e_wait_for 30 xdotool search --onlyvisible --class xdaliclock >/dev/null ||
-      e2e_fail "$name: no window"
-    first=$(($(now_ms) - start))
-  fi
-  sleep 2
-  local p0 x0 p1 x1
-  p0=$(cpu_ticks "$pid")
-  x0=$(cpu_ticks "$xvfb")
-  sleep "$seconds"
-  p1=$(cpu_ticks "$pid")
-  x1=$(cpu_ticks "$xvfb")
-  local hwm
-  hwm=$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
-  kill -TERM "$pid"
-  wait "$pid" || true
-  local prog xsrv total
-  prog=$(awk -v d=$((p1 - p0)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.3f", 100 * d / hz / s }')
-  xsrv=$(awk -v d=$((x1 - x0)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.3f", 100 * d / hz / s }')
-  total=$(awk -v a="$prog" -v b="$xsrv" 'BEGIN { printf "%.3f", a + b }')
-  rows+=("$(printf '%-28s %10s %10s %10s %12s %12s' "$name" "$prog" "$xsrv" "$total" "$hwm" "$first")")
+  e2e_start_xvfb "${width}x${height}x24"
+  XVFB_PID=${E2E_PIDS[-1]}
+}
+xdaliclock_window() {
+  local w
+  w=$(xdotool search --onlyvisible --class xdaliclock 2>/dev/null | head -1)
+  [ -n "$w" ] && echo "$w"
+}
+# Sizes xdaliclock's window like the saver's, once it is mapped.
+size_xdaliclock() {
+  local w
+  e2e_wait_for 30 xdaliclock_window >/dev/null || e2e_fail "xdaliclock: no window to size"
+  w=$(xdaliclock_window)
+  xdotool windowmove "$w" 0 0 windowsize "$w" "$width" "$height"
+}
+program_window() {  # the program's visible top-level window on this screen
+  { xdotool search --onlyvisible --class xdaliclock; xdotool search --onlyvisible --name '^poromeki$' || true; } \
+    2>/dev/null | head -1
+}
+window_size() {
+  local w
+  w=$(program_window) && [ -n "$w" ] || return 1
+  xwininfo -id "$w" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
 }
 
-measure "poromeki (music off)" log "$bin/poromeki" -window --verbose --no-music
-measure "poromeki (music on)" log "$bin/poromeki" -window --verbose
-if command -v xdaliclock >/dev/null; then
-  measure "xdaliclock" window xdaliclock
-fi
+names=("poromeki (music off)" "poromeki (music on)" "xdaliclock")
+commands=("$bin/poromeki -window --no-music" "$bin/poromeki -window" "xdaliclock")
+command -v xdaliclock >/dev/null || { names=("${names[@]:0:2}"); commands=("${commands[@]:0:2}"); }
 
-echo "CPU over ${seconds} s on Xvfb 1024x768x24, default settings (clock ticks of 1/${hz} s)"
-printf '%-28s %10s %10s %10s %12s %12s\n' "program" "prog CPU%" "Xvfb CPU%" "sum CPU%" "peak MB" "first (ms)"
+# Start to first picture, STARTS times each, one program at a time on a fresh screen.
+firsts=()
+for i in "${!names[@]}"; do
+  values=()
+  for ((s = 0; s < starts; s++)); do
+    new_screen
+    coproc PROBE { exec "$probe"; }
+    exec {probe_fd}<&"${PROBE[0]}"  # kept: bash drops PROBE once the probe ends
+    read -r line <&"$probe_fd"
+    [ "$line" = ready ] || e2e_fail "the probe did not start"
+    start=$(now_ms)
+    # shellcheck disable=SC2086
+    ${commands[$i]} 2>/dev/null &
+    pid=$!
+    e2e_track $pid
+    read -r seen <&"$probe_fd" || e2e_fail "${names[$i]}: nothing on the screen"
+    exec {probe_fd}<&-
+    values+=($((seen - start)))
+    kill -TERM "$pid"
+    wait "$pid" 2>/dev/null || true
+    kill "$XVFB_PID"
+    wait "$XVFB_PID" 2>/dev/null || true
+  done
+  firsts+=("$(bench_stats "${values[@]}")")
+done
+
+# All of them at once, side by side, over the same seconds.
+pids=() servers=() sizes=()
+for i in "${!names[@]}"; do
+  new_screen
+  # shellcheck disable=SC2086
+  ${commands[$i]} 2>/dev/null &
+  pids+=($!)
+  e2e_track $!
+  servers+=("$XVFB_PID")
+  [ "${names[$i]}" = xdaliclock ] && size_xdaliclock
+  e2e_wait_for 30 window_size >/dev/null || e2e_fail "${names[$i]}: no window"
+  sleep 1
+  sizes+=("$(window_size)")
+done
+sleep 2
+p0=() x0=()
+for i in "${!names[@]}"; do p0+=("$(bench_cpu_ns "${pids[$i]}")") x0+=("$(bench_cpu_ns "${servers[$i]}")"); done
+sleep "$seconds"
+rows=()
+for i in "${!names[@]}"; do
+  p1=$(bench_cpu_ns "${pids[$i]}") x1=$(bench_cpu_ns "${servers[$i]}")
+  hwm=$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/${pids[$i]}/status")
+  prog=$(share $((p1 - p0[i]))) xsrv=$(share $((x1 - x0[i])))
+  total=$(awk -v a="$prog" -v b="$xsrv" 'BEGIN { printf "%.4f", a + b }')
+  rows+=("$(printf '%-22s %9s %9s %9s %9s %8s %18s' "${names[$i]}" "${sizes[$i]}" "$prog" "$xsrv" \
+    "$total" "$hwm" "${firsts[$i]}")")
+done
+for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+
+echo "X11: each program on its own Xvfb ${width}x${height}x24, default settings, all at once over ${seconds} s"
+echo "(CPU from schedstat, every thread); first picture: median (range) of $starts starts"
+printf '%-22s %9s %9s %9s %9s %8s %18s\n' "program" "window" "prog CPU%" "Xvfb CPU%" "sum CPU%" \
+  "peak MB" "first picture ms"
 for row in "${rows[@]}"; do echo "$row"; done
-echo "first: poromeki = its first tick drawn; xdaliclock = its window visible."
+echo "first picture: from the start of the program to the first pixel on its screen that is not black."
 echo "music on: without a sound server or device no SoundFont is loaded and nothing is heard."

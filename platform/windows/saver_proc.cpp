@@ -1,7 +1,7 @@
 // The saver window's procedure: settings, sprite bitmaps (scaled for the window's DPI), the clock
-// timer and the music on creation; one clock tick per timer message; the music's notices to the
-// player; bitmaps and timer released on destruction. Every message then goes on to the host's
-// DefScreenSaverProc.
+// timer and the music on creation; the first clock tick as soon as the window is painted (its
+// black background laid), then one per timer message; the music's notices to the player; bitmaps
+// and timer released on destruction. Every message then goes on to the host's DefScreenSaverProc.
 //
 // The process-wide records of a saver run live here, once per process, from program start to end.
 #include <windows.h>
@@ -30,6 +30,7 @@ struct SaverRecords {
   AnimationState animation;
   uint16_t clockTimer = 0;
   int32_t isPreview = 0;
+  uint8_t clockDrawn = 0;  // a tick has run
   MciSequencer sequencer;
   BgmPlayer bgmPlayer{sequencer};
 #ifdef POROMEKI_GDI_COUNT
@@ -41,10 +42,11 @@ struct SaverRecords {
 constinit SaverRecords saver;
 
 #ifdef POROMEKI_GDI_COUNT
-// The leak-watching test build: every 10 ticks, the counts (and the cell width, the first
-// frame's) go to the file named by the environment variable POROMEKI_GDI_COUNT_FILE.
+// The leak-watching test build: after the first tick and every 10 ticks, the counts (and the cell
+// width, the first frame's) go to the file named by the environment variable
+// POROMEKI_GDI_COUNT_FILE.
 void WriteGdiCounts() {
-  if (saver.stats.ticks % 10 != 0)
+  if (saver.stats.ticks % 10 != 0 && saver.stats.ticks != 1)
     return;
   char path[MAX_PATH];
   const DWORD length = GetEnvironmentVariableA("POROMEKI_GDI_COUNT_FILE", path, sizeof path);
@@ -93,6 +95,7 @@ void OnCreate(HWND window) {
 }
 
 void OnTimer(HWND window) {
+  saver.clockDrawn = 1;
 #ifdef POROMEKI_GDI_COUNT
   GdiTickPlatform platform(window, &saver.stats);
   ClockTick(saver.animation, saver.settings, saver.frames, platform);
@@ -101,6 +104,20 @@ void OnTimer(HWND window) {
   GdiTickPlatform platform(window);
   ClockTick(saver.animation, saver.settings, saver.frames, platform);
 #endif
+}
+
+// The window's first paint: the window is on the screen, so the clock is drawn now rather than
+// one whole period later (ten seconds at the slowest interval the dialog offers). The paint is
+// taken here (its background laid, its area validated), so that nothing erases the clock after
+// it; the default handling that follows finds nothing left to paint. Without a running timer
+// the window stays black, as a failed SetTimer leaves it.
+void OnPaint(HWND window) {
+  if (saver.clockDrawn != 0 || saver.clockTimer == 0)
+    return;
+  PAINTSTRUCT paint;
+  if (BeginPaint(window, &paint) != nullptr)
+    EndPaint(window, &paint);
+  OnTimer(window);
 }
 
 void OnMciNotify(WPARAM notifyFlags, LPARAM deviceParam) {
@@ -129,6 +146,9 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
       break;
     case WM_TIMER:
       poromeki::OnTimer(window);
+      break;
+    case WM_PAINT:
+      poromeki::OnPaint(window);
       break;
     case MM_MCINOTIFY:
       poromeki::OnMciNotify(wParam, lParam);

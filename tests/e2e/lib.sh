@@ -153,6 +153,26 @@ e2e_expect_clock() {
   fi
 }
 
+# e2e_expect_clock_at_once NAME SECONDS MODE T0 PNG CELL SHOOT...: the screen shows the clock at
+# once: "SHOOT... PNG" takes screenshots, one after another, until one reads (origin at the top
+# left, cells of CELL pixels) as a time of layout MODE from T0 (epoch seconds, when the window
+# was seen) on; it must come within SECONDS of T0. Meant for a period longer than SECONDS (the
+# interval 100, ten seconds), so that only a first tick at once can pass.
+e2e_expect_clock_at_once() {
+  local name=$1 seconds=$2 mode=$3 t0=$4 png=$5 cell=$6 shown="" seen=""
+  shift 6
+  while [ "$(date +%s)" -le $((t0 + seconds)) ]; do
+    if "$@" "$png" && shown=$("$E2E_READ_CLOCK" "$png" 0 0 "$cell" 2>/dev/null) &&
+      grep -qxF -- "$shown" <<<"$(e2e_clock_texts "$mode" "$t0" "$(date +%s)")"; then
+      echo "ok: $name: the clock at once: '$shown' (window seen at $(date -d "@$t0" +%T))"
+      return 0
+    fi
+    seen="$seen|$shown"
+    sleep 0.1
+  done
+  e2e_fail "$name: no clock on the screen within $seconds s of its window (read: ${seen:1:200})"
+}
+
 # The Linux programs under test: the native build's (POROMEKI_LINUX_BIN) unless told otherwise.
 E2E_LINUX_BIN=${POROMEKI_LINUX_BIN:-$E2E_BUILD/linux/bin}
 E2E_POROMEKI=${E2E_POROMEKI:-$E2E_LINUX_BIN/poromeki}

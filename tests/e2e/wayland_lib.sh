@@ -10,7 +10,8 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # e2e_start_sway OUTPUT...: starts sway with one headless output per argument, WxH or WxH@SCALE,
-# named HEADLESS-1, HEADLESS-2, ... Exports XDG_RUNTIME_DIR, WAYLAND_DISPLAY and SWAYSOCK; the
+# named HEADLESS-1, HEADLESS-2, ... (E2E_SWAY_XWAYLAND: its xwayland setting; E2E_SWAY_CONFIG:
+# more lines for its configuration). Exports XDG_RUNTIME_DIR, WAYLAND_DISPLAY and SWAYSOCK; the
 # other display variables are cleared so nothing reaches another session.
 e2e_start_sway() {
   e2e_test_user
@@ -32,6 +33,7 @@ e2e_start_sway() {
 xwayland ${E2E_SWAY_XWAYLAND:-disable}
 default_border none
 seat seat0 hide_cursor 500
+${E2E_SWAY_CONFIG:-}
 EOF
   local count=$n
   # The first output comes with sway; the others are made once it runs.

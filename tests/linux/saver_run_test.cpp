@@ -1,18 +1,21 @@
 // Tests of the run the Linux window systems share: the full-screen closing rules (a key, a
 // button, a touch, the pointer's slack measured from where it was first seen), that an own window
 // keeps running on all of them, and the loop: one tick per period on every screen that can be
-// drawn, --ticks, a signal, a connection that goes.
+// drawn, the first one as soon as a screen can show it (under a clock of the test's), --ticks, a
+// signal, a connection that goes.
 #include "saver_run.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -192,6 +195,117 @@ TEST(SaverRun, ASignalOrAConnectionThatGoesEndsTheLoop) {
   display.Hang();
   EXPECT_EQ(run.Loop(display), 0);
   EXPECT_EQ(run.ticks(), 0);
+}
+
+// A clock that moves only while the loop waits.
+class SteppingClock : public RunClock {
+ public:
+  int64_t NowMs() override { return now; }
+  static constexpr int64_t kStart = 5'000'000;
+  int64_t now = kStart;
+};
+
+// A display whose every wait ends at once, having taken `stepMs` of the test's clock; a run that
+// is still going a minute after the start is ended as if the connection went.
+class SteppedDisplay : public SaverDisplay {
+ public:
+  SteppedDisplay(SteppingClock& clock, int64_t stepMs)
+      : clock_(clock), stepMs_(stepMs), fd_(eventfd(1, EFD_CLOEXEC)) {
+    EXPECT_GE(fd_, 0);
+  }
+  ~SteppedDisplay() override { close(fd_); }
+  int Fd() override { return fd_; }
+  void DispatchPending() override {}
+  bool PrepareToWait() override { return true; }
+  bool FinishWait(short) override {
+    clock_.now += stepMs_;
+    return clock_.now - SteppingClock::kStart < 60'000;
+  }
+
+ private:
+  SteppingClock& clock_;
+  int64_t stepMs_;
+  int fd_;
+};
+
+// Notes the test clock's time, after the start, at which each tick begins drawing.
+class TimedPlatform : public testing::FakeTickPlatform {
+ public:
+  TimedPlatform(SteppingClock& clock, std::vector<int64_t>& drawnAt)
+      : clock_(clock), drawnAt_(drawnAt) {}
+  ClientRect BeginDrawing() override {
+    drawnAt_.push_back(clock_.now - SteppingClock::kStart);
+    return FakeTickPlatform::BeginDrawing();
+  }
+
+ private:
+  SteppingClock& clock_;
+  std::vector<int64_t>& drawnAt_;
+};
+
+// A screen that can be drawn from `readyAtMs` after the start on, and notes when each tick
+// began drawing on it.
+class TimedScreen : public SaverScreen {
+ public:
+  TimedScreen(SteppingClock& clock, int64_t readyAtMs)
+      : platform(clock, drawnAtMs), clock_(clock), readyAtMs_(readyAtMs) {}
+  TickPlatform& Platform() override { return platform; }
+  FrameLoader& Loader() override { return loader; }
+  bool ReadyToDraw() override { return clock_.now - SteppingClock::kStart >= readyAtMs_; }
+
+  std::vector<int64_t> drawnAtMs;
+  TimedPlatform platform;
+  CountingLoader loader;
+
+ private:
+  SteppingClock& clock_;
+  int64_t readyAtMs_;
+};
+
+struct FirstTickCase {
+  int interval;                               // the setting, in 100 ms
+  std::vector<int64_t> readyAt;               // when each screen can be drawn, ms after the start
+  std::vector<std::vector<int64_t>> drawnAt;  // when each screen is drawn on
+};
+
+TEST(SaverRun, TheFirstTickComesAsSoonAsAScreenCanShowItThenOnePerPeriod) {
+  const FirstTickCase cases[] = {
+      // The slowest interval the settings allow: no ten seconds of black.
+      {100, {0}, {{0, 10000, 20000}}},
+      {5, {0}, {{0, 500, 1000}}},
+      // A screen shown only later (an X window's first exposure, a Wayland surface's
+      // configure): the ticks start with it.
+      {100, {300}, {{300, 10300, 20300}}},
+      // A second screen shown after the first tick gets its first picture at once, then keeps
+      // the run's rhythm.
+      {100, {0, 4000}, {{0, 10000, 20000}, {4000, 10000, 20000}}},
+      {5, {250, 1000}, {{250, 750, 1250}, {1000, 1250}}},
+  };
+  for (const FirstTickCase& c : cases) {
+    SCOPED_TRACE("interval " + std::to_string(c.interval) + ", first ready at " +
+                 std::to_string(c.readyAt[0]));
+    SaverOptions options;
+    options.interval = c.interval;
+    options.ticks = 3;
+    options.noMusic = true;
+    options.settingsFile = "/nonexistent/poromeki.ini";
+    SteppingClock clock;
+    std::vector<std::unique_ptr<TimedScreen>> screens;
+    for (int64_t at : c.readyAt) screens.push_back(std::make_unique<TimedScreen>(clock, at));
+    SaverRun run(options, -1, true, &clock);
+    run.LoadSettings();
+    for (auto& screen : screens) run.AddScreen(screen.get());
+    run.Begin(false, 1);
+    ASSERT_EQ(run.periodMs(), c.interval * 100);
+    SteppedDisplay display(clock, 50);
+    EXPECT_EQ(run.Loop(display), 0);
+    EXPECT_EQ(run.ticks(), 3);
+    for (size_t i = 0; i < screens.size(); ++i) {
+      EXPECT_EQ(screens[i]->drawnAtMs, c.drawnAt[i]) << "screen " << i;
+      EXPECT_EQ(screens[i]->platform.time.hour, 12) << "drawn through the platform";
+    }
+    for (auto& screen : screens) run.RemoveScreen(screen.get());
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Linux saver's run: what the Windows saver window does on creation, on each timer tick, on
 // each music notice and on destruction, and the closing rules of its full-screen host, around one
 // poll() over the window system's connection, the music's notices and the signals that end it.
+// The clock is drawn as soon as a screen can show it, not one period after the start.
 #include "saver_run.h"
 
 #include <poll.h>
@@ -55,11 +56,12 @@ int OpenSignalFd() {
   return fd;
 }
 
-SaverRun::SaverRun(const SaverOptions& options, int signalFd, bool fullscreen)
+SaverRun::SaverRun(const SaverOptions& options, int signalFd, bool fullscreen, RunClock* clock)
     : Log(options.verbose),
       options_(options),
       signalFd_(signalFd),
       fullscreen_(fullscreen),
+      clock_(clock),
       started_(NowMsPrecise()) {}
 
 SaverRun::~SaverRun() {
@@ -102,7 +104,7 @@ void SaverRun::Begin(bool preview, uintptr_t notifyTarget) {
   }
   Log("music: another saver of this session plays the tune (%s); this one waits for it",
       musicLock_->path().c_str());
-  nextMusicTryMs_ = NowMs() + kMusicRetryMs;
+  nextMusicTryMs_ = Now() + kMusicRetryMs;
 }
 
 void SaverRun::StartMusic() {
@@ -125,7 +127,7 @@ void SaverRun::StartMusic() {
 
 void SaverRun::TryTakeMusic() {
   if (!musicLock_->TryTake()) {
-    nextMusicTryMs_ = NowMs() + kMusicRetryMs;
+    nextMusicTryMs_ = Now() + kMusicRetryMs;
     return;
   }
   nextMusicTryMs_ = -1;
@@ -191,16 +193,37 @@ void SaverRun::Quit(const char* reason) {
   quit_ = true;
 }
 
+int64_t SaverRun::Now() {
+  return clock_ != nullptr ? clock_->NowMs() : NowMs();
+}
+
+bool SaverRun::AnyScreenReady() {
+  return std::any_of(screens_.begin(), screens_.end(),
+                     [](SaverScreen* screen) { return screen->ReadyToDraw(); });
+}
+
 void SaverRun::Tick() {
   for (SaverScreen* screen : screens_) {
-    if (screen->ReadyToDraw())
+    if (screen->ReadyToDraw()) {
       ClockTick(screen->state, settings_, screen->frames, screen->Platform());
+      screen->drawn = true;
+    }
   }
   ++ticks_;
   if (ticks_ == 1)
     Log("first tick after %.1f ms", NowMsPrecise() - started_);
   if (options_.ticks > 0 && ticks_ >= options_.ticks)
     quit_ = true;
+}
+
+void SaverRun::DrawFirstPictures() {
+  for (SaverScreen* screen : screens_) {
+    if (screen->drawn || !screen->ReadyToDraw())
+      continue;
+    ClockTick(screen->state, settings_, screen->frames, screen->Platform());
+    screen->drawn = true;
+    Log("a screen's first picture after %.1f ms", NowMsPrecise() - started_);
+  }
 }
 
 void SaverRun::OnMusicNotices() {
@@ -230,35 +253,38 @@ void SaverRun::OnSignal() {
 
 int SaverRun::Loop(SaverDisplay& display) {
   const int64_t period = periodMs_;
-  int64_t next = NowMs() + period;
+  int64_t next = -1;  // the next tick; none before a screen can show the first
   while (!quit_) {
     display.DispatchPending();
     if (quit_)
       break;
-    const int64_t now = NowMs();
+    const int64_t now = Now();
     if (nextMusicTryMs_ >= 0 && now >= nextMusicTryMs_) {
       TryTakeMusic();
       continue;
     }
-    if (now >= next) {
+    if (next < 0 ? AnyScreenReady() : now >= next) {
       Tick();
-      next += period;
+      next = (next < 0 ? now : next) + period;
       if (next <= now)
         next = now + period;  // a late tick is not made up for
       continue;
     }
+    if (next >= 0)
+      DrawFirstPictures();  // screens shown since the first tick
     if (!display.PrepareToWait())
       continue;
-    int64_t waitMs = next - now;
+    int64_t waitMs = next >= 0 ? next - now : -1;  // -1: until an event
     if (nextMusicTryMs_ >= 0)
-      waitMs = std::min(waitMs, nextMusicTryMs_ - now);
+      waitMs = waitMs >= 0 ? std::min(waitMs, nextMusicTryMs_ - now) : nextMusicTryMs_ - now;
     pollfd fds[3] = {{display.Fd(), display.Events(), 0}, {signalFd_, POLLIN, 0}, {-1, 0, 0}};
     nfds_t count = 2;
     if (sequencer_ && sequencer_->NotifyFd() >= 0) {
       fds[2] = {sequencer_->NotifyFd(), POLLIN, 0};
       count = 3;
     }
-    if (poll(fds, count, static_cast<int>(waitMs < INT_MAX ? waitMs : INT_MAX)) < 0)
+    if (poll(fds, count, waitMs < 0 ? -1 : static_cast<int>(std::min<int64_t>(waitMs, INT_MAX))) <
+        0)
       fds[0].revents = fds[1].revents = fds[2].revents = 0;
     if (!display.FinishWait(fds[0].revents)) {
       Log("the connection to the display was closed");

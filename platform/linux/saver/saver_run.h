@@ -1,7 +1,8 @@
 // The Linux saver's run, shared by its window systems (X11 and Wayland): the saver window's
 // steps (settings with the command line's overrides, frame loading, timer, random seed, music and
 // its notices), the closing rules of a full-screen run, and the poll() loop over the window
-// system's connection, the timer, the music's notices and the signals that end it.
+// system's connection, the timer, the music's notices and the signals that end it. Each screen
+// shows its first picture as soon as it can be drawn; the ticks then follow one per period.
 //
 // A window system supplies a SaverDisplay (its connection and its events) and one SaverScreen per
 // clock it shows (its drawing and its frames); it maps its events onto the calls of SaverRun.
@@ -30,11 +31,20 @@ class SaverScreen {
   virtual ~SaverScreen() = default;
   virtual TickPlatform& Platform() = 0;
   virtual FrameLoader& Loader() = 0;
-  // False while the screen cannot be drawn on yet (no size known); its clock then waits.
+  // False while the screen cannot be drawn on (not shown yet, no size known, no free buffer);
+  // its clock then waits.
   virtual bool ReadyToDraw() { return true; }
 
   AnimationState state;
   SpriteFrames frames;
+  bool drawn = false;  // a tick has drawn on it
+};
+
+// The monotonic clock the run keeps its time by, in milliseconds: the system's, or a test's.
+class RunClock {
+ public:
+  virtual ~RunClock() = default;
+  virtual int64_t NowMs() = 0;
 };
 
 // The window system's connection as the loop waits on it.
@@ -63,8 +73,9 @@ int OpenSignalFd();
 
 class SaverRun {
  public:
-  // `signalFd` from OpenSignalFd(); `fullscreen`: input ends the run (the closing rules below).
-  SaverRun(const SaverOptions& options, int signalFd, bool fullscreen);
+  // `signalFd` from OpenSignalFd(); `fullscreen`: input ends the run (the closing rules below);
+  // `clock` (kept by the caller) replaces the system's monotonic clock.
+  SaverRun(const SaverOptions& options, int signalFd, bool fullscreen, RunClock* clock = nullptr);
   ~SaverRun();
   SaverRun(const SaverRun&) = delete;
   SaverRun& operator=(const SaverRun&) = delete;
@@ -108,13 +119,19 @@ class SaverRun {
   void Quit(const char* reason);
   bool quitting() const { return quit_; }
 
-  // The loop, until something ends it; returns the exit status.
+  // The loop, until something ends it; returns the exit status. The first tick comes as soon as
+  // a screen can be drawn, the next ones one period apart from it; a screen that can be drawn
+  // only later (shown later, or added) gets its first picture at once, on its own.
   int Loop(SaverDisplay& display);
 
+  // The run's ticks (a screen's own first picture is not one).
   int64_t ticks() const { return ticks_; }
 
  private:
+  int64_t Now();
+  bool AnyScreenReady();
   void Tick();
+  void DrawFirstPictures();
   void StartMusic();
   void TryTakeMusic();
   void OnMusicNotices();
@@ -123,6 +140,7 @@ class SaverRun {
   const SaverOptions& options_;
   int signalFd_;
   bool fullscreen_;
+  RunClock* clock_;
   bool preview_ = false;
   double started_;
   ClockSettings settings_{};

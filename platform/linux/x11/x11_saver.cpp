@@ -43,15 +43,18 @@ int OnXError(Display* /*display*/, XErrorEvent* error) {
 class X11Screen : public SaverScreen {
  public:
   X11Screen(const SaverOptions& options, Display* display, SaverWindow& window)
-      : colours_(display, window.visual, window.colormap),
+      : window_(window),
+        colours_(display, window.visual, window.colormap),
         platform_(display, window.window, colours_.Pixel(0x000000)),
         loader_(display, window.window, window.visual, window.depth, colours_, options.spritesDir,
                 window.scale) {}
   TickPlatform& Platform() override { return platform_; }
   FrameLoader& Loader() override { return loader_; }
+  bool ReadyToDraw() override { return window_.shown; }
   X11TickPlatform& x11() { return platform_; }
 
  private:
+  const SaverWindow& window_;
   X11Colours colours_;
   X11TickPlatform platform_;
   X11FrameLoader loader_;
@@ -209,7 +212,15 @@ void X11Display::OnXEvent(XEvent& event) {
       if (event.xdestroywindow.window == window_.window)
         run_.Quit("the window was destroyed");
       break;
+    case Expose:
+      if (event.xexpose.window == window_.window && !window_.shown) {
+        window_.shown = true;
+        run_.Log("the window is on the screen");
+      }
+      break;
     case MapNotify:
+      if (event.xmap.window == window_.window && !window_.own)
+        window_.shown = true;
       if (window_.fullscreen && !grabbed_) {
         int x = 0, y = 0;
         GrabForFullscreen(display_, window_, &x, &y);

@@ -61,7 +61,8 @@ bool MakeOwnWindow(Display* display, bool fullscreen, SaverWindow* w) {
   a.background_pixel = BlackPixel(display, screen);
   a.border_pixel = BlackPixel(display, screen);
   unsigned long mask = CWBackPixel | CWBorderPixel | CWEventMask;
-  a.event_mask = StructureNotifyMask | KeyPressMask;
+  // Its first exposure says it is on the screen: the clock is drawn then.
+  a.event_mask = StructureNotifyMask | ExposureMask | KeyPressMask;
   if (fullscreen) {
     a.event_mask |= ButtonPressMask | PointerMotionMask;
     a.override_redirect = True;
@@ -132,6 +133,10 @@ bool UseForeignWindow(Display* display, Window window, bool isRoot, bool fromWin
   // Only the structure notices (resize, destruction), which any number of clients may take;
   // its input stays with whoever owns the window.
   XSelectInput(display, window, StructureNotifyMask);
+  // Asked again now that a later map is reported (a window mapped but inside an unmapped parent
+  // is drawn on as well: nothing would report its parent's map).
+  if (XGetWindowAttributes(display, window, &attributes) != 0)
+    w->shown = attributes.map_state != IsUnmapped;
   return true;
 }
 

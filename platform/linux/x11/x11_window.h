@@ -18,6 +18,7 @@ struct SaverWindow {
   bool root = false;        // the root window itself
   bool fullscreen = false;  // closes on a key, a click or a mouse move
   bool preview = false;     // a preview (see IsPreviewWindow): no music
+  bool shown = false;       // can show a picture: an own window once exposed, a foreign one mapped
   int32_t scale = 1;        // the sprites' integer scale: --scale, or the screen's Xft.dpi / 96
   Visual* visual = nullptr;
   int depth = 0;

@@ -1,0 +1,85 @@
+// poromeki-first-pixel [--timeout SECONDS]: for the benchmarks' start-to-first-picture figures.
+// Takes a picture of the X screen ($DISPLAY's root window), prints "ready", then looks at the
+// screen again every millisecond until a pixel is neither black nor what it was in the first
+// picture (a window's black background does not count; the first thing drawn on it does), and
+// prints the wall-clock time of that look in milliseconds since the epoch. Status 1 when
+// nothing shows within the timeout (default 30 s) or the display cannot be opened.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <time.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+int64_t WallMs() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+int64_t MonotonicMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+std::vector<uint32_t> Grab(Display* display, Window root, int width, int height) {
+  std::vector<uint32_t> pixels;
+  XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image == nullptr)
+    return pixels;
+  pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          static_cast<uint32_t>(XGetPixel(image, x, y));
+  XDestroyImage(image);
+  return pixels;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double timeoutSeconds = 30;
+  if (argc == 3 && std::strcmp(argv[1], "--timeout") == 0) {
+    timeoutSeconds = std::atof(argv[2]);
+  } else if (argc != 1) {
+    std::fprintf(stderr, "usage: poromeki-first-pixel [--timeout SECONDS]\n");
+    return 2;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "poromeki-first-pixel: cannot open the display\n");
+    return 1;
+  }
+  const int screen = DefaultScreen(display);
+  const Window root = RootWindow(display, screen);
+  const int width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
+  const uint32_t black = static_cast<uint32_t>(BlackPixel(display, screen));
+  const std::vector<uint32_t> before = Grab(display, root, width, height);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  const int64_t deadline = MonotonicMs() + static_cast<int64_t>(timeoutSeconds * 1000);
+  while (MonotonicMs() < deadline) {
+    const int64_t at = WallMs();
+    const std::vector<uint32_t> now = Grab(display, root, width, height);
+    for (size_t i = 0; i < now.size() && i < before.size(); ++i) {
+      if (now[i] != black && now[i] != before[i]) {
+        std::printf("%lld\n", static_cast<long long>(at));
+        XCloseDisplay(display);
+        return 0;
+      }
+    }
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+  XCloseDisplay(display);
+  std::fprintf(stderr, "poromeki-first-pixel: nothing drawn within %.0f s\n", timeoutSeconds);
+  return 1;
+}
