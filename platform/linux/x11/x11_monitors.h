@@ -1,5 +1,6 @@
 // The parts of a window that get a clock of their own: one per monitor the window covers, as
-// XRandR describes the monitors, so that no clock stands astride the seam between two of them.
+// XRandR (or Xinerama) describes the monitors, so that no clock stands astride the seam between
+// two of them.
 #pragma once
 
 #include <cstdint>
