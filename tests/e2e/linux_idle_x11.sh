@@ -85,14 +85,15 @@ e2e_wait_for 20 e2e_gone "$WATCHER_PID" || e2e_fail "--idle-stop did not end the
 e2e_as_user "$E2E_POROMEKI" --idle-stop || e2e_fail "--idle-stop without a watcher failed"
 echo "ok: a new watcher replaces the running one (and its inhibitors); --idle-stop ends it, and succeeds with none"
 
-# refuses NAME TEXT: --idle exits non-zero saying TEXT.
+# refuses NAME TEXT: --idle exits non-zero saying TEXT, in a log of its own (not the log of the
+# daemon it runs beside, which that daemon still writes).
 refuses() {
   local status=0
-  e2e_as_user "$E2E_POROMEKI" --idle 2 --no-music >"$E2E_TMP/$1.log" 2>&1 || status=$?
+  e2e_as_user "$E2E_POROMEKI" --idle 2 --no-music >"$E2E_TMP/refusal-$1.log" 2>&1 || status=$?
   [ "$status" -ne 0 ] || e2e_fail "--idle ran beside $2"
-  grep -F "$2" "$E2E_TMP/$1.log" | grep -qF "already manages" ||
-    e2e_fail "$1: $(cat "$E2E_TMP/$1.log")"
-  echo "ok: beside $2 --idle refuses: $(cat "$E2E_TMP/$1.log")"
+  grep -F "$2" "$E2E_TMP/refusal-$1.log" | grep -qF "already manages" ||
+    e2e_fail "$1: $(cat "$E2E_TMP/refusal-$1.log")"
+  echo "ok: beside $2 --idle refuses: $(cat "$E2E_TMP/refusal-$1.log")"
 }
 for name in org.mate.ScreenSaver org.xfce.ScreenSaver; do
   helper=${name//./_}
