@@ -7,13 +7,16 @@
 #   e2e_wine_prefix                 # sets WINEPREFIX (a fresh prefix, Japanese locale)
 #   ... wine "$POROMEKI_SCR" /s ...
 # Everything started here is ended when the script exits. A test that fails keeps its temporary
-# folder (its logs and screenshots; the Wine prefix is removed) and prints its logs' last lines.
+# folder (its logs and screenshots; the Wine prefix is removed) and prints its logs' last lines;
+# E2E_KEEP=1 keeps it after a success too.
 
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 E2E_BUILD=${POROMEKI_BUILD_DIR:-$E2E_ROOT/build}
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/poromeki-e2e.XXXXXX")
 E2E_PIDS=()
 declare -A E2E_PID_START=()
+# Functions the test's end calls before it ends the tracked processes (a server ended its own way).
+E2E_END_HOOKS=()
 
 # The start time of a process (clock ticks since boot), empty when it is gone.
 e2e_pid_start() {
@@ -52,10 +55,14 @@ e2e_cleanup() {
   if [ -n "${WINEPREFIX:-}" ] && [ -d "${WINEPREFIX:-}" ]; then
     wineserver -k >/dev/null 2>&1 || true
   fi
+  local hook
+  for hook in "${E2E_END_HOOKS[@]}"; do "$hook" || true; done
+  # The last started first: clients end before the servers they are connected to.
+  local i
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do e2e_end_tracked "${E2E_PIDS[$i]}"; done
   local pid
-  for pid in "${E2E_PIDS[@]}"; do e2e_end_tracked "$pid"; done
   for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
-  if [ "$status" -eq 0 ] || [ "$status" -eq 77 ]; then
+  if [ -z "${E2E_KEEP:-}" ] && { [ "$status" -eq 0 ] || [ "$status" -eq 77 ]; }; then
     rm -rf "$E2E_TMP"
     return
   fi
