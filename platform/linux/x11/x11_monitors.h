@@ -13,6 +13,13 @@ struct ScreenArea {
   bool operator==(const ScreenArea&) const = default;
 };
 
+// The monitors to lay the clocks out on: XRandR's, or the Xinerama heads where the server has
+// more of those (Xephyr +xinerama lists one RandR monitor for all its screens). On a server whose
+// Xinerama is RandR's own view of the CRTCs the two agree, and XRandR's monitors (which
+// `xrandr --setmonitor` can split or join) are taken.
+std::vector<ScreenArea> PickMonitors(const std::vector<ScreenArea>& randr,
+                                     const std::vector<ScreenArea>& xinerama);
+
 // The areas of a window of width x height at the root's origin that covers the given monitors
 // (root coordinates): each monitor cut to the window, in the monitors' order, without empty ones
 // and without repeats (mirrored monitors show one clock). Fewer than two such areas: the whole

@@ -157,12 +157,11 @@ class X11Screens {
   }
 
  private:
-  // The monitors as they are now: XRandR's, or Xinerama's heads where those are more; none where
-  // the window does not follow the monitors.
+  // The monitors as they are now (PickMonitors); none where the window does not follow them.
   std::vector<ScreenArea> QueryMonitors() {
-    std::vector<ScreenArea> monitors;
+    std::vector<ScreenArea> monitors, heads;
+    int count = 0;
     if (randr_) {
-      int count = 0;
       XRRMonitorInfo* info = XRRGetMonitors(display_, DefaultRootWindow(display_), True, &count);
       for (int i = 0; info != nullptr && i < count; ++i)
         monitors.push_back({info[i].x, info[i].y, info[i].width, info[i].height});
@@ -170,17 +169,13 @@ class X11Screens {
         XRRFreeMonitors(info);
     }
     if (xinerama_) {
-      int count = 0;
-      XineramaScreenInfo* heads = XineramaQueryScreens(display_, &count);
-      if (heads != nullptr && count > static_cast<int>(monitors.size())) {
-        monitors.clear();
-        for (int i = 0; i < count; ++i)
-          monitors.push_back({heads[i].x_org, heads[i].y_org, heads[i].width, heads[i].height});
-      }
-      if (heads != nullptr)
-        XFree(heads);
+      XineramaScreenInfo* info = XineramaQueryScreens(display_, &count);
+      for (int i = 0; info != nullptr && i < count; ++i)
+        heads.push_back({info[i].x_org, info[i].y_org, info[i].width, info[i].height});
+      if (info != nullptr)
+        XFree(info);
     }
-    return monitors;
+    return PickMonitors(monitors, heads);
   }
 
   const SaverOptions& options_;
