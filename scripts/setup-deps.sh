@@ -4,10 +4,10 @@
 set -euo pipefail
 
 native=(build-essential cmake ninja-build pkg-config libpng-dev libgif-dev libstb-dev libx11-dev
-        libxrandr-dev
+        libxrandr-dev libxinerama-dev
         libfluidsynth-dev fluidsynth timgm6mb-soundfont fluid-soundfont-gm sox
         libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
-        xvfb xdotool x11-utils x11-xserver-utils imagemagick valgrind
+        xvfb xserver-xephyr xdotool x11-utils x11-xserver-utils imagemagick valgrind
         locales fonts-ipafont-gothic fonts-ipafont-mincho xdaliclock python3 procps)
 # wine64 runs the installer in a 64-bit prefix too (the saver itself is 32-bit: wine32).
 windows=(mingw-w64 g++-mingw-w64-i686-win32 wine wine32:i386 wine64)

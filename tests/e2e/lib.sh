@@ -6,13 +6,17 @@
 #   e2e_start_xvfb 1024x768x24      # sets DISPLAY
 #   e2e_wine_prefix                 # sets WINEPREFIX (a fresh prefix, Japanese locale)
 #   ... wine "$POROMEKI_SCR" /s ...
-# Everything started here is ended when the script exits.
+# Everything started here is ended when the script exits. A test that fails keeps its temporary
+# folder (its logs and screenshots; the Wine prefix is removed) and prints its logs' last lines;
+# E2E_KEEP=1 keeps it after a success too.
 
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 E2E_BUILD=${POROMEKI_BUILD_DIR:-$E2E_ROOT/build}
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/poromeki-e2e.XXXXXX")
 E2E_PIDS=()
 declare -A E2E_PID_START=()
+# Functions the test's end calls before it ends the tracked processes (a server ended its own way).
+E2E_END_HOOKS=()
 
 # The start time of a process (clock ticks since boot), empty when it is gone.
 e2e_pid_start() {
@@ -47,13 +51,28 @@ e2e_end_tracked() {
 }
 
 e2e_cleanup() {
+  local status=$?
   if [ -n "${WINEPREFIX:-}" ] && [ -d "${WINEPREFIX:-}" ]; then
     wineserver -k >/dev/null 2>&1 || true
   fi
+  local hook
+  for hook in "${E2E_END_HOOKS[@]}"; do "$hook" || true; done
+  # The last started first: clients end before the servers they are connected to.
+  local i
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do e2e_end_tracked "${E2E_PIDS[$i]}"; done
   local pid
-  for pid in "${E2E_PIDS[@]}"; do e2e_end_tracked "$pid"; done
   for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$E2E_TMP"
+  if [ -z "${E2E_KEEP:-}" ] && { [ "$status" -eq 0 ] || [ "$status" -eq 77 ]; }; then
+    rm -rf "$E2E_TMP"
+    return
+  fi
+  rm -rf "$E2E_TMP/wineprefix"
+  local log
+  while IFS= read -r log; do
+    echo "--- the last lines of $log:" >&2
+    tail -n 15 "$log" | tr -d '\000' >&2
+  done < <(find "$E2E_TMP" -maxdepth 3 -type f -name '*.log' -size +0 2>/dev/null | sort)
+  echo "e2e: exit status $status; the test's files are kept in $E2E_TMP" >&2
 }
 trap e2e_cleanup EXIT
 
@@ -73,6 +92,21 @@ e2e_start_xvfb() {
   read -r number <"$fifo" || e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
   export DISPLAY=":$number"
   unset WAYLAND_DISPLAY  # the saver's own windows would otherwise go to a Wayland session
+}
+
+# e2e_start_xephyr WxH...: a nested Xephyr server with Xinerama, one head per geometry side by
+# side from the left, shown on the current display (an Xvfb); sets DISPLAY to it.
+e2e_start_xephyr() {
+  local screens=() geometry
+  for geometry in "$@"; do screens+=(-screen "$geometry"); done
+  local fifo="$E2E_TMP/xephyr-displayfd"
+  mkfifo "$fifo"
+  Xephyr +xinerama "${screens[@]}" -displayfd 3 -nolisten tcp -noreset 3>"$fifo" \
+    2>"$E2E_TMP/xephyr.log" &
+  e2e_track $!
+  local number
+  read -r number <"$fifo" || e2e_fail "Xephyr did not start: $(cat "$E2E_TMP/xephyr.log")"
+  export DISPLAY=":$number"
 }
 
 # The template prefix is made once per build tree (about ten seconds); each test gets a copy

@@ -32,7 +32,17 @@ for path in "$hack" /usr/bin/poromeki /usr/share/xscreensaver/config/poromeki.xm
   /usr/share/doc/poromeki/copyright /usr/share/doc/poromeki/changelog.Debian.gz; do
   grep -qxF "$path" "$E2E_TMP/contents" || e2e_fail "the package lacks $path"
 done
-dpkg-deb -f "$deb" Depends | grep -q 'libfluidsynth' || e2e_fail "Depends: $(dpkg-deb -f "$deb" Depends)"
+depends=$(dpkg-deb -f "$deb" Depends)
+for wanted in libfluidsynth libxinerama1 'fonts-ipafont-gothic | fonts-noto-cjk'; do
+  grep -qF -- "$wanted" <<<"$depends" || e2e_fail "Depends has no '$wanted': $depends"
+done
+# The small Japanese font first: apt takes the first alternative on a system with neither.
+[[ "$depends" != *"fonts-noto-cjk | "* ]] || e2e_fail "Depends prefers the large font: $depends"
+# The description says what the program is: X11, Wayland and the idle watcher.
+description=$(dpkg-deb -f "$deb" Description)
+for wanted in X11 Wayland 'poromeki --idle'; do
+  grep -qF -- "$wanted" <<<"$description" || e2e_fail "the description lacks '$wanted': $description"
+done
 dpkg-deb -f "$deb" Recommends | grep -q 'soundfont' || e2e_fail "no soundfont recommended"
 
 # --- install (one package test at a time on this machine) -------------------------------------
@@ -50,7 +60,9 @@ apt_quiet() {
   DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=600 "$@" >"$E2E_TMP/apt.log" 2>&1
 }
 deb_cleanup() {
+  local status=$?
   if dpkg -s poromeki >/dev/null 2>&1; then apt_quiet purge poromeki || true; fi
+  (exit "$status")
   e2e_cleanup
 }
 trap deb_cleanup EXIT

@@ -51,7 +51,7 @@ echo "Xft.dpi: 192" | xrdb -nocpp -load -
 pid=$!
 e2e_track "$pid"
 e2e_wait_for 10 grep -qs "first tick" "$E2E_TMP/own.log" || e2e_fail "own window: no tick: $(cat "$E2E_TMP/own.log")"
-win=$(xdotool search --onlyvisible --name '^poromeki$' | head -1)
+win=$(xdotool search --onlyvisible --name '^(poromeki|ポロメキ)$' | head -1)
 geometry=$(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
 [ "$geometry" = 2048x1536 ] || e2e_fail "own window of $geometry at scale 2, expected 2048x1536"
 sleep 0.3

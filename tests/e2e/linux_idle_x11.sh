@@ -182,14 +182,15 @@ e2e_gone "$holder" && e2e_fail "--idle-stop signalled the program its pid file n
 e2e_end "$holder"
 rm "$run_dir/idle.pid"
 
-# refuses NAME TEXT: --idle exits non-zero saying TEXT.
+# refuses NAME TEXT: --idle exits non-zero saying TEXT, in a log of its own (not the log of the
+# daemon it runs beside, which that daemon still writes).
 refuses() {
   local status=0
-  e2e_as_user "$E2E_POROMEKI" --idle 2 --no-music >"$E2E_TMP/$1.log" 2>&1 || status=$?
+  e2e_as_user "$E2E_POROMEKI" --idle 2 --no-music >"$E2E_TMP/refusal-$1.log" 2>&1 || status=$?
   [ "$status" -ne 0 ] || e2e_fail "--idle ran beside $2"
-  grep -F "$2" "$E2E_TMP/$1.log" | grep -qF "already manages" ||
-    e2e_fail "$1: $(cat "$E2E_TMP/$1.log")"
-  echo "ok: beside $2 --idle refuses: $(cat "$E2E_TMP/$1.log")"
+  grep -F "$2" "$E2E_TMP/refusal-$1.log" | grep -qF "already manages" ||
+    e2e_fail "$1: $(cat "$E2E_TMP/refusal-$1.log")"
+  echo "ok: beside $2 --idle refuses: $(cat "$E2E_TMP/refusal-$1.log")"
   # --check says the same in one line of its own, and starts nothing.
   status=0
   e2e_as_user "$E2E_POROMEKI" --idle 2 --check --no-music >"$E2E_TMP/$1-check.log" 2>&1 ||

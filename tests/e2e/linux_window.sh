@@ -14,7 +14,7 @@ start() {
   pid=$!
   e2e_track $pid
   e2e_wait_for 10 grep -q "first tick" "$log" || e2e_fail "$1: no tick: $(cat "$log")"
-  win=$(xdotool search --onlyvisible --name '^poromeki$' | head -1)
+  win=$(xdotool search --onlyvisible --name '^(poromeki|ポロメキ)$' | head -1)
   [ -n "$win" ] || e2e_fail "$1: no window named poromeki"
   xdotool mousemove --window "$win" 500 300
 }

@@ -174,7 +174,7 @@ saver=$!
 e2e_track "$saver"
 e2e_wait_for 30 grep -q "first tick" "$E2E_TMP/saver.log" || e2e_fail "the saver did not tick"
 sleep 1
-saver_win=$(xdotool search --onlyvisible --name '^poromeki$' | head -1)
+saver_win=$(xdotool search --onlyvisible --name '^(poromeki|ポロメキ)$' | head -1)
 [ "$(xprop -id "$saver_win" WM_CLASS)" = "$app_class" ] ||
   e2e_fail "the saver's window class: $(xprop -id "$saver_win" WM_CLASS)"
 t0=$(date +%s)

@@ -42,12 +42,30 @@ EOF
   E2E_SWAY_PID=$E2E_SPAWNED
   e2e_wait_for 20 e2e_sway_socket_ready ||
     e2e_fail "sway did not start: $(tail -20 "$E2E_TMP/sway.log")"
+  E2E_SWAYS+=("$E2E_SWAY_PID $SWAYSOCK")
   local i
   for ((i = 2; i <= count; i++)); do
     e2e_swaymsg create_output >/dev/null || e2e_fail "cannot add an output"
   done
   e2e_wait_for 20 e2e_sway_has_outputs "$count" || e2e_fail "sway has not $count outputs"
 }
+
+# The test's end asks each sway it started to exit through its IPC socket, the last started (a
+# nested one) first. Sway 1.7 takes SIGTERM in a plain signal handler that walks its list of IPC
+# clients and allocates to tell them of the shutdown; landing while sway changes that list or its
+# heap, it can crash there (seen as segmentation faults at offset 0x1c22c of /usr/bin/sway, in
+# ipc_event_shutdown). The exit command does the same from sway's own loop.
+E2E_SWAYS=()  # "PID SOCKET" of each sway started
+e2e_end_sways() {
+  local i pid sock
+  for ((i = ${#E2E_SWAYS[@]} - 1; i >= 0; i--)); do
+    read -r pid sock <<<"${E2E_SWAYS[$i]}"
+    e2e_alive "$pid" || continue
+    SWAYSOCK=$sock e2e_as_user timeout 2 swaymsg exit >/dev/null 2>&1 || true
+    e2e_wait_for 3 e2e_gone "$pid" || true
+  done
+}
+E2E_END_HOOKS+=(e2e_end_sways)
 
 e2e_sway_socket_ready() {
   local s
@@ -179,10 +197,12 @@ e2e_start_nested_sway() {
   for line in "$@"; do echo "$line" >>"$config"; done
   XDG_RUNTIME_DIR=$dir WAYLAND_DISPLAY=$outer WLR_BACKENDS=wayland WLR_RENDERER=pixman \
     WLR_WL_OUTPUTS=$count e2e_spawn_logged_as_user "$E2E_TMP/sway-inner.log" sway -c "$config"
+  local inner=$E2E_SPAWNED
   export XDG_RUNTIME_DIR=$dir
   unset WAYLAND_DISPLAY SWAYSOCK
   e2e_wait_for 20 e2e_sway_socket_ready ||
     e2e_fail "the inner sway did not start: $(tail -20 "$E2E_TMP/sway-inner.log")"
+  E2E_SWAYS+=("$inner $SWAYSOCK")
   e2e_wait_for 20 e2e_sway_has_outputs_named WL- "$count" ||
     e2e_fail "the inner sway has not $count outputs"
 }

@@ -3,7 +3,8 @@
 # when a laptop is docked: the overlay is drawn afresh at the new scale, its frames loaded again,
 # so the screenshot reads as the clock in sharp cells of the new size with nothing of the old
 # picture left (scale 1 to 2, 2 to 1, a new resolution). A window moved to an output of another
-# scale is drawn afresh at that scale too.
+# scale is drawn afresh at that scale too, and so is a floating window whose output changes its
+# scale: it keeps its logical size, gets no new configure, and only the scale tells of the change.
 set -euo pipefail
 source "$(dirname "$0")/wayland_lib.sh"
 # 26 cells of 64 pixels and 10 rows fit 1728 x 720 (the clock stands still at the top left).
@@ -50,3 +51,33 @@ sleep 0.5
 e2e_expect_sharp_clock window-moved HEADLESS-2 3 64
 kill -TERM "$SAVER_PID"
 e2e_saver_ends window
+
+# A floating window at the top left of the scale-1 output, as large as the clock (26 x 10 cells of
+# 32 pixels, so the clock stands at its top left); the output then doubles its resolution and its
+# scale. Sway leaves a floating window's logical size alone: the window is read from a screenshot
+# cut to it (sway's background around it is grey).
+e2e_swaymsg output HEADLESS-1 resolution 1728x720 scale 1 >/dev/null
+e2e_swaymsg focus output HEADLESS-1 >/dev/null
+e2e_start_saver float -window --settings "$ini"
+e2e_wait_log float "first tick"
+e2e_swaymsg '[app_id="io.github.poromeki.Poromeki"] floating enable, resize set 832 320, move position 0 0' >/dev/null
+e2e_wait_log float "surface 832x320 at scale 1 (buffer 832x320)"
+# float_clock NAME CELL: the window, cut from a screenshot, shows the clock in CELL-pixel cells.
+float_clock() {
+  local t0 t1 png="$E2E_TMP/$1.png"
+  t0=$(date +%s)
+  e2e_grim HEADLESS-1 "$png" || e2e_fail "no screenshot of HEADLESS-1"
+  t1=$(date +%s)
+  convert "$png" -crop "$((26 * $2))x$((10 * $2))+0+0" +repage "$png-window.png"
+  e2e_check_sharp_clock "$1: the floating window" "$png-window.png" 3 "$2" "$t0" "$t1"
+}
+sleep 0.5
+float_clock float 32
+sizes=$(e2e_log_count float "surface ")
+e2e_swaymsg output HEADLESS-1 resolution 3456x1440 scale 2 >/dev/null
+e2e_wait_log float "surface 832x320 at scale 2 (buffer 1664x640)"
+sleep 0.5
+float_clock float-rescaled 64
+echo "float: $(($(e2e_log_count float "surface ") - sizes)) new surface line(s) after the rescale"
+kill -TERM "$SAVER_PID"
+e2e_saver_ends float

@@ -134,6 +134,19 @@ TEST(PixelFormat, MaskLayouts) {
   EXPECT_EQ(LayoutOfMask(0xFF000000UL).bits, 8u);
 }
 
+TEST(PickMonitors, XineramaHeadsOnlyWhereTheyAreMore) {
+  using A = std::vector<ScreenArea>;
+  const A one{{0, 0, 1280, 1024}};
+  const A heads{{0, 0, 1280, 1024}, {1280, 0, 1024, 768}};
+  const A split{{0, 0, 640, 1024}, {640, 0, 640, 1024}};
+  EXPECT_EQ(PickMonitors(one, heads), heads) << "Xephyr +xinerama: one RandR monitor, two heads";
+  EXPECT_EQ(PickMonitors({}, heads), heads) << "no RandR 1.5";
+  EXPECT_EQ(PickMonitors(split, one), split) << "a monitor split with xrandr --setmonitor";
+  EXPECT_EQ(PickMonitors(split, heads), split) << "as many: XRandR's";
+  EXPECT_EQ(PickMonitors(one, {}), one) << "no Xinerama";
+  EXPECT_EQ(PickMonitors({}, {}), A{});
+}
+
 TEST(ClockAreas, OneClockPerMonitorTheWindowCovers) {
   using A = ScreenArea;
   const struct {

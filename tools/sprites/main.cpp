@@ -1,6 +1,6 @@
 // poromeki-sprites: turns the art text (palette.txt, frames.txt, cursor.txt, icon.txt) into the
-// sprite bitmaps, poromeki.ico, poromeki.cur, the embedding sprite_data.h/.cpp and, when asked,
-// a contact sheet PNG.
+// sprite bitmaps, poromeki.ico, poromeki.cur, the embedding sprite_data.h/.cpp (the bitmaps and
+// the application icon's pixels) and, when asked, a contact sheet PNG.
 //
 //   poromeki-sprites ART_DIR OUT_DIR [--sheet FILE.png]
 //
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "animation/frame_sequences.h"
+#include "app_icon.h"
 #include "contact_sheet.h"
 #include "sprite_art.h"
 #include "sprite_files.h"
@@ -83,7 +84,13 @@ int Run(int argc, char** argv) {
                                                  palette));
   WriteFile(out + "/poromeki.cur", WriteCursorFile(Find(cursor, kCursorName), palette, 0, 0));
   WriteFile(out + "/sprite_data.h", EmbeddedHeader());
-  WriteFile(out + "/sprite_data.cpp", EmbeddedSource(bitmaps));
+  // The icon of the Linux programs' own windows (X11's _NET_WM_ICON): the 16-colour image drawn
+  // for 16 pixels, the full-colour one at 32 and, doubled, at 64.
+  const std::vector<std::pair<int, std::vector<uint8_t>>> appIcons = {
+      {16, ScaledIconPixels(Find(icon, kIcon16x4), palette, 16)},
+      {32, ScaledIconPixels(Find(icon, kIcon32x8), palette, 32)},
+      {64, ScaledIconPixels(Find(icon, kIcon32x8), palette, 64)}};
+  WriteFile(out + "/sprite_data.cpp", EmbeddedSource(bitmaps, appIcons));
 
   if (argc == 5) {
     std::vector<SheetRow> rows(4);

@@ -1,5 +1,6 @@
 // The binary files made from the art: 8-bit device-independent bitmaps, the icon and the
-// cursor (both with transparent backgrounds), and the C++ source that embeds the bitmaps.
+// cursor (both with transparent backgrounds), and the C++ source that embeds the bitmaps and the
+// application icon's pixels.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +33,10 @@ std::vector<uint8_t> WriteIconFile(const std::vector<IconImage>& images, const P
 std::vector<uint8_t> WriteCursorFile(const Picture& picture, const Palette& palette, int hotX,
                                      int hotY);
 
-// sprite_data.h and sprite_data.cpp: SpriteBitmap(name) gives the embedded bytes of a file.
+// sprite_data.h and sprite_data.cpp: SpriteBitmap(name) gives the embedded bytes of a file,
+// AppIconPixels(size) the icon's RGBA pixels at one of the sizes of `icons`.
 std::string EmbeddedHeader();
-std::string EmbeddedSource(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files);
+std::string EmbeddedSource(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files,
+                           const std::vector<std::pair<int, std::vector<uint8_t>>>& icons);
 
 }  // namespace poromeki::sprites

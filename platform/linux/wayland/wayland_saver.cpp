@@ -29,6 +29,7 @@
 #include "saver_rules.h"
 #include "saver_run.h"
 #include "wayland_drawing.h"
+#include "window_title.h"
 // The layer-shell header names a parameter "namespace", a C++ keyword.
 #define namespace namespace_
 #include "wlr-layer-shell-client.h"
@@ -594,7 +595,7 @@ void WaylandSaver::OutputReady(Output* output) {
     xdg_surface_add_listener(screen->xdgSurface, &kXdgSurfaceListener, screen.get());
     screen->toplevel = xdg_surface_get_toplevel(screen->xdgSurface);
     xdg_toplevel_add_listener(screen->toplevel, &kToplevelListener, screen.get());
-    xdg_toplevel_set_title(screen->toplevel, "poromeki");
+    xdg_toplevel_set_title(screen->toplevel, SaverWindowTitle());
     xdg_toplevel_set_app_id(screen->toplevel, kAppId);
     xdg_toplevel_set_fullscreen(screen->toplevel, output->output);
   }
@@ -667,7 +668,7 @@ bool WaylandSaver::Open() {
     screen->scale = options_.scale.value_or(1);
     screen->loader.SetScale(screen->scale);
     screen->frame = libdecor_decorate(decor_, surface, &kFrameInterface, screen.get());
-    libdecor_frame_set_title(screen->frame, "poromeki");
+    libdecor_frame_set_title(screen->frame, SaverWindowTitle());
     libdecor_frame_set_app_id(screen->frame, kAppId);
     libdecor_frame_map(screen->frame);
     run_.Log("a window (xdg-shell), decorations: %s", serverDecorations_

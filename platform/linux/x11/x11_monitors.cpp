@@ -1,9 +1,15 @@
-// Cutting XRandR's monitors to the window that is drawn on.
+// Choosing between XRandR's monitors and Xinerama's heads, and cutting them to the window that is
+// drawn on.
 #include "x11_monitors.h"
 
 #include <algorithm>
 
 namespace poromeki {
+
+std::vector<ScreenArea> PickMonitors(const std::vector<ScreenArea>& randr,
+                                     const std::vector<ScreenArea>& xinerama) {
+  return xinerama.size() > randr.size() ? xinerama : randr;
+}
 
 std::vector<ScreenArea> ClockAreas(const std::vector<ScreenArea>& monitors, int32_t width,
                                    int32_t height) {

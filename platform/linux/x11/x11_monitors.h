@@ -1,5 +1,6 @@
 // The parts of a window that get a clock of their own: one per monitor the window covers, as
-// XRandR describes the monitors, so that no clock stands astride the seam between two of them.
+// XRandR (or Xinerama) describes the monitors, so that no clock stands astride the seam between
+// two of them.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,13 @@ struct ScreenArea {
   int32_t x = 0, y = 0, width = 0, height = 0;
   bool operator==(const ScreenArea&) const = default;
 };
+
+// The monitors to lay the clocks out on: XRandR's, or the Xinerama heads where the server has
+// more of those (Xephyr +xinerama lists one RandR monitor for all its screens). On a server whose
+// Xinerama is RandR's own view of the CRTCs the two agree, and XRandR's monitors (which
+// `xrandr --setmonitor` can split or join) are taken.
+std::vector<ScreenArea> PickMonitors(const std::vector<ScreenArea>& randr,
+                                     const std::vector<ScreenArea>& xinerama);
 
 // The areas of a window of width x height at the root's origin that covers the given monitors
 // (root coordinates): each monitor cut to the window, in the monitors' order, without empty ones

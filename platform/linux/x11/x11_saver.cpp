@@ -1,10 +1,12 @@
 // The X11 saver: the window it draws on, X's events mapped onto the shared run (closing rules,
 // close requests, a foreign window's size and end), and the run's steps on that window, with a
-// clock of its own for each XRandR monitor the root window or a full-screen window covers.
+// clock of its own for each monitor (XRandR's, or Xinerama's heads where those are more) the root
+// window or a full-screen window covers.
 #include "x11_saver.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <poll.h>
@@ -60,17 +62,21 @@ class X11Screen : public SaverScreen {
   X11FrameLoader loader_;
 };
 
-// The clocks on the window: one per XRandR monitor that the root window or a full-screen window
-// of the saver's own covers (each in its own area, with its own animation), else one on the whole
-// window. Under XScreenSaver, which gives each monitor a window of its own, that is one.
+// The clocks on the window: one per monitor that the root window or a full-screen window of the
+// saver's own covers (each in its own area, with its own animation), else one on the whole window.
+// The monitors are XRandR's, or Xinerama's heads where the server has more of those (a Xinerama
+// server without RandR monitors, such as Xephyr +xinerama). Under XScreenSaver, which gives each
+// monitor a window of its own, that is one.
 class X11Screens {
  public:
   X11Screens(const SaverOptions& options, Display* display, SaverWindow& window, SaverRun& run)
       : options_(options), display_(display), window_(window), run_(run) {
+    if (!window.root && !window.fullscreen)
+      return;
     int error = 0, major = 0, minor = 0;
-    if ((window.root || window.fullscreen) && XRRQueryExtension(display, &randrEvents_, &error) &&
+    if (XRRQueryExtension(display, &randrEvents_, &error) &&
         XRRQueryVersion(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 5))) {
-      followsMonitors_ = true;
+      randr_ = true;
       XRRSelectInput(display, DefaultRootWindow(display),
                      RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
       // A monitor set with `xrandr --setmonitor` is announced only by the root window's
@@ -78,6 +84,9 @@ class X11Screens {
       if (!window.root)
         XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask);
     }
+    int xineramaEvents = 0;
+    xinerama_ =
+        XineramaQueryExtension(display, &xineramaEvents, &error) && XineramaIsActive(display);
   }
   ~X11Screens() { RemoveAll(); }
   X11Screens(const X11Screens&) = delete;
@@ -91,18 +100,25 @@ class X11Screens {
   }
 
   // The areas for the window's size and the monitors as they are now. A clock keeps its animation
-  // while the number of areas stays; a change in that number gives every area a new clock.
+  // while the number of areas stays, and the old place of an area that moved or changed size is
+  // cleared; a change in that number clears the window and gives every area a new clock.
   void Layout() {
     const std::vector<ScreenArea> areas =
-        ClockAreas(followsMonitors_ ? QueryMonitors() : std::vector<ScreenArea>{}, window_.width,
-                   window_.height);
+        ClockAreas(QueryMonitors(), window_.width, window_.height);
     if (areas == areas_)
       return;
     const bool rebuild = areas.size() != screens_.size();
     if (rebuild) {
       RemoveAll();
-      if (!screens_.empty() || !areas_.empty())
+      if (!areas_.empty())
         XClearWindow(display_, window_.window);
+    } else {
+      for (size_t i = 0; i < areas.size(); ++i) {
+        const ScreenArea& old = areas_[i];
+        if (old != areas[i] && old.width > 0 && old.height > 0)
+          XClearArea(display_, window_.window, old.x, old.y, static_cast<unsigned>(old.width),
+                     static_cast<unsigned>(old.height), False);
+      }
     }
     areas_ = areas;
     for (size_t i = 0; i < areas_.size(); ++i) {
@@ -122,7 +138,7 @@ class X11Screens {
 
   // XRandR's notices of a change of the monitors.
   bool OnEvent(XEvent& event) {
-    if (!followsMonitors_)
+    if (!randr_)
       return false;
     if (event.type == randrEvents_ + RRScreenChangeNotify) {
       XRRUpdateConfiguration(&event);
@@ -144,22 +160,33 @@ class X11Screens {
   }
 
  private:
+  // The monitors as they are now (PickMonitors); none where the window does not follow them.
   std::vector<ScreenArea> QueryMonitors() {
-    std::vector<ScreenArea> monitors;
+    std::vector<ScreenArea> monitors, heads;
     int count = 0;
-    XRRMonitorInfo* info = XRRGetMonitors(display_, DefaultRootWindow(display_), True, &count);
-    for (int i = 0; info != nullptr && i < count; ++i)
-      monitors.push_back({info[i].x, info[i].y, info[i].width, info[i].height});
-    if (info != nullptr)
-      XRRFreeMonitors(info);
-    return monitors;
+    if (randr_) {
+      XRRMonitorInfo* info = XRRGetMonitors(display_, DefaultRootWindow(display_), True, &count);
+      for (int i = 0; info != nullptr && i < count; ++i)
+        monitors.push_back({info[i].x, info[i].y, info[i].width, info[i].height});
+      if (info != nullptr)
+        XRRFreeMonitors(info);
+    }
+    if (xinerama_) {
+      XineramaScreenInfo* info = XineramaQueryScreens(display_, &count);
+      for (int i = 0; info != nullptr && i < count; ++i)
+        heads.push_back({info[i].x_org, info[i].y_org, info[i].width, info[i].height});
+      if (info != nullptr)
+        XFree(info);
+    }
+    return PickMonitors(monitors, heads);
   }
 
   const SaverOptions& options_;
   Display* display_;
   SaverWindow& window_;
   SaverRun& run_;
-  bool followsMonitors_ = false;
+  bool randr_ = false;     // RandR 1.5's monitors and their change notices
+  bool xinerama_ = false;  // Xinerama's heads
   int randrEvents_ = 0;
   std::vector<ScreenArea> areas_;
   std::vector<std::unique_ptr<X11Screen>> screens_;

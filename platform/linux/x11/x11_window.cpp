@@ -1,4 +1,5 @@
-// Finding, making and releasing the saver's window, and the scale its screen asks for.
+// Finding, making and releasing the saver's window (its own with title and icon), and the scale
+// its screen asks for.
 #include "x11_window.h"
 
 #include <X11/Xatom.h>
@@ -8,10 +9,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "app_id.h"
 #include "saver_rules.h"
+#include "sprite_data.h"
+#include "window_title.h"
 
 namespace poromeki {
 namespace {
@@ -19,18 +24,51 @@ namespace {
 constexpr int32_t kOwnWindowWidth = 1024;
 constexpr int32_t kOwnWindowHeight = 768;
 
+// The title in the user's language: _NET_WM_NAME in UTF-8, WM_NAME as the locale allows (Latin-1
+// text, else compound text), and the class as the desktop entry is named.
 void SetTitles(Display* display, Window window) {
-  XStoreName(display, window, "poromeki");
-  const char8_t* title = u8"ポロメキ";
+  const char* title = SaverWindowTitle();
+  char* list[] = {const_cast<char*>(title)};
+  XTextProperty name{};
+  if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &name) >= Success) {
+    XSetWMName(display, window, &name);
+    XFree(name.value);
+  } else {
+    XStoreName(display, window, "Poromeki");
+  }
   XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
                   XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(title),
-                  static_cast<int>(std::strlen(reinterpret_cast<const char*>(title))));
+                  static_cast<int>(std::strlen(title)));
   XClassHint hint;
   std::string id = kAppId;  // both parts, as the desktop entry is named
   hint.res_name = id.data();
   hint.res_class = id.data();
   XSetClassHint(display, window, &hint);
+}
+
+// The application icon as _NET_WM_ICON: for each size, its width, its height, then its pixels as
+// ARGB, one CARDINAL (a long, for Xlib) each.
+void SetIcon(Display* display, Window window) {
+  std::vector<long> data;
+  for (const int size : {16, 32, 64}) {
+    const std::span<const uint8_t> rgba = AppIconPixels(size);
+    if (rgba.size() != static_cast<size_t>(size) * size * 4)
+      continue;
+    data.push_back(size);
+    data.push_back(size);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+      const unsigned long argb = (static_cast<unsigned long>(rgba[i + 3]) << 24) |
+                                 (static_cast<unsigned long>(rgba[i]) << 16) |
+                                 (static_cast<unsigned long>(rgba[i + 1]) << 8) | rgba[i + 2];
+      data.push_back(static_cast<long>(argb));
+    }
+  }
+  if (data.empty())
+    return;
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
+                  static_cast<int>(data.size()));
 }
 
 Cursor MakeBlankCursor(Display* display, Window window) {
@@ -72,6 +110,7 @@ bool MakeOwnWindow(Display* display, bool fullscreen, SaverWindow* w) {
                             static_cast<unsigned>(w->height), 0, CopyFromParent, InputOutput,
                             CopyFromParent, mask, &a);
   SetTitles(display, w->window);
+  SetIcon(display, w->window);
   w->wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(display, w->window, &w->wmDeleteWindow, 1);
   if (fullscreen) {

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# One clock per Xinerama head where XRandR lists fewer monitors: Xephyr +xinerama with two screens
+# has two heads but one RandR monitor. -root and -fullscreen each show a whole clock inside each
+# head, read back from a screenshot cut to the head (none astride the seam at x = 1280).
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+unset XSCREENSAVER_WINDOW
+command -v Xephyr >/dev/null || e2e_fail "Xephyr is not installed (package xserver-xephyr)"
+e2e_start_xvfb 2400x1100x24
+e2e_start_xephyr 1280x1024 1024x768
+export XDG_CONFIG_HOME="$E2E_TMP/config"
+# Hours and minutes, moving a cell a tick.
+e2e_linux_settings "$XDG_CONFIG_HOME/poromeki/ポロメキ.ini" 3 5 1 0 0
+heads=("1280x1024+0+0" "1024x768+1280+0")
+# The server as the test expects it: two heads, fewer RandR monitors.
+xdpyinfo -ext XINERAMA | grep -q "head #1: 1024x768 @ 1280,0" ||
+  e2e_fail "Xephyr has not the two heads: $(xdpyinfo -ext XINERAMA | grep head)"
+[ "$(xrandr --listmonitors | head -1)" = "Monitors: 1" ] ||
+  e2e_fail "RandR lists other monitors: $(xrandr --listmonitors)"
+
+# clock_in_each NAME: a screenshot, cut to each head; each piece shows a whole clock. A moving
+# clock may be caught between erasing and drawing a tick: a head's piece is read from up to
+# three screenshots.
+clock_in_each() {
+  local name=$1 t0 t1 geometry found at shown attempt
+  for geometry in "${heads[@]}"; do
+    for attempt in 1 2 3; do
+      t0=$(date +%s)
+      import -window root "$E2E_TMP/$name.png"
+      t1=$(date +%s)
+      convert "$E2E_TMP/$name.png" -crop "$geometry" +repage "$E2E_TMP/$name-$geometry.png"
+      if found=$("$E2E_READ_CLOCK" "$E2E_TMP/$name-$geometry.png" find); then
+        shown=$(tail -1 <<<"$found")
+        grep -qxF -- "$shown" <<<"$(e2e_clock_texts 3 "$t0" "$t1")" && break
+      fi
+      [ "$attempt" -lt 3 ] || e2e_fail "$name: no whole clock on the head $geometry (${found:-none})"
+      sleep 0.2
+    done
+    at=$(head -1 <<<"$found")
+    echo "$name: '$shown' at $at on the head $geometry"
+  done
+}
+
+for target in -root -fullscreen; do
+  log="$E2E_TMP/saver$target.log"
+  "$E2E_POROMEKI" "$target" --no-music --verbose 2>"$log" &
+  pid=$!
+  e2e_track $pid
+  e2e_wait_for 10 grep -q "first tick" "$log" || e2e_fail "$target: no tick: $(cat "$log")"
+  grep -q "clock 1 of 2: 1280x1024+0+0" "$log" && grep -q "clock 2 of 2: 1024x768+1280+0" "$log" ||
+    e2e_fail "$target: not a clock per head: $(grep clock "$log")"
+  sleep 2
+  clock_in_each "a$target"
+  sleep 3
+  clock_in_each "b$target"
+  e2e_alive "$pid" || e2e_fail "$target ended: $(cat "$log")"
+  kill -TERM "$pid"
+  wait "$pid" || e2e_fail "$target: exit status $?"
+  echo "ok: $target shows a whole clock on each Xinerama head, twice, as they move"
+done
