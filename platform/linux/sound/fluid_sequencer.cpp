@@ -1,12 +1,12 @@
-// The FluidSynth sequencer: one synthesizer, made on the first open and kept until the end;
-// every open device is a FluidSynth MIDI player on it, made from the file's bytes. What is heard
-// is mixed here, block by block: the synthesizer's samples, and the kept pass of a device that
-// replays its tune.
+// The FluidSynth sequencer: one synthesizer, made on the first open that needs it and kept
+// while any device synthesises; every such device is a FluidSynth MIDI player on it, made from
+// the file's bytes. What is heard is mixed here, block by block: the synthesizer's samples, and
+// the kept pass of a device that replays its tune (kept in this run, or stored by an earlier
+// one).
 #include "fluid_sequencer.h"
 
 #include <fcntl.h>
 #include <malloc.h>
-#include "text_encoding.h"
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -27,7 +28,10 @@
 #include <thread>
 #include <utility>
 
+#include "kept_pass_store.h"
 #include "music/midi_file.h"
+#include "private_dir.h"
+#include "text_encoding.h"
 
 #ifndef POROMEKI_DATA_DIR
 #define POROMEKI_DATA_DIR "/usr/local/share/poromeki"
@@ -98,38 +102,33 @@ constexpr int kQuietFrames = 1024;
 constexpr int kFirstReopenPauseMs = 250;
 constexpr int kLongestReopenPauseMs = 4000;
 
-// Makes `dir` and its missing parents (mode 0700, as a cache directory should be).
-bool MakeDirectories(const std::string& dir) {
-  for (size_t at = 1; at <= dir.size(); ++at) {
-    if (at == dir.size() || dir[at] == '/') {
-      const std::string part = dir.substr(0, at);
-      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    }
-  }
-  struct stat info;
-  return stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+// The synthesis settings (MakeSynth), which the key of a stored pass names too.
+constexpr double kSynthGain = 0.5;
+// The default tune sounds at most 34 voices at once; 64 leave room and save 2 MB.
+constexpr int kSynthPolyphony = 64;
+// What this file makes of the synthesizer's samples (the block, the conversion, the mix): a
+// change to it that changes the sound changes this, and passes stored before are not used.
+constexpr int kMixVersion = 1;
 
-// A file in `dir` that has no name: nothing is left behind when the process ends, however it
-// ends. -1 when none can be made there.
-int OpenUnnamedFile(const std::string& dir) {
-  if (dir.empty() || dir.front() != '/' || !MakeDirectories(dir))
+// A file in the store's directory that has no name: nothing is left behind when the process
+// ends, however it ends. -1 when none can be made there.
+int OpenUnnamedFile(const KeptPassStore* store) {
+  if (store == nullptr || !store->usable())
     return -1;
-  int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  int fd = openat(store->dirFd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0)
     return fd;
-  std::string name = dir + "/pass-XXXXXX";  // a file system without unnamed files
+  std::string name = store->dir() + "/pass-XXXXXX";  // a file system without unnamed files
   fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd >= 0)
     unlink(name.c_str());
   return fd;
 }
 
-// Samples kept for replay. Given a directory (the user's cache directory), they go to an
-// unnamed file there, so that a kept pass takes no memory of the process; otherwise, or where
-// no such file can be made, to memory in blocks of a fixed size: growing never copies (nor
-// holds twice) what is already kept.
+// Samples kept for replay. Given a store (the user's cache directory), they go to an unnamed
+// file there, so that a kept pass takes no memory of the process; otherwise, or where no such
+// file can be made, to memory in blocks of a fixed size: growing never copies (nor holds twice)
+// what is already kept. A pass found in the store is read from its file (Adopt).
 class KeptSamples {
  public:
   KeptSamples() = default;
@@ -143,9 +142,11 @@ class KeptSamples {
       blocks_ = std::move(other.blocks_);
       size_ = other.size_;
       fd_ = other.fd_;
+      base_ = other.base_;
       other.blocks_.clear();
       other.size_ = 0;
       other.fd_ = -1;
+      other.base_ = 0;
     }
     return *this;
   }
@@ -157,16 +158,28 @@ class KeptSamples {
     blocks_.shrink_to_fit();
     CloseFile();
     size_ = 0;
+    base_ = 0;
   }
-  // Keeps `n` more samples, in an unnamed file of `fileDir` where one can be made when the
+  // Takes over `fd` (closed here), whose `n` samples start at byte `base`: read, never written.
+  void Adopt(int fd, off_t base, size_t n) {
+    Clear();
+    if (n == 0) {
+      close(fd);
+      return;
+    }
+    fd_ = fd;
+    base_ = base;
+    size_ = n;
+  }
+  // Keeps `n` more samples, in an unnamed file of the store where one can be made when the
   // first samples come. False when they could not be kept (a full disk): keeping is given up.
-  bool Append(const int16_t* from, size_t n, const std::string& fileDir) {
-    if (size_ == 0 && fd_ < 0 && !fileDir.empty())
-      fd_ = OpenUnnamedFile(fileDir);
+  bool Append(const int16_t* from, size_t n, const KeptPassStore* store) {
+    if (size_ == 0 && fd_ < 0)
+      fd_ = OpenUnnamedFile(store);
     if (fd_ >= 0) {
       const char* bytes = reinterpret_cast<const char*>(from);
       size_t left = n * sizeof(int16_t);
-      off_t at = static_cast<off_t>(size_ * sizeof(int16_t));
+      off_t at = base_ + static_cast<off_t>(size_ * sizeof(int16_t));
       while (left > 0) {
         const ssize_t written = pwrite(fd_, bytes, left, at);
         if (written < 0 && errno == EINTR)
@@ -199,8 +212,8 @@ class KeptSamples {
       int16_t buffer[4096];
       while (n > 0) {
         const size_t piece = std::min(n, std::size(buffer));
-        const ssize_t got =
-            pread(fd_, buffer, piece * sizeof(int16_t), static_cast<off_t>(at * sizeof(int16_t)));
+        const ssize_t got = pread(fd_, buffer, piece * sizeof(int16_t),
+                                  base_ + static_cast<off_t>(at * sizeof(int16_t)));
         if (got < 0 && errno == EINTR)
           continue;
         const size_t samples = got > 0 ? static_cast<size_t>(got) / sizeof(int16_t) : 0;
@@ -222,6 +235,30 @@ class KeptSamples {
       n -= piece;
     }
   }
+  // Copies every sample to `out` (room for size()); false when the file cannot be read.
+  bool CopyTo(char* out) const {
+    if (fd_ >= 0) {
+      size_t left = size_ * sizeof(int16_t);
+      off_t at = base_;
+      while (left > 0) {
+        const ssize_t got = pread(fd_, out, left, at);
+        if (got < 0 && errno == EINTR)
+          continue;
+        if (got <= 0)
+          return false;
+        out += got;
+        left -= static_cast<size_t>(got);
+        at += got;
+      }
+      return true;
+    }
+    for (size_t at = 0; at < size_; at += kBlock) {
+      const size_t piece = std::min(kBlock, size_ - at);
+      std::memcpy(out, blocks_[at / kBlock].get(), piece * sizeof(int16_t));
+      out += piece * sizeof(int16_t);
+    }
+    return true;
+  }
 
  private:
   void CloseFile() {
@@ -234,11 +271,13 @@ class KeptSamples {
   std::vector<std::unique_ptr<int16_t[]>> blocks_;
   size_t size_ = 0;
   int fd_ = -1;
+  off_t base_ = 0;  // where the samples start in the file
 };
 
 // One open device: the file's bytes, the player made from them, and the kept pass.
 struct Device {
   std::vector<uint8_t> bytes;
+  std::string key;  // of its pass in the store (empty: not stored)
   uint32_t lengthTicks = 0;
   fluid_player_t* player = nullptr;
   bool started = false;  // played since the player was made (so not at the start any more)
@@ -285,8 +324,18 @@ struct FluidSequencer::Engine {
   std::vector<std::pair<uint32_t, uint32_t>> notices;
   int notifyFd = -1;
   size_t keptPassSamples = 0;  // room for a kept pass and its tail, in samples
-  std::string keptPassDir;     // where a kept pass goes (an unnamed file), or empty: memory
   int sampleRate = 44100;
+  bool started = false;      // the SoundFont was found and the output opened (EnsureStarted)
+  bool synthFailed = false;  // the SoundFont could not be loaded: nothing is synthesised
+  std::string soundFont;
+  struct stat soundFontInfo {};
+  // Where kept passes go and come from; the thread that writes one.
+  std::unique_ptr<KeptPassStore> store;
+  std::thread saver;
+  std::function<void(const std::string&)> log;
+  int soundFontLoads = 0;
+  int passesFound = 0;
+  std::atomic<int> passesStored{0};
 
   // The synthesizer's state between blocks.
   int synthPhase = 0;      // frames into FluidSynth's current block
@@ -310,7 +359,6 @@ struct FluidSequencer::Engine {
   bool outputFailed = false;    // until the output is open again
   bool outputReturned = false;  // open again after a failure, not yet told to the owner
   bool ended = false;           // a play reached its end in the block just made
-  bool synthDropped = false;    // let go after every device came to replay its kept pass
 
   void Notify(uint32_t code, uint16_t id) {
     notices.emplace_back(code, id);
@@ -449,7 +497,7 @@ struct FluidSequencer::Engine {
         device->DropRecording();  // too long to keep: synthesised on every pass (a pass kept
         continue;                 // without the end of its tail is replayed all the same)
       }
-      if (!kept->Append(synthSamples.data(), samples, keptPassDir))
+      if (!kept->Append(synthSamples.data(), samples, store.get()))
         device->DropRecording();  // nowhere to keep it: synthesised on every pass
     }
     if (!muted) {
@@ -473,6 +521,7 @@ struct FluidSequencer::Engine {
         if (device->tailRecording) {
           device->tailRecording = false;
           device->tailKept = true;
+          Store(*device);
         }
       }
       MaybeDropSynth();
@@ -639,38 +688,144 @@ struct FluidSequencer::Engine {
     Signal();
   }
 
-  bool EnsureSynth(const Options& options) {
-    if (synth != nullptr || outputFailed)
-      return synth != nullptr && !outputFailed;
-    if (synthDropped)  // let go while a kept pass played: made again for this open
-      return MakeSynth(options);
+  void Say(const std::string& line) const {
+    if (log)
+      log(line);
+  }
+
+  // Before the first device: the SoundFont is there, the store and the output are open. The
+  // SoundFont itself is loaded only when a tune is to be synthesised (EnsureSynth).
+  bool EnsureStarted(const Options& options) {
+    if (started)
+      return !outputFailed;
     if (failed)
       return false;
     failed = true;  // until everything below has worked
-    struct stat info;
-    if (stat(options.soundFont.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    soundFont = options.soundFont;
+    if (stat(soundFont.c_str(), &soundFontInfo) != 0 || !S_ISREG(soundFontInfo.st_mode)) {
       std::fprintf(stderr, "poromeki: no SoundFont at %s; the music stays off\n",
-                   options.soundFont.c_str());
+                   soundFont.c_str());
       return false;
     }
     sampleRate = options.sampleRate;
     keptPassSamples = options.keptPassBytes / sizeof(int16_t);
-    keptPassDir = options.keptPassDir;
-    // The output first: without one the SoundFont is not even loaded.
+    log = options.log;
+    if (!options.keptPassDir.empty()) {
+      const int dirFd = OpenPrivateDirectory(options.keptPassDir);
+      if (dirFd < 0) {
+        Say("the cache directory " + options.keptPassDir + " cannot be used (" +
+            std::strerror(errno) + "): the tune's pass is kept for this run only");
+      }
+      store = std::make_unique<KeptPassStore>(options.keptPassDir, dirFd);
+    }
+    // The output first: without one the SoundFont is not even looked at.
     if (options.output == Output::kAudioDriver) {
       openOutput = options.openOutput ? options.openOutput : AudioOutputOpener(&OpenSystemOutput);
       output = openOutput(options.sampleRate);
       if (!output)  // no sound server or device: the music is silently off
         return false;
     }
-    if (!MakeSynth(options)) {
-      output.reset();
-      return false;
-    }
-    if (output)
-      thread = std::thread(&Engine::OutputLoop, this);
+    started = true;
     failed = false;
     return true;
+  }
+
+  // Once a device is open: the output thread.
+  void StartOutputThread() {
+    if (output && !thread.joinable())
+      thread = std::thread(&Engine::OutputLoop, this);
+  }
+
+  // A synthesizer for a device that has no stored pass.
+  bool EnsureSynth(const Options& options) {
+    if (synth != nullptr)
+      return true;
+    if (synthFailed)
+      return false;
+    if (!MakeSynth(options)) {
+      synthFailed = true;
+      if (!thread.joinable()) {  // nothing plays: the output goes too, and the music is off
+        output.reset();
+        started = false;
+        failed = true;
+      }
+      return false;
+    }
+    return true;
+  }
+
+  // What changes the sound of a tune's pass: the key it is stored under.
+  std::string KeyOf(const std::vector<uint8_t>& tune) const {
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "poromeki kept pass\nmix %d\nsample rate %d\nsynthesis gain %.3f polyphony %d "
+                  "reverb 1 chorus 1 block %d\nfluidsynth %s\nsoundfont size %lld mtime "
+                  "%lld.%09ld inode %llu device %llu\ntune %zu bytes\n",
+                  kMixVersion, sampleRate, kSynthGain, kSynthPolyphony, kSynthBlock,
+                  fluid_version_str(), static_cast<long long>(soundFontInfo.st_size),
+                  static_cast<long long>(soundFontInfo.st_mtim.tv_sec),
+                  soundFontInfo.st_mtim.tv_nsec,
+                  static_cast<unsigned long long>(soundFontInfo.st_ino),
+                  static_cast<unsigned long long>(soundFontInfo.st_dev), tune.size());
+    std::string key = "soundfont " + soundFont + "\n" + text;
+    key.append(tune.begin(), tune.end());
+    return key;
+  }
+
+  // A device whose tune's pass is stored replays it: no player, no synthesizer.
+  bool FindStored(Device& device) {
+    if (!store || !store->usable())
+      return false;
+    device.key = KeyOf(device.bytes);
+    StoredPass found;
+    if (!store->Find(device.key, found))
+      return false;
+    const int tailFd = found.tailSamples > 0 ? dup(found.fd) : -1;
+    if (found.tailSamples > 0 && tailFd < 0) {
+      close(found.fd);
+      return false;
+    }
+    device.pass.Adopt(found.fd, found.offset, found.passSamples);
+    if (tailFd >= 0) {
+      device.tail.Adopt(tailFd,
+                        found.offset + static_cast<off_t>(found.passSamples * sizeof(int16_t)),
+                        found.tailSamples);
+    }
+    device.passKept = device.tailKept = true;
+    ++passesFound;
+    Say("the tune replays its kept pass from " + store->PathOf(device.key) +
+        " (no synthesizer, no SoundFont loaded)");
+    return true;
+  }
+
+  // A pass and its tail both kept: written to the store on a thread of their own (the mutex
+  // held only while their samples are copied).
+  void Store(const Device& device) {
+    if (device.key.empty() || !store || !store->usable())
+      return;
+    if (saver.joinable())
+      saver.join();  // the one before (long done: it began a pass ago)
+    const size_t at = KeptPassStore::SamplesOffset(device.key);
+    std::string file = KeptPassStore::NewFile(device.key, device.pass.size() + device.tail.size());
+    if (!device.pass.CopyTo(file.data() + at) ||
+        !device.tail.CopyTo(file.data() + at + device.pass.size() * sizeof(int16_t)))
+      return;
+    KeptPassStore::Seal(file, device.pass.size(), device.tail.size());
+    saver = std::thread([this, key = device.key, file = std::move(file)] {
+      const std::string path = store->PathOf(key);
+      const int error = store->Save(key, file);
+      if (error == 0) {
+        ++passesStored;
+        Say("the tune's pass is kept in " + path + " for the next runs");
+      } else {
+        Say("the tune's pass cannot be kept in " + path + " (" + std::strerror(error) + ")");
+      }
+    });
+  }
+
+  void JoinSaver() {
+    if (saver.joinable())
+      saver.join();
   }
 
   bool MakeSynth(const Options& options) {
@@ -679,13 +834,13 @@ struct FluidSequencer::Engine {
       return false;
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
     fluid_settings_setnum(settings, "synth.sample-rate", options.sampleRate);
-    fluid_settings_setnum(settings, "synth.gain", 0.5);
-    // The default tune sounds at most 34 voices at once; 64 leave room and save 2 MB.
-    fluid_settings_setint(settings, "synth.polyphony", 64);
+    fluid_settings_setnum(settings, "synth.gain", kSynthGain);
+    fluid_settings_setint(settings, "synth.polyphony", kSynthPolyphony);
     // Reverb and chorus are mixed into the samples, heard in real time as rendered offline.
     fluid_settings_setint(settings, "synth.reverb.active", 1);
     fluid_settings_setint(settings, "synth.chorus.active", 1);
     synth = new_fluid_synth(settings);
+    ++soundFontLoads;
     if (synth == nullptr ||
         fluid_synth_sfload(synth, options.soundFont.c_str(), 1) == FLUID_FAILED) {
       if (synth != nullptr) {
@@ -695,7 +850,6 @@ struct FluidSequencer::Engine {
       DropSynth();
       return false;
     }
-    synthDropped = false;
     synthPhase = 0;
     return true;
   }
@@ -725,7 +879,6 @@ struct FluidSequencer::Engine {
       device->player = nullptr;
     }
     DropSynth();
-    synthDropped = true;
     malloc_trim(0);  // hand the freed memory back to the system now
   }
 
@@ -769,6 +922,7 @@ FluidSequencer::FluidSequencer(Options options)
 FluidSequencer::~FluidSequencer() {
   // The output thread takes the mutex for every chunk: end it before anything else.
   engine_->StopOutput();
+  engine_->JoinSaver();
   engine_->Release();
   if (notifyFd_ >= 0)
     close(notifyFd_);
@@ -840,11 +994,16 @@ uint32_t FluidSequencer::Open(uint32_t flags, MciParams& params) {
   device->lengthTicks = summary.lengthTicks;
 
   std::lock_guard lock(engine_->mutex);
-  if (!engine_->EnsureSynth(options_))
+  if (!engine_->EnsureStarted(options_))
     return kErrHardware;
-  device->player = engine_->NewPlayer(*device);
-  if (device->player == nullptr)
-    return kErrBadFile;
+  if (!engine_->FindStored(*device)) {
+    if (!engine_->EnsureSynth(options_))
+      return kErrHardware;
+    device->player = engine_->NewPlayer(*device);
+    if (device->player == nullptr)
+      return kErrBadFile;
+  }
+  engine_->StartOutputThread();
   uint16_t id = engine_->lastId;
   do {
     ++id;
@@ -968,6 +1127,16 @@ void FluidSequencer::DispatchNotices(
   for (auto [code, device] : notices) handler(code, device);
 }
 
+FluidSequencer::Counts FluidSequencer::counts() {
+  std::lock_guard lock(engine_->mutex);
+  engine_->JoinSaver();
+  Counts counts;
+  counts.soundFontLoads = engine_->soundFontLoads;
+  counts.passesFound = engine_->passesFound;
+  counts.passesStored = engine_->passesStored;
+  return counts;
+}
+
 bool FluidSequencer::TakeOutputReturned() {
   std::lock_guard lock(engine_->mutex);
   return std::exchange(engine_->outputReturned, false);
@@ -977,8 +1146,7 @@ void FluidSequencer::Render(float* interleaved, int frames) {
   if (frames <= 0)
     return;
   std::lock_guard lock(engine_->mutex);
-  if ((engine_->synth == nullptr && !engine_->synthDropped) ||
-      options_.output != Output::kOffline) {
+  if (!engine_->started || options_.output != Output::kOffline) {
     std::memset(interleaved, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
     return;
   }
