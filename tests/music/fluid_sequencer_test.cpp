@@ -553,9 +553,8 @@ TEST_F(FluidSequencerTest, TwoRunsStoringAtOnceLeaveOneWholePass) {
       if (child == 0) {
         close(go[1]);
         char start;
-        _exit(read(go[0], &start, 1) == 1 && Differing(RenderKept(cache.string()), alone) == 0
-                  ? 0
-                  : 1);
+        _exit(read(go[0], &start, 1) == 1 && Differing(RenderKept(cache.string()), alone) == 0 ? 0
+                                                                                               : 1);
       }
     }
     close(go[0]);

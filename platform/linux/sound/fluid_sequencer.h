@@ -79,8 +79,7 @@ class FluidSequencer : public MusicSequencer {
   int NotifyFd() const override { return notifyFd_; }
   // Hands every waiting notice, oldest first, to `handler` (code, device identifier) on the
   // caller's thread. The handler may send commands.
-  void DispatchNotices(
-      const std::function<void(uint32_t code, uint32_t device)>& handler) override;
+  void DispatchNotices(const std::function<void(uint32_t code, uint32_t device)>& handler) override;
 
   // True once after the real-time output, having failed, is open again: the plays it ended
   // (each with a failure notice) may start again. Signalled on NotifyFd like a notice.

@@ -89,9 +89,13 @@ uint64_t Word(const unsigned char* at) {
   return value;
 }
 
-void PutWord(char* at, uint64_t value) { std::memcpy(at, &value, 8); }
+void PutWord(char* at, uint64_t value) {
+  std::memcpy(at, &value, 8);
+}
 
-size_t Align8(size_t n) { return (n + 7) & ~size_t{7}; }
+size_t Align8(size_t n) {
+  return (n + 7) & ~size_t{7};
+}
 
 std::string NameOf(std::string_view key) {
   Checksum hash;
@@ -174,7 +178,9 @@ std::string KeptPassStore::PathOf(std::string_view key) const {
   return usable() ? dir_ + "/" + NameOf(key) : std::string();
 }
 
-size_t KeptPassStore::SamplesOffset(std::string_view key) { return Align8(kHeader + key.size()); }
+size_t KeptPassStore::SamplesOffset(std::string_view key) {
+  return Align8(kHeader + key.size());
+}
 
 std::string KeptPassStore::NewFile(std::string_view key, size_t samples) {
   std::string file(SamplesOffset(key) + 2 * samples, '\0');
@@ -206,9 +212,8 @@ bool KeptPassStore::Find(std::string_view key, StoredPass& found) {
     return false;
   }
   struct stat info;
-  const bool whole = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                     info.st_uid == geteuid() && info.st_size <= kLargestKeptPassFile &&
-                     Check(fd, info.st_size, key, found);
+  const bool whole = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+                     info.st_size <= kLargestKeptPassFile && Check(fd, info.st_size, key, found);
   if (!whole) {
     close(fd);
     unlinkat(dirFd_, name.c_str(), 0);  // written again after the next pass
