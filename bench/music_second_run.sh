@@ -42,7 +42,7 @@ run() {
   pid=$E2E_SPAWNED
   e2e_wait_for 30 grep -q "first tick" "$log" || e2e_fail "no tick: $(cat "$log")"
   grep -q "started with .*, playing" "$log" || e2e_fail "no music: $(cat "$log")"
-  sleep "$(awk -v s="$seconds" -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { d = s - (b - a); print d > 0 ? d : 0 }')"
+  sleep "$(awk -v s="$seconds" -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { d = s - (b - a); printf "%.3f", (d > 0 ? d : 0) }')"
   ns=$(schedstat_ns "$pid")
   ticks=$(cpu_ticks "$pid")
   local hwm rss how

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The kept pass across runs of the Linux saver, as an ordinary user with a PulseAudio null sink:
 # the first run synthesises the tune and keeps its pass in $XDG_CACHE_HOME/poromeki (private);
-# the next run replays it from its start with no synthesizer and no SoundFont loaded, and is
-# heard; a damaged kept file is replaced, a read-only cache directory still replays what it holds
-# and plays the tune without one, two savers starting at once leave one whole kept pass. And the
-# music's libraries are mapped only where a tune plays: not by the idle watcher, not with
-# --no-music (read from /proc/PID/maps while they run).
+# the next run replays it from its start with no synthesizer and no SoundFont loaded (FluidSynth
+# not even mapped), and is heard; a damaged kept file is replaced, a read-only cache directory
+# still replays what it holds and plays the tune without one, two savers starting at once leave
+# one whole kept pass. And the music's libraries are mapped only where a tune plays: not by the
+# idle watcher, not with --no-music (read from /proc/PID/maps while they run).
 set -euo pipefail
 source "$(dirname "$0")/../e2e/lib.sh"
 source "$(dirname "$0")/../e2e/sound_lib.sh"
@@ -58,7 +58,7 @@ kept_files() { find "$cache" -maxdepth 1 -name '*.pass' -type f | wc -l; }
 
 # --- The first run keeps the pass; the second replays it. --------------------------------------
 play first
-[ -n "$(maps_music "$pid")" ] || e2e_fail "a saver playing the tune maps no music library"
+grep -q libfluidsynth "/proc/$pid/maps" || e2e_fail "a saver synthesising the tune maps no FluidSynth"
 heard first
 # One pass of the default tune (about 30 s) and the sound after it.
 e2e_wait_for 90 logged first "pass is kept in $cache/" || e2e_fail "no pass kept: $(cat "$E2E_TMP/first.log")"
@@ -74,6 +74,10 @@ play second
 logged second "replays its kept pass from $kept (no synthesizer, no SoundFont loaded)" ||
   e2e_fail "the second run does not replay the kept pass: $(cat "$E2E_TMP/second.log")"
 heard second
+maps=$(maps_music "$pid")
+grep -q 'poromeki-music\.so' <<<"$maps" || e2e_fail "a saver replaying the tune maps no music module"
+! grep -qE 'libfluidsynth|libinstpatch|libsndfile' <<<"$maps" ||
+  e2e_fail "a saver replaying the kept pass maps the synthesizer: $maps"
 stop
 ! logged second "pass is kept in" || e2e_fail "the second run kept the pass again"
 echo "ok: the next run replays the kept pass from its start, without the SoundFont, and is heard"

@@ -5,6 +5,7 @@
 // one).
 #include "fluid_sequencer.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/eventfd.h>
@@ -274,6 +275,74 @@ class KeptSamples {
   off_t base_ = 0;  // where the samples start in the file
 };
 
+// FluidSynth itself, loaded (dlopen) only when a tune is to be synthesised: a run that replays
+// a stored pass maps none of it, nor the many libraries it brings (GLib, SDL, JACK, libsndfile,
+// libinstpatch, ...).
+#define POROMEKI_FLUID_FUNCTIONS(X)                                                          \
+  X(new_fluid_settings) X(delete_fluid_settings) X(fluid_settings_setint)                    \
+  X(fluid_settings_setnum) X(new_fluid_synth) X(delete_fluid_synth) X(fluid_synth_sfload)    \
+  X(fluid_synth_write_float) X(fluid_synth_all_sounds_off) X(new_fluid_player)               \
+  X(delete_fluid_player) X(fluid_player_add_mem) X(fluid_player_play) X(fluid_player_stop) \
+  X(fluid_player_get_status) X(fluid_player_get_current_tick) X(fluid_set_log_function)
+struct FluidLibrary {
+#define POROMEKI_FLUID_POINTER(name) decltype(&::name) name = nullptr;
+  POROMEKI_FLUID_FUNCTIONS(POROMEKI_FLUID_POINTER)
+#undef POROMEKI_FLUID_POINTER
+};
+
+#ifndef POROMEKI_FLUIDSYNTH_SONAME
+#define POROMEKI_FLUIDSYNTH_SONAME "libfluidsynth.so.3"
+#endif
+#ifndef POROMEKI_FLUIDSYNTH_FILE
+#define POROMEKI_FLUIDSYNTH_FILE "/usr/lib/x86_64-linux-gnu/libfluidsynth.so.3"
+#endif
+constexpr const char* kFluidSynthFile = POROMEKI_FLUIDSYNTH_FILE;
+
+FluidLibrary fluidLibrary;
+std::atomic<bool> fluidLoaded{false};
+
+// The loaded library; only called once LoadFluidSynth has succeeded (a synthesizer exists).
+const FluidLibrary& Fluid() { return fluidLibrary; }
+
+// Loads the library once for the process (it stays loaded); false with `why` when it cannot be.
+bool LoadFluidSynth(std::string& why) {
+  static std::mutex mutex;
+  static std::string error;
+  std::lock_guard lock(mutex);
+  if (fluidLoaded)
+    return true;
+  if (!error.empty()) {
+    why = error;
+    return false;
+  }
+  void* handle = dlopen(POROMEKI_FLUIDSYNTH_SONAME, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* reason = dlerror();
+    error = reason != nullptr ? reason : POROMEKI_FLUIDSYNTH_SONAME " cannot be loaded";
+    why = error;
+    return false;
+  }
+  FluidLibrary library;
+  bool complete = true;
+#define POROMEKI_FLUID_RESOLVE(name)                                                   \
+  library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));            \
+  complete = complete && library.name != nullptr;
+  POROMEKI_FLUID_FUNCTIONS(POROMEKI_FLUID_RESOLVE)
+#undef POROMEKI_FLUID_RESOLVE
+  if (!complete) {
+    error = POROMEKI_FLUIDSYNTH_SONAME " lacks a function the music needs";
+    why = error;
+    return false;
+  }
+  // The synthesizer's own chatter would break the silence the music keeps about its failures.
+  for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
+    library.fluid_set_log_function(level, &Quiet, nullptr);
+  }
+  fluidLibrary = library;
+  fluidLoaded = true;
+  return true;
+}
+
 // One open device: the file's bytes, the player made from them, and the kept pass.
 struct Device {
   std::vector<uint8_t> bytes;
@@ -329,6 +398,7 @@ struct FluidSequencer::Engine {
   bool synthFailed = false;  // the SoundFont could not be loaded: nothing is synthesised
   std::string soundFont;
   struct stat soundFontInfo {};
+  struct stat libraryInfo {};
   // Where kept passes go and come from; the thread that writes one.
   std::unique_ptr<KeptPassStore> store;
   std::thread saver;
@@ -374,11 +444,11 @@ struct FluidSequencer::Engine {
   }
 
   fluid_player_t* NewPlayer(const Device& device) {
-    fluid_player_t* player = new_fluid_player(synth);
+    fluid_player_t* player = Fluid().new_fluid_player(synth);
     if (player == nullptr)
       return nullptr;
-    if (fluid_player_add_mem(player, device.bytes.data(), device.bytes.size()) != FLUID_OK) {
-      delete_fluid_player(player);
+    if (Fluid().fluid_player_add_mem(player, device.bytes.data(), device.bytes.size()) != FLUID_OK) {
+      Fluid().delete_fluid_player(player);
       return nullptr;
     }
     return player;
@@ -415,7 +485,7 @@ struct FluidSequencer::Engine {
     lingering.Clear();
     lingerAt = 0;
     if (ringing) {
-      fluid_synth_all_sounds_off(synth, -1);
+      Fluid().fluid_synth_all_sounds_off(synth, -1);
       muted = true;
       for (auto& [id, device] : devices) {
         if (device->tailRecording)
@@ -430,7 +500,7 @@ struct FluidSequencer::Engine {
   void Halt(uint16_t id, Device& device) {
     if (device.playing) {
       if (!device.replaying) {
-        fluid_player_stop(device.player);
+        Fluid().fluid_player_stop(device.player);
         device.DropRecording();  // an interrupted play is no pass to keep
       }
       device.playing = false;
@@ -458,12 +528,12 @@ struct FluidSequencer::Engine {
     for (auto& [id, device] : devices) {
       if (!device->playing || device->replaying)
         continue;
-      bool done = fluid_player_get_status(device->player) == FLUID_PLAYER_DONE ||
-                  (device->lengthTicks > 0 && fluid_player_get_current_tick(device->player) >=
+      bool done = Fluid().fluid_player_get_status(device->player) == FLUID_PLAYER_DONE ||
+                  (device->lengthTicks > 0 && Fluid().fluid_player_get_current_tick(device->player) >=
                                                   static_cast<int>(device->lengthTicks));
       if (!done)
         continue;
-      fluid_player_stop(device->player);
+      Fluid().fluid_player_stop(device->player);
       if (device->recording) {
         device->recording = false;
         device->passKept = true;
@@ -480,7 +550,7 @@ struct FluidSequencer::Engine {
     const size_t samples = 2 * static_cast<size_t>(frames);
     synthOut.resize(samples);
     synthSamples.resize(samples);
-    fluid_synth_write_float(synth, frames, synthOut.data(), 0, 2, synthOut.data(), 1, 2);
+    Fluid().fluid_synth_write_float(synth, frames, synthOut.data(), 0, 2, synthOut.data(), 1, 2);
     bool sound = false;
     for (size_t i = 0; i < samples; ++i) {
       synthSamples[i] = ToSample(synthOut[i]);
@@ -513,7 +583,7 @@ struct FluidSequencer::Engine {
     }
     unattended += kSynthBlock;
     if (unattended > int64_t{10} * sampleRate && quietRun == 0)
-      fluid_synth_all_sounds_off(synth, -1);  // a note that never ends is ended here
+      Fluid().fluid_synth_all_sounds_off(synth, -1);  // a note that never ends is ended here
     if (quietRun >= kQuietFrames || unattended > int64_t{20} * sampleRate) {
       ringing = false;
       muted = false;
@@ -602,7 +672,7 @@ struct FluidSequencer::Engine {
     outputFailed = true;
     for (auto& [id, device] : devices) {
       if (device->playing && !device->replaying)
-        fluid_player_stop(device->player);
+        Fluid().fluid_player_stop(device->player);
       device->DropRecording();
       device->playing = device->tailPlaying = false;
       if (device->noticePending) {
@@ -611,7 +681,7 @@ struct FluidSequencer::Engine {
       }
     }
     if (ringing)
-      fluid_synth_all_sounds_off(synth, -1);
+      Fluid().fluid_synth_all_sounds_off(synth, -1);
     ringing = false;
     lingering.Clear();
   }
@@ -710,6 +780,9 @@ struct FluidSequencer::Engine {
     sampleRate = options.sampleRate;
     keptPassSamples = options.keptPassBytes / sizeof(int16_t);
     log = options.log;
+    // The synthesizer's library as installed (not loaded): an upgrade of it is another sound.
+    if (stat(kFluidSynthFile, &libraryInfo) != 0)
+      libraryInfo = {};
     if (!options.keptPassDir.empty()) {
       const int dirFd = OpenPrivateDirectory(options.keptPassDir);
       if (dirFd < 0) {
@@ -759,10 +832,14 @@ struct FluidSequencer::Engine {
     char text[1024];
     std::snprintf(text, sizeof text,
                   "poromeki kept pass\nmix %d\nsample rate %d\nsynthesis gain %.3f polyphony %d "
-                  "reverb 1 chorus 1 block %d\nfluidsynth %s\nsoundfont size %lld mtime "
+                  "reverb 1 chorus 1 block %d\nfluidsynth %s size %lld mtime %lld inode %llu\n"
+                  "soundfont size %lld mtime "
                   "%lld.%09ld inode %llu device %llu\ntune %zu bytes\n",
                   kMixVersion, sampleRate, kSynthGain, kSynthPolyphony, kSynthBlock,
-                  fluid_version_str(), static_cast<long long>(soundFontInfo.st_size),
+                  FLUIDSYNTH_VERSION, static_cast<long long>(libraryInfo.st_size),
+                  static_cast<long long>(libraryInfo.st_mtim.tv_sec),
+                  static_cast<unsigned long long>(libraryInfo.st_ino),
+                  static_cast<long long>(soundFontInfo.st_size),
                   static_cast<long long>(soundFontInfo.st_mtim.tv_sec),
                   soundFontInfo.st_mtim.tv_nsec,
                   static_cast<unsigned long long>(soundFontInfo.st_ino),
@@ -829,20 +906,25 @@ struct FluidSequencer::Engine {
   }
 
   bool MakeSynth(const Options& options) {
-    settings = new_fluid_settings();
+    std::string why;
+    if (!LoadFluidSynth(why)) {
+      std::fprintf(stderr, "poromeki: %s; the music stays off\n", why.c_str());
+      return false;
+    }
+    settings = Fluid().new_fluid_settings();
     if (settings == nullptr)
       return false;
-    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setnum(settings, "synth.sample-rate", options.sampleRate);
-    fluid_settings_setnum(settings, "synth.gain", kSynthGain);
-    fluid_settings_setint(settings, "synth.polyphony", kSynthPolyphony);
+    Fluid().fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    Fluid().fluid_settings_setnum(settings, "synth.sample-rate", options.sampleRate);
+    Fluid().fluid_settings_setnum(settings, "synth.gain", kSynthGain);
+    Fluid().fluid_settings_setint(settings, "synth.polyphony", kSynthPolyphony);
     // Reverb and chorus are mixed into the samples, heard in real time as rendered offline.
-    fluid_settings_setint(settings, "synth.reverb.active", 1);
-    fluid_settings_setint(settings, "synth.chorus.active", 1);
-    synth = new_fluid_synth(settings);
+    Fluid().fluid_settings_setint(settings, "synth.reverb.active", 1);
+    Fluid().fluid_settings_setint(settings, "synth.chorus.active", 1);
+    synth = Fluid().new_fluid_synth(settings);
     ++soundFontLoads;
     if (synth == nullptr ||
-        fluid_synth_sfload(synth, options.soundFont.c_str(), 1) == FLUID_FAILED) {
+        Fluid().fluid_synth_sfload(synth, options.soundFont.c_str(), 1) == FLUID_FAILED) {
       if (synth != nullptr) {
         std::fprintf(stderr, "poromeki: the SoundFont %s cannot be read; the music stays off\n",
                      options.soundFont.c_str());
@@ -856,9 +938,9 @@ struct FluidSequencer::Engine {
 
   void DropSynth() {
     if (synth != nullptr)
-      delete_fluid_synth(synth);
+      Fluid().delete_fluid_synth(synth);
     if (settings != nullptr)
-      delete_fluid_settings(settings);
+      Fluid().delete_fluid_settings(settings);
     synth = nullptr;
     settings = nullptr;
   }
@@ -875,7 +957,7 @@ struct FluidSequencer::Engine {
     }
     for (auto& [id, device] : devices) {
       if (device->player != nullptr)
-        delete_fluid_player(device->player);
+        Fluid().delete_fluid_player(device->player);
       device->player = nullptr;
     }
     DropSynth();
@@ -900,7 +982,7 @@ struct FluidSequencer::Engine {
   void Release() {
     for (auto& [id, device] : devices) {
       if (device->player != nullptr)
-        delete_fluid_player(device->player);
+        Fluid().delete_fluid_player(device->player);
     }
     devices.clear();
     DropSynth();
@@ -911,10 +993,6 @@ FluidSequencer::FluidSequencer() : FluidSequencer(Options()) {}
 
 FluidSequencer::FluidSequencer(Options options)
     : options_(std::move(options)), engine_(std::make_unique<Engine>()) {
-  // The synthesizer's own chatter would break the silence the music keeps about its failures.
-  for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
-    fluid_set_log_function(level, &Quiet, nullptr);
-  }
   notifyFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   engine_->notifyFd = notifyFd_;
 }
@@ -1044,7 +1122,7 @@ uint32_t FluidSequencer::SendCommand(uint32_t deviceId, uint32_t command, uint32
         fluid_player_t* fresh = engine_->NewPlayer(device);
         if (fresh == nullptr)
           return kErrHardware;
-        delete_fluid_player(device.player);
+        Fluid().delete_fluid_player(device.player);
         device.player = fresh;
         device.started = false;
       }
@@ -1060,7 +1138,7 @@ uint32_t FluidSequencer::SendCommand(uint32_t deviceId, uint32_t command, uint32
         engine_->lingerAt = device.tailAt;
       }
       if (device.player != nullptr)
-        delete_fluid_player(device.player);
+        Fluid().delete_fluid_player(device.player);
       engine_->devices.erase(found);
       break;
     case MCI_PLAY:
@@ -1088,7 +1166,7 @@ uint32_t FluidSequencer::SendCommand(uint32_t deviceId, uint32_t command, uint32
           device.replaying = true;  // the kept pass, from the start or from where it stopped
           engine_->MaybeDropSynth();
         } else {
-          if (fluid_player_play(device.player) != FLUID_OK) {
+          if (Fluid().fluid_player_play(device.player) != FLUID_OK) {
             device.noticePending = false;
             return kErrHardware;
           }
