@@ -24,7 +24,8 @@ grep -qx "Exec=poromeki --configure" "$desktop" || e2e_fail "desktop entry has n
 # The music's libraries come with its module, which only a saver that plays the tune loads.
 libdir=$(awk -F= '/^CMAKE_INSTALL_LIBDIR:/ { print $2 }' "$build/CMakeCache.txt")
 module="$top/$libdir/poromeki/poromeki-music.so"
-readelf -d "$module" 2>/dev/null | grep -q 'NEEDED.*libfluidsynth' || e2e_fail "no music module at $module"
+nm -D --defined-only "$module" 2>/dev/null | grep -q ' poromeki_music_create$' ||
+  e2e_fail "no music module at $module"
 ! readelf -d "$hack" | grep -qE 'NEEDED.*(libfluidsynth|libpulse|libasound)' ||
   e2e_fail "the hack links the music's libraries itself"
 # Through the link on the path, --configure finds the settings window beside the hack (here it

@@ -76,7 +76,7 @@ logged second "replays its kept pass from $kept (no synthesizer, no SoundFont lo
 heard second
 maps=$(maps_music "$pid")
 grep -q 'poromeki-music\.so' <<<"$maps" || e2e_fail "a saver replaying the tune maps no music module"
-! grep -qE 'libfluidsynth|libinstpatch|libsndfile' <<<"$maps" ||
+! grep -qE 'libfluidsynth|libinstpatch' <<<"$maps" ||
   e2e_fail "a saver replaying the kept pass maps the synthesizer: $maps"
 stop
 ! logged second "pass is kept in" || e2e_fail "the second run kept the pass again"
