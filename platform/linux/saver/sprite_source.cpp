@@ -2,8 +2,7 @@
 // given directory, decoded to pixels.
 #include "sprite_source.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 
 #include "sprite_data.h"
 
@@ -13,10 +12,18 @@ bool LoadSpriteImage(const char* name, const std::optional<std::string>& dir, Di
   std::vector<uint8_t> fileBytes;
   std::span<const uint8_t> bytes;
   if (dir) {
-    std::ifstream file(*dir + "/" + name + ".bmp", std::ios::binary);
-    if (!file)
+    // C's stdio, not a C++ stream: the program then links none of the C++ streams and locales.
+    std::FILE* file = std::fopen((*dir + "/" + name + ".bmp").c_str(), "rbe");
+    if (file == nullptr)
       return false;
-    fileBytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    uint8_t chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+      fileBytes.insert(fileBytes.end(), chunk, chunk + n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+      return false;
     bytes = fileBytes;
   } else {
     bytes = SpriteBitmap(name);

@@ -278,12 +278,14 @@ class KeptSamples {
 // FluidSynth itself, loaded (dlopen) only when a tune is to be synthesised: a run that replays
 // a stored pass maps none of it, nor the many libraries it brings (GLib, SDL, JACK, libsndfile,
 // libinstpatch, ...).
-#define POROMEKI_FLUID_FUNCTIONS(X)                                                          \
-  X(new_fluid_settings) X(delete_fluid_settings) X(fluid_settings_setint)                    \
-  X(fluid_settings_setnum) X(new_fluid_synth) X(delete_fluid_synth) X(fluid_synth_sfload)    \
-  X(fluid_synth_write_float) X(fluid_synth_all_sounds_off) X(new_fluid_player)               \
-  X(delete_fluid_player) X(fluid_player_add_mem) X(fluid_player_play) X(fluid_player_stop) \
+// clang-format off
+#define POROMEKI_FLUID_FUNCTIONS(X)                                                           \
+  X(new_fluid_settings) X(delete_fluid_settings) X(fluid_settings_setint)                     \
+  X(fluid_settings_setnum) X(new_fluid_synth) X(delete_fluid_synth) X(fluid_synth_sfload)     \
+  X(fluid_synth_write_float) X(fluid_synth_all_sounds_off) X(new_fluid_player)                \
+  X(delete_fluid_player) X(fluid_player_add_mem) X(fluid_player_play) X(fluid_player_stop)    \
   X(fluid_player_get_status) X(fluid_player_get_current_tick) X(fluid_set_log_function)
+// clang-format on
 struct FluidLibrary {
 #define POROMEKI_FLUID_POINTER(name) decltype(&::name) name = nullptr;
   POROMEKI_FLUID_FUNCTIONS(POROMEKI_FLUID_POINTER)
@@ -302,7 +304,9 @@ FluidLibrary fluidLibrary;
 std::atomic<bool> fluidLoaded{false};
 
 // The loaded library; only called once LoadFluidSynth has succeeded (a synthesizer exists).
-const FluidLibrary& Fluid() { return fluidLibrary; }
+const FluidLibrary& Fluid() {
+  return fluidLibrary;
+}
 
 // Loads the library once for the process (it stays loaded); false with `why` when it cannot be.
 bool LoadFluidSynth(std::string& why) {
@@ -324,8 +328,8 @@ bool LoadFluidSynth(std::string& why) {
   }
   FluidLibrary library;
   bool complete = true;
-#define POROMEKI_FLUID_RESOLVE(name)                                                   \
-  library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));            \
+#define POROMEKI_FLUID_RESOLVE(name)                                        \
+  library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
   complete = complete && library.name != nullptr;
   POROMEKI_FLUID_FUNCTIONS(POROMEKI_FLUID_RESOLVE)
 #undef POROMEKI_FLUID_RESOLVE
@@ -447,7 +451,8 @@ struct FluidSequencer::Engine {
     fluid_player_t* player = Fluid().new_fluid_player(synth);
     if (player == nullptr)
       return nullptr;
-    if (Fluid().fluid_player_add_mem(player, device.bytes.data(), device.bytes.size()) != FLUID_OK) {
+    if (Fluid().fluid_player_add_mem(player, device.bytes.data(), device.bytes.size()) !=
+        FLUID_OK) {
       Fluid().delete_fluid_player(player);
       return nullptr;
     }
@@ -528,9 +533,10 @@ struct FluidSequencer::Engine {
     for (auto& [id, device] : devices) {
       if (!device->playing || device->replaying)
         continue;
-      bool done = Fluid().fluid_player_get_status(device->player) == FLUID_PLAYER_DONE ||
-                  (device->lengthTicks > 0 && Fluid().fluid_player_get_current_tick(device->player) >=
-                                                  static_cast<int>(device->lengthTicks));
+      bool done =
+          Fluid().fluid_player_get_status(device->player) == FLUID_PLAYER_DONE ||
+          (device->lengthTicks > 0 && Fluid().fluid_player_get_current_tick(device->player) >=
+                                          static_cast<int>(device->lengthTicks));
       if (!done)
         continue;
       Fluid().fluid_player_stop(device->player);

@@ -1,9 +1,8 @@
 // Loading the music's module: dlopen of poromeki-music.so beside the program or in the
 // installed library directory, and its one entry point.
 #include <dlfcn.h>
-
-#include <filesystem>
-#include <system_error>
+#include <limits.h>
+#include <unistd.h>
 
 #include "music_sequencer.h"
 
@@ -15,10 +14,12 @@ namespace poromeki {
 
 std::vector<std::string> MusicModulePaths() {
   std::vector<std::string> paths;
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error)
-    paths.push_back((self.parent_path() / kMusicModuleName).string());
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    const std::string program(self, static_cast<size_t>(n));
+    paths.push_back(program.substr(0, program.rfind('/') + 1) + kMusicModuleName);
+  }
   paths.push_back(std::string(POROMEKI_MODULE_DIR) + "/" + kMusicModuleName);
   return paths;
 }
@@ -31,8 +32,7 @@ std::unique_ptr<MusicSequencer> LoadMusicSequencer(const MusicSettings& settings
   if (!tried) {
     tried = true;
     for (const std::string& path : MusicModulePaths()) {
-      std::error_code missing;
-      if (!std::filesystem::exists(path, missing))
+      if (access(path.c_str(), F_OK) != 0)
         continue;
       // The program's own module, kept for the rest of the run (no dlclose: the sound output's
       // libraries keep threads and handlers of their own).
