@@ -10,7 +10,8 @@
 // the kept samples instead of being synthesised again. Given a cache directory, the kept pass
 // is also stored there (KeptPassStore) once it and the sound after it have been heard: a later
 // sequencer that opens the same tune with the same SoundFont and settings replays it from its
-// start, making no synthesizer and loading no SoundFont.
+// start, making no synthesizer and loading no SoundFont. FluidSynth itself (the library) is
+// loaded by the first open that synthesises.
 //
 // Commands come from the owner's thread. Playback runs on the output thread (or on the owner's,
 // offline); completion notices are queued and signalled on an eventfd, which the owner's event
