@@ -16,6 +16,7 @@ source "$root/tests/e2e/lib.sh"
 source "$root/tests/e2e/sound_lib.sh"
 unset XSCREENSAVER_WINDOW PULSE_SERVER
 export XDG_CONFIG_HOME="$E2E_TMP/config"  # no settings file: the defaults
+export XDG_CACHE_HOME="$E2E_TMP/cache"  # empty: the first pass is synthesised, as on a first run
 hz=$(getconf CLK_TCK)
 bytes_per_second=176400
 pass_seconds=27  # the default tune's pass: 16 bars at 144 beats a minute, and a little
@@ -28,6 +29,8 @@ e2e_start_xvfb 1024x768x24
 xhost +local: >/dev/null 2>&1 || true
 e2e_start_pulse
 pulse=$E2E_PULSE_PID
+mkdir -p "$XDG_CACHE_HOME"
+[ "$(id -u)" -ne 0 ] || chown "$E2E_USER" "$XDG_CACHE_HOME"
 
 rows=()
 # run NAME ARGS...: the saver as the test user; sets saver (its pid) and log.

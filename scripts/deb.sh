@@ -28,7 +28,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFI
   -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $cppflags" \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $cppflags" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-  -DCMAKE_SHARED_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+  -DCMAKE_SHARED_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 
 rm -rf "$stage"
@@ -55,6 +56,16 @@ rm -rf "$shlibs" && mkdir -p "$shlibs/debian"
 printf 'Source: poromeki\n\nPackage: poromeki\nArchitecture: any\n' >"$shlibs/debian/control"
 depends=$(cd "$shlibs" && dpkg-shlibdeps -O "${elves[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "deb: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+# FluidSynth is loaded by its name at run time (only when a tune is synthesised), so no binary
+# names it: its dependency is the one its package's shlibs file gives for that name.
+fluid_lib=$(sed -n 's/^POROMEKI_FLUIDSYNTH_LIBRARY:FILEPATH=//p' "$build/CMakeCache.txt")
+fluid_soname=$(objdump -p "$fluid_lib" | awk '$1 == "SONAME" { print $2 }')
+fluid_package=$(dpkg -S "$(readlink -f "$fluid_lib")" | head -1 | cut -d: -f1)
+fluid_shlibs=$(dpkg-query --control-path "$fluid_package" shlibs 2>/dev/null || true)
+fluid_depends=$(awk -v n="${fluid_soname%.so.*}" -v v="${fluid_soname##*.so.}" \
+  '$1 == n && $2 == v { $1 = ""; $2 = ""; sub(/^ +/, ""); print; exit }' "${fluid_shlibs:-/dev/null}")
+[ -n "$fluid_depends" ] || { echo "deb: no dependency for $fluid_soname" >&2; exit 1; }
+depends="$depends, $fluid_depends"
 
 mkdir -p "$stage/DEBIAN"
 size=$(du -sk --exclude=DEBIAN "$stage" | cut -f1)

@@ -118,6 +118,25 @@ int OpenPrivateDirectory(const std::string& dir, bool create, std::string* error
   return -1;
 }
 
+int OpenPrivateDirectoryWithParents(const std::string& dir, std::string* error) {
+  error->clear();
+  if (dir.empty() || dir.front() != '/') {
+    *error = dir + ": " + std::strerror(EINVAL);
+    errno = EINVAL;
+    return -1;
+  }
+  const std::string trimmed = dir.substr(0, dir.find_last_not_of('/') + 1);
+  const size_t slash = trimmed.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (const int why = MakeDirectories(trimmed.substr(0, slash), 0700); why != 0) {
+      *error = trimmed.substr(0, slash) + ": " + std::strerror(why);
+      errno = why;
+      return -1;
+    }
+  }
+  return OpenPrivateDirectory(dir, true, error);
+}
+
 int OpenPrivateFile(const std::string& path, int flags, std::string* error) {
   error->clear();
   const size_t slash = path.rfind('/');

@@ -32,6 +32,10 @@ std::string RuntimeDir();
 // a missing directory gives -1, errno ENOENT and an empty `error`.
 int OpenPrivateDirectory(const std::string& dir, bool create, std::string* error);
 
+// OpenPrivateDirectory of an absolute `dir` (a cache directory), its missing parents made first
+// (mode 0700). -1 with `error` for a relative path or a part that cannot be made.
+int OpenPrivateDirectoryWithParents(const std::string& dir, std::string* error);
+
 // Opens the file at `path` in its private directory (OpenPrivateDirectory, made when O_CREAT is
 // in `flags`) without following a link at its name, with O_CLOEXEC and mode 0600 when made: it
 // must be a regular file of this user's. -1 with `error` otherwise; without O_CREAT a missing

@@ -29,7 +29,8 @@ for path in "$hack" /usr/bin/poromeki /usr/share/xscreensaver/config/poromeki.xm
   /usr/share/icons/hicolor/48x48/apps/io.github.poromeki.Poromeki.png \
   /usr/share/icons/hicolor/scalable/apps/io.github.poromeki.Poromeki.svg \
   /usr/share/man/man6/poromeki.6.gz /usr/share/poromeki/ポロメキ.mid \
-  /usr/share/doc/poromeki/copyright /usr/share/doc/poromeki/changelog.Debian.gz; do
+  /usr/share/doc/poromeki/copyright /usr/share/doc/poromeki/changelog.Debian.gz \
+  "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/poromeki/poromeki-music.so"; do
   grep -qxF "$path" "$E2E_TMP/contents" || e2e_fail "the package lacks $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -76,6 +77,12 @@ echo "ok: installed with apt"
 e2e_test_user
 e2e_start_xvfb 1024x768x24
 xhost + >/dev/null
+# The installed saver finds its music module (here with no sound server: it starts, silent).
+XDG_CACHE_HOME="$E2E_TMP/cache" timeout 30 poromeki -window --verbose --interval 5 --ticks 2 \
+  2>"$E2E_TMP/music.log" || e2e_fail "poromeki -window: $(cat "$E2E_TMP/music.log")"
+grep -q "music: sequencer started" "$E2E_TMP/music.log" ||
+  e2e_fail "the installed saver has no music module: $(cat "$E2E_TMP/music.log")"
+echo "ok: the installed saver loads its music module"
 home=$E2E_TMP/home
 mkdir -p "$home" "$E2E_TMP/run" "$E2E_TMP/user"  # user: files the user's programs write
 chmod 0700 "$E2E_TMP/run"

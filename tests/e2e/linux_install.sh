@@ -21,6 +21,13 @@ desktop="$top/share/applications/io.github.poromeki.Poromeki.desktop"
 grep -qx "Exec=poromeki -window" "$desktop" || e2e_fail "desktop entry does not run poromeki -window"
 grep -qx "Exec=poromeki --configure" "$desktop" || e2e_fail "desktop entry has no settings action"
 [ -x "$top/libexec/poromeki/poromeki-settings" ] || e2e_fail "no settings window program"
+# The music's libraries come with its module, which only a saver that plays the tune loads.
+libdir=$(awk -F= '/^CMAKE_INSTALL_LIBDIR:/ { print $2 }' "$build/CMakeCache.txt")
+module="$top/$libdir/poromeki/poromeki-music.so"
+nm -D --defined-only "$module" 2>/dev/null | grep -q ' poromeki_music_create$' ||
+  e2e_fail "no music module at $module"
+! readelf -d "$hack" | grep -qE 'NEEDED.*(libfluidsynth|libpulse|libasound)' ||
+  e2e_fail "the hack links the music's libraries itself"
 # Through the link on the path, --configure finds the settings window beside the hack (here it
 # has no display, and says so, in English in this locale).
 configure_out=$(LC_ALL=C.UTF-8 DISPLAY= WAYLAND_DISPLAY= "$top/bin/poromeki" --configure --settings "$E2E_TMP/s.ini" 2>&1) &&
@@ -36,7 +43,7 @@ grep -qx "Exec=$prefix/libexec/xscreensaver/poromeki -root" "$saver_entry" ||
 grep -qx "Categories=Screensaver;" "$saver_entry" || e2e_fail "the screen savers' entry is no screen saver"
 page=$(man -l -Tutf8 "$top/share/man/man6/poromeki.6" 2>/dev/null | col -b) || true
 grep -q "poromeki --add-to-xscreensaver" <<<"$page" || e2e_fail "no manual page in section 6"
-echo "ok: hack, link, tune, desktop entries, options file and manual page installed under $prefix"
+echo "ok: hack, link, tune, music module, desktop entries, options file and manual page installed under $prefix"
 
 # The desktop entries are valid and show the application's icon, which is in the hicolor theme
 # at its usual sizes (PNGs of that size) and as an SVG; the entry's name is the application id

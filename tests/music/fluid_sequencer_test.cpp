@@ -18,6 +18,8 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -108,6 +110,51 @@ class FluidSequencerTest : public ::testing::Test {
       }
     }
     return audio;
+  }
+
+  // Renders 9 s of `tune` repeated with the kept pass in `keptPassDir`, and checks what the
+  // sequencer did (SoundFont loads, passes found in and written to the store) where asked.
+  std::vector<float> RenderKept(const std::string& keptPassDir, int loads = -1, int found = -1,
+                                int stored = -1, const char* tune = "blip.mid") {
+    notices.clear();
+    FluidSequencer::Options options = Offline();
+    options.keptPassDir = keptPassDir;
+    FluidSequencer seq(options);
+    BgmPlayer player(seq);
+    player.Play(tune, 1);
+    std::vector<float> audio = Run(seq, 9.0, &player);
+    EXPECT_EQ(notices.size(), 4u) << keptPassDir;
+    const FluidSequencer::Counts counts = seq.counts();
+    if (loads >= 0) {
+      EXPECT_EQ(counts.soundFontLoads, loads) << keptPassDir;
+    }
+    if (found >= 0) {
+      EXPECT_EQ(counts.passesFound, found) << keptPassDir;
+    }
+    if (stored >= 0) {
+      EXPECT_EQ(counts.passesStored, stored) << keptPassDir;
+    }
+    return audio;
+  }
+  static size_t Differing(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size())
+      return std::max(a.size(), b.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i];
+    return differing;
+  }
+  static std::vector<fs::path> Entries(const fs::path& dir) {
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(dir)) entries.push_back(entry.path());
+    return entries;
+  }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static void WriteFile(const fs::path& path, const std::string& bytes) {
+    fs::remove(path);
+    std::ofstream(path, std::ios::binary) << bytes;
   }
 
   struct Notice {
@@ -411,46 +458,116 @@ TEST_F(FluidSequencerTest, RepeatsReplayTheKeptPassSampleForSample) {
   }
 }
 
-// A kept pass in an unnamed file of the cache directory (made when missing) plays exactly what
-// one kept in memory plays, and leaves no file behind, not even while it plays. A directory that
-// cannot be used (under a regular file, or not absolute) keeps it in memory: the same again.
-TEST_F(FluidSequencerTest, AKeptPassInTheCacheDirectoryPlaysTheSameAndLeavesNothing) {
+// The kept pass across runs: the first run synthesises the tune and stores its pass (a private
+// file in a private directory, made when missing, and nothing else there); a second run replays
+// it from the start without loading the SoundFont, sample for sample what the first one played,
+// which is also what a pass kept in memory plays. A directory that cannot be used (under a
+// regular file, or not absolute) keeps the pass in memory for the run: the same sound again.
+TEST_F(FluidSequencerTest, ASecondRunReplaysTheStoredPassWithoutTheSoundFont) {
   WriteTune("blip.mid", kBlip);
   Write("plain-file", {1, 2, 3});
   const fs::path cache = dir_ / "cache" / "poromeki";
-  auto render = [&](const std::string& keptPassDir, bool checkCache) {
-    notices.clear();
-    FluidSequencer::Options options = Offline();
-    options.keptPassDir = keptPassDir;
-    FluidSequencer seq(options);
-    BgmPlayer player(seq);
-    player.Play("blip.mid", 1);
-    std::vector<float> audio = Run(seq, 9.0, &player);
-    EXPECT_EQ(notices.size(), 4u) << keptPassDir;
-    if (checkCache) {
-      EXPECT_TRUE(fs::is_directory(cache));
-      EXPECT_TRUE(fs::is_empty(cache)) << "a named file was left in the cache directory";
-    }
-    return audio;
-  };
-  const std::vector<float> inMemory = render("", false);
+  const std::vector<float> inMemory = RenderKept("", 1, 0, 0);
+  const std::vector<float> first = RenderKept(cache.string(), 1, 0, 1);
+  const std::vector<fs::path> files = Entries(cache);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].extension(), ".pass");
+  EXPECT_EQ(fs::status(cache).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(files[0]).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  const std::vector<float> second = RenderKept(cache.string(), 0, 1, 0);
+  EXPECT_EQ(Differing(first, inMemory), 0u);
+  EXPECT_EQ(Differing(second, first), 0u) << "the replayed run does not sound as the first";
+  EXPECT_GT(Rms(second, 0, kRate), 0.01);
+  for (const std::string& unusable :
+       {(dir_ / "plain-file" / "poromeki").string(), std::string("relative-cache-dir")}) {
+    EXPECT_EQ(Differing(RenderKept(unusable, 1, 0, 0), inMemory), 0u) << unusable;
+  }
+  EXPECT_FALSE(fs::exists("relative-cache-dir")) << "a relative directory was made";
+  EXPECT_EQ(Entries(cache).size(), 1u);
+}
+
+// A stored pass that is not whole or not of this tune and sound is never played: the tune is
+// synthesised as on a first run, the file replaced, and the run after replays it again.
+TEST_F(FluidSequencerTest, ADamagedOrForeignStoredPassIsReplaced) {
+  WriteTune("blip.mid", kBlip);
+  WriteTune("other.mid",
+            "tempo 240\ntrack t channel 1 program 40 volume 120\nv120 a4/4 r r r | r/1 |\n");
+  const fs::path cache = dir_ / "cache";
+  const std::vector<float> first = RenderKept(cache.string(), 1, 0, 1);
+  ASSERT_EQ(Entries(cache).size(), 1u);
+  const fs::path file = Entries(cache)[0];
+  const std::string whole = Read(file);
+  // Another tune's pass, under this tune's name.
+  const fs::path otherCache = dir_ / "other-cache";
+  RenderKept(otherCache.string(), 1, 0, 1, "other.mid");
+  const std::string other = Read(Entries(otherCache)[0]);
+  const fs::path elsewhere = dir_ / "elsewhere.pass";
   const struct {
-    std::string dir;
-    bool usable;
+    const char* what;
+    std::function<void()> damage;
   } cases[] = {
-      {cache.string(), true},
-      {(dir_ / "plain-file" / "poromeki").string(), false},
-      {"relative-cache-dir", false},
+      {"cut short by a byte", [&] { WriteFile(file, whole.substr(0, whole.size() - 1)); }},
+      {"cut in the header", [&] { WriteFile(file, whole.substr(0, 20)); }},
+      {"empty", [&] { WriteFile(file, ""); }},
+      {"a sample changed",
+       [&] {
+         std::string bad = whole;
+         bad[bad.size() / 2] ^= 0x10;
+         WriteFile(file, bad);
+       }},
+      {"a byte more", [&] { WriteFile(file, whole + "x"); }},
+      {"another tune's pass", [&] { WriteFile(file, other); }},
+      {"not a kept pass at all", [&] { WriteFile(file, std::string(whole.size(), 'p')); }},
+      {"a link to a whole pass",
+       [&] {
+         WriteFile(elsewhere, whole);
+         fs::remove(file);
+         fs::create_symlink(elsewhere, file);
+       }},
   };
   for (const auto& c : cases) {
-    const std::vector<float> audio = render(c.dir, c.usable);
-    ASSERT_EQ(audio.size(), inMemory.size()) << c.dir;
-    size_t differing = 0;
-    for (size_t i = 0; i < audio.size(); ++i) differing += audio[i] != inMemory[i];
-    EXPECT_EQ(differing, 0u) << c.dir;
+    c.damage();
+    EXPECT_EQ(Differing(RenderKept(cache.string(), 1, 0, 1), first), 0u) << c.what;
+    EXPECT_FALSE(fs::is_symlink(file)) << c.what;
+    EXPECT_EQ(Read(file), whole) << c.what << ": not written again";
+    EXPECT_EQ(Differing(RenderKept(cache.string(), 0, 1, 0), first), 0u) << c.what;
   }
-  EXPECT_TRUE(fs::is_empty(cache));
-  EXPECT_FALSE(fs::exists("relative-cache-dir")) << "a relative directory was made";
+  EXPECT_EQ(Read(elsewhere), whole) << "the link's target was touched";
+}
+
+// Two savers starting at once with an empty cache directory both synthesise and store the pass;
+// what is left is one whole file, and the run after replays it.
+TEST_F(FluidSequencerTest, TwoRunsStoringAtOnceLeaveOneWholePass) {
+  WriteTune("blip.mid", kBlip);
+  const fs::path cache = dir_ / "cache";
+  const std::vector<float> alone = RenderKept("", 1, 0, 0);
+  for (int round = 0; round < 3; ++round) {
+    fs::remove_all(cache);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t children[2];
+    for (pid_t& child : children) {
+      child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        close(go[1]);
+        char start;
+        _exit(read(go[0], &start, 1) == 1 && Differing(RenderKept(cache.string()), alone) == 0 ? 0
+                                                                                               : 1);
+      }
+    }
+    close(go[0]);
+    ASSERT_EQ(write(go[1], "gg", 2), 2);
+    close(go[1]);
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a run at once sounded wrong";
+    }
+    EXPECT_EQ(Entries(cache).size(), 1u) << round;
+    EXPECT_EQ(Differing(RenderKept(cache.string(), 0, 1, 0), alone), 0u) << round;
+  }
 }
 
 // A kept pass whose write fails (the disk full: here a file size limit) is not kept: every pass

@@ -18,8 +18,11 @@ e2e_start_xvfb 1024x768x24
 xhost +local: >/dev/null 2>&1 || true  # the test user draws on this display
 e2e_start_pulse
 export XDG_CONFIG_HOME="$E2E_TMP/config"  # no settings file: the defaults, music on
-mkdir -p "$XDG_CONFIG_HOME"
+# An empty cache of the test's own: the tune is synthesised, as on a first run.
+export XDG_CACHE_HOME="$E2E_TMP/cache"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 chmod -R 0777 "$XDG_CONFIG_HOME"
+[ "$(id -u)" -ne 0 ] || chown "$E2E_USER" "$XDG_CACHE_HOME"
 
 "$bin/poromeki-music-render" --seconds 70 "$bin/ポロメキ.mid" "$E2E_TMP/offline.raw" \
   >"$E2E_TMP/offline.txt" || e2e_fail "the offline render failed"

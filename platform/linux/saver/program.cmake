@@ -2,6 +2,12 @@
 # overlay per output), and its installation beside XScreenSaver's other hacks.
 add_executable(poromeki ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_compile_definitions(poromeki PRIVATE "POROMEKI_VERSION=\"${PROJECT_VERSION}\"")
+# The C++ runtime linked in: only the parts the program uses are mapped, not the whole shared
+# library's, which the idle watcher (this program, all session long) would hold for nothing. Not
+# in the sanitizer build, whose runtime replaces the allocation functions of the shared one.
+if(NOT POROMEKI_SANITIZE)
+  target_link_options(poromeki PRIVATE -static-libstdc++ -static-libgcc)
+endif()
 target_link_libraries(poromeki PRIVATE poromeki_x11 poromeki_wayland poromeki_idle
                       poromeki_saver_run poromeki_xscreensaver_list)
 

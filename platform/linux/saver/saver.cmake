@@ -8,7 +8,7 @@ target_link_libraries(poromeki_saver_options PUBLIC poromeki_core poromeki_dib p
 add_library(poromeki_saver_run STATIC ${CMAKE_CURRENT_LIST_DIR}/saver_run.cpp
             ${CMAKE_CURRENT_LIST_DIR}/sprite_source.cpp)
 target_link_libraries(poromeki_saver_run PUBLIC poromeki_saver_options poromeki_settings_linux
-                      poromeki_music_linux poromeki_text_linux poromeki_sprites poromeki_dib
+                      poromeki_session_music poromeki_text_linux poromeki_sprites poromeki_dib
                       PRIVATE poromeki_runtime_file)
 
 # Poromeki in XScreenSaver's list (--add-to-xscreensaver).

@@ -18,9 +18,9 @@
 #include <ctime>
 #include <string>
 
-#include "fluid_sequencer.h"
 #include "monotonic_clock.h"
 #include "music/bgm_player.h"
+#include "music_sequencer.h"
 #include "saver_rules.h"
 #include "session_music.h"
 #include "settings/settings_store.h"
@@ -111,17 +111,24 @@ void SaverRun::StartMusic() {
   // A file size limit then fails the kept pass's write (the tune is synthesised on every pass
   // instead) rather than ending the saver.
   signal(SIGXFSZ, SIG_IGN);
-  FluidSequencer::Options sequencerOptions;
+  // The music's libraries are loaded now, by the saver that plays the tune, and by no other.
+  MusicSettings music;
   if (options_.soundFont)
-    sequencerOptions.soundFont = *options_.soundFont;
-  sequencerOptions.keptPassDir = MusicCacheDir();
-  sequencer_ = std::make_unique<FluidSequencer>(sequencerOptions);
+    music.soundFont = *options_.soundFont;
+  music.keptPassDir = MusicCacheDir();
+  music.log = [this](const std::string& line) { Log("music: %s", line.c_str()); };
+  std::string error;
+  sequencer_ = LoadMusicSequencer(music, error);
+  if (!sequencer_) {
+    std::fprintf(stderr, "poromeki: %s; the music stays off\n", error.c_str());
+    return;
+  }
   player_ = std::make_unique<BgmPlayer>(*sequencer_);
   player_->notifyWindow = notifyTarget_;
   const double playAt = NowMsPrecise() - started_;
   player_->Play(settings_.bgmFile.data(), 1);
   Log("music: Play %.1f ms after the start", playAt);
-  Log("music: sequencer started with %s, %s", sequencerOptions.soundFont.c_str(),
+  Log("music: sequencer started with %s, %s", music.soundFont.c_str(),
       player_->deviceId != 0 ? "playing" : "not playing (no file, SoundFont or sound device)");
 }
 

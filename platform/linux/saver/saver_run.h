@@ -22,7 +22,7 @@
 namespace poromeki {
 
 class BgmPlayer;
-class FluidSequencer;
+class MusicSequencer;
 class SessionMusicLock;
 
 // One clock: its own animation state and frames, drawn through its own platform.
@@ -153,7 +153,7 @@ class SaverRun {
   uintptr_t notifyTarget_ = 0;
   std::unique_ptr<SessionMusicLock> musicLock_;
   int64_t nextMusicTryMs_ = -1;  // while waiting for the session's music: the next try
-  std::unique_ptr<FluidSequencer> sequencer_;
+  std::unique_ptr<MusicSequencer> sequencer_;
   std::unique_ptr<BgmPlayer> player_;
 };
 

@@ -1,12 +1,13 @@
-// The FluidSynth sequencer: one synthesizer, made on the first open and kept until the end;
-// every open device is a FluidSynth MIDI player on it, made from the file's bytes. What is heard
-// is mixed here, block by block: the synthesizer's samples, and the kept pass of a device that
-// replays its tune.
+// The FluidSynth sequencer: one synthesizer, made on the first open that needs it and kept
+// while any device synthesises; every such device is a FluidSynth MIDI player on it, made from
+// the file's bytes. What is heard is mixed here, block by block: the synthesizer's samples, and
+// the kept pass of a device that replays its tune (kept in this run, or stored by an earlier
+// one).
 #include "fluid_sequencer.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
-#include "text_encoding.h"
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -27,8 +29,10 @@
 #include <thread>
 #include <utility>
 
+#include "kept_pass_store.h"
 #include "music/midi_file.h"
 #include "runtime_file.h"
+#include "text_encoding.h"
 
 #ifndef POROMEKI_DATA_DIR
 #define POROMEKI_DATA_DIR "/usr/local/share/poromeki"
@@ -99,30 +103,33 @@ constexpr int kQuietFrames = 1024;
 constexpr int kFirstReopenPauseMs = 250;
 constexpr int kLongestReopenPauseMs = 4000;
 
-// A file in `dir` (a private directory, made when missing) that has no name: nothing is left
-// behind when the process ends, however it ends. -1 when none can be made there.
-int OpenUnnamedFile(const std::string& dir) {
-  if (dir.empty() || dir.front() != '/' || MakeDirectories(dir, 0700) != 0)
+// The synthesis settings (MakeSynth), which the key of a stored pass names too.
+constexpr double kSynthGain = 0.5;
+// The default tune sounds at most 34 voices at once; 64 leave room and save 2 MB.
+constexpr int kSynthPolyphony = 64;
+// What this file makes of the synthesizer's samples (the block, the conversion, the mix): a
+// change to it that changes the sound changes this, and passes stored before are not used.
+constexpr int kMixVersion = 1;
+
+// A file in the store's directory that has no name: nothing is left behind when the process
+// ends, however it ends. -1 when none can be made there.
+int OpenUnnamedFile(const KeptPassStore* store) {
+  if (store == nullptr || !store->usable())
     return -1;
-  std::string error;
-  const int dirFd = OpenPrivateDirectory(dir, false, &error);
-  if (dirFd < 0)
-    return -1;
-  int fd = openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  close(dirFd);
+  int fd = openat(store->dirFd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0)
     return fd;
-  std::string name = dir + "/pass-XXXXXX";  // a file system without unnamed files
+  std::string name = store->dir() + "/pass-XXXXXX";  // a file system without unnamed files
   fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd >= 0)
     unlink(name.c_str());
   return fd;
 }
 
-// Samples kept for replay. Given a directory (the user's cache directory), they go to an
-// unnamed file there, so that a kept pass takes no memory of the process; otherwise, or where
-// no such file can be made, to memory in blocks of a fixed size: growing never copies (nor
-// holds twice) what is already kept.
+// Samples kept for replay. Given a store (the user's cache directory), they go to an unnamed
+// file there, so that a kept pass takes no memory of the process; otherwise, or where no such
+// file can be made, to memory in blocks of a fixed size: growing never copies (nor holds twice)
+// what is already kept. A pass found in the store is read from its file (Adopt).
 class KeptSamples {
  public:
   KeptSamples() = default;
@@ -136,9 +143,11 @@ class KeptSamples {
       blocks_ = std::move(other.blocks_);
       size_ = other.size_;
       fd_ = other.fd_;
+      base_ = other.base_;
       other.blocks_.clear();
       other.size_ = 0;
       other.fd_ = -1;
+      other.base_ = 0;
     }
     return *this;
   }
@@ -150,16 +159,28 @@ class KeptSamples {
     blocks_.shrink_to_fit();
     CloseFile();
     size_ = 0;
+    base_ = 0;
   }
-  // Keeps `n` more samples, in an unnamed file of `fileDir` where one can be made when the
+  // Takes over `fd` (closed here), whose `n` samples start at byte `base`: read, never written.
+  void Adopt(int fd, off_t base, size_t n) {
+    Clear();
+    if (n == 0) {
+      close(fd);
+      return;
+    }
+    fd_ = fd;
+    base_ = base;
+    size_ = n;
+  }
+  // Keeps `n` more samples, in an unnamed file of the store where one can be made when the
   // first samples come. False when they could not be kept (a full disk): keeping is given up.
-  bool Append(const int16_t* from, size_t n, const std::string& fileDir) {
-    if (size_ == 0 && fd_ < 0 && !fileDir.empty())
-      fd_ = OpenUnnamedFile(fileDir);
+  bool Append(const int16_t* from, size_t n, const KeptPassStore* store) {
+    if (size_ == 0 && fd_ < 0)
+      fd_ = OpenUnnamedFile(store);
     if (fd_ >= 0) {
       const char* bytes = reinterpret_cast<const char*>(from);
       size_t left = n * sizeof(int16_t);
-      off_t at = static_cast<off_t>(size_ * sizeof(int16_t));
+      off_t at = base_ + static_cast<off_t>(size_ * sizeof(int16_t));
       while (left > 0) {
         const ssize_t written = pwrite(fd_, bytes, left, at);
         if (written < 0 && errno == EINTR)
@@ -192,8 +213,8 @@ class KeptSamples {
       int16_t buffer[4096];
       while (n > 0) {
         const size_t piece = std::min(n, std::size(buffer));
-        const ssize_t got =
-            pread(fd_, buffer, piece * sizeof(int16_t), static_cast<off_t>(at * sizeof(int16_t)));
+        const ssize_t got = pread(fd_, buffer, piece * sizeof(int16_t),
+                                  base_ + static_cast<off_t>(at * sizeof(int16_t)));
         if (got < 0 && errno == EINTR)
           continue;
         const size_t samples = got > 0 ? static_cast<size_t>(got) / sizeof(int16_t) : 0;
@@ -215,6 +236,30 @@ class KeptSamples {
       n -= piece;
     }
   }
+  // Copies every sample to `out` (room for size()); false when the file cannot be read.
+  bool CopyTo(char* out) const {
+    if (fd_ >= 0) {
+      size_t left = size_ * sizeof(int16_t);
+      off_t at = base_;
+      while (left > 0) {
+        const ssize_t got = pread(fd_, out, left, at);
+        if (got < 0 && errno == EINTR)
+          continue;
+        if (got <= 0)
+          return false;
+        out += got;
+        left -= static_cast<size_t>(got);
+        at += got;
+      }
+      return true;
+    }
+    for (size_t at = 0; at < size_; at += kBlock) {
+      const size_t piece = std::min(kBlock, size_ - at);
+      std::memcpy(out, blocks_[at / kBlock].get(), piece * sizeof(int16_t));
+      out += piece * sizeof(int16_t);
+    }
+    return true;
+  }
 
  private:
   void CloseFile() {
@@ -227,11 +272,85 @@ class KeptSamples {
   std::vector<std::unique_ptr<int16_t[]>> blocks_;
   size_t size_ = 0;
   int fd_ = -1;
+  off_t base_ = 0;  // where the samples start in the file
 };
+
+// FluidSynth itself, loaded (dlopen) only when a tune is to be synthesised: a run that replays
+// a stored pass maps none of it, nor the many libraries it brings (GLib, SDL, JACK, libsndfile,
+// libinstpatch, ...).
+// clang-format off
+#define POROMEKI_FLUID_FUNCTIONS(X)                                                           \
+  X(new_fluid_settings) X(delete_fluid_settings) X(fluid_settings_setint)                     \
+  X(fluid_settings_setnum) X(new_fluid_synth) X(delete_fluid_synth) X(fluid_synth_sfload)     \
+  X(fluid_synth_write_float) X(fluid_synth_all_sounds_off) X(new_fluid_player)                \
+  X(delete_fluid_player) X(fluid_player_add_mem) X(fluid_player_play) X(fluid_player_stop)    \
+  X(fluid_player_get_status) X(fluid_player_get_current_tick) X(fluid_set_log_function)
+// clang-format on
+struct FluidLibrary {
+#define POROMEKI_FLUID_POINTER(name) decltype(&::name) name = nullptr;
+  POROMEKI_FLUID_FUNCTIONS(POROMEKI_FLUID_POINTER)
+#undef POROMEKI_FLUID_POINTER
+};
+
+#ifndef POROMEKI_FLUIDSYNTH_SONAME
+#define POROMEKI_FLUIDSYNTH_SONAME "libfluidsynth.so.3"
+#endif
+#ifndef POROMEKI_FLUIDSYNTH_FILE
+#define POROMEKI_FLUIDSYNTH_FILE "/usr/lib/x86_64-linux-gnu/libfluidsynth.so.3"
+#endif
+constexpr const char* kFluidSynthFile = POROMEKI_FLUIDSYNTH_FILE;
+
+FluidLibrary fluidLibrary;
+std::atomic<bool> fluidLoaded{false};
+
+// The loaded library; only called once LoadFluidSynth has succeeded (a synthesizer exists).
+const FluidLibrary& Fluid() {
+  return fluidLibrary;
+}
+
+// Loads the library once for the process (it stays loaded); false with `why` when it cannot be.
+bool LoadFluidSynth(std::string& why) {
+  static std::mutex mutex;
+  static std::string error;
+  std::lock_guard lock(mutex);
+  if (fluidLoaded)
+    return true;
+  if (!error.empty()) {
+    why = error;
+    return false;
+  }
+  void* handle = dlopen(POROMEKI_FLUIDSYNTH_SONAME, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* reason = dlerror();
+    error = reason != nullptr ? reason : POROMEKI_FLUIDSYNTH_SONAME " cannot be loaded";
+    why = error;
+    return false;
+  }
+  FluidLibrary library;
+  bool complete = true;
+#define POROMEKI_FLUID_RESOLVE(name)                                        \
+  library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
+  complete = complete && library.name != nullptr;
+  POROMEKI_FLUID_FUNCTIONS(POROMEKI_FLUID_RESOLVE)
+#undef POROMEKI_FLUID_RESOLVE
+  if (!complete) {
+    error = POROMEKI_FLUIDSYNTH_SONAME " lacks a function the music needs";
+    why = error;
+    return false;
+  }
+  // The synthesizer's own chatter would break the silence the music keeps about its failures.
+  for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
+    library.fluid_set_log_function(level, &Quiet, nullptr);
+  }
+  fluidLibrary = library;
+  fluidLoaded = true;
+  return true;
+}
 
 // One open device: the file's bytes, the player made from them, and the kept pass.
 struct Device {
   std::vector<uint8_t> bytes;
+  std::string key;  // of its pass in the store (empty: not stored)
   uint32_t lengthTicks = 0;
   fluid_player_t* player = nullptr;
   bool started = false;  // played since the player was made (so not at the start any more)
@@ -278,8 +397,19 @@ struct FluidSequencer::Engine {
   std::vector<std::pair<uint32_t, uint32_t>> notices;
   int notifyFd = -1;
   size_t keptPassSamples = 0;  // room for a kept pass and its tail, in samples
-  std::string keptPassDir;     // where a kept pass goes (an unnamed file), or empty: memory
   int sampleRate = 44100;
+  bool started = false;      // the SoundFont was found and the output opened (EnsureStarted)
+  bool synthFailed = false;  // the SoundFont could not be loaded: nothing is synthesised
+  std::string soundFont;
+  struct stat soundFontInfo {};
+  struct stat libraryInfo {};
+  // Where kept passes go and come from; the thread that writes one.
+  std::unique_ptr<KeptPassStore> store;
+  std::thread saver;
+  std::function<void(const std::string&)> log;
+  int soundFontLoads = 0;
+  int passesFound = 0;
+  std::atomic<int> passesStored{0};
 
   // The synthesizer's state between blocks.
   int synthPhase = 0;      // frames into FluidSynth's current block
@@ -303,7 +433,6 @@ struct FluidSequencer::Engine {
   bool outputFailed = false;    // until the output is open again
   bool outputReturned = false;  // open again after a failure, not yet told to the owner
   bool ended = false;           // a play reached its end in the block just made
-  bool synthDropped = false;    // let go after every device came to replay its kept pass
 
   void Notify(uint32_t code, uint16_t id) {
     notices.emplace_back(code, id);
@@ -319,11 +448,12 @@ struct FluidSequencer::Engine {
   }
 
   fluid_player_t* NewPlayer(const Device& device) {
-    fluid_player_t* player = new_fluid_player(synth);
+    fluid_player_t* player = Fluid().new_fluid_player(synth);
     if (player == nullptr)
       return nullptr;
-    if (fluid_player_add_mem(player, device.bytes.data(), device.bytes.size()) != FLUID_OK) {
-      delete_fluid_player(player);
+    if (Fluid().fluid_player_add_mem(player, device.bytes.data(), device.bytes.size()) !=
+        FLUID_OK) {
+      Fluid().delete_fluid_player(player);
       return nullptr;
     }
     return player;
@@ -360,7 +490,7 @@ struct FluidSequencer::Engine {
     lingering.Clear();
     lingerAt = 0;
     if (ringing) {
-      fluid_synth_all_sounds_off(synth, -1);
+      Fluid().fluid_synth_all_sounds_off(synth, -1);
       muted = true;
       for (auto& [id, device] : devices) {
         if (device->tailRecording)
@@ -375,7 +505,7 @@ struct FluidSequencer::Engine {
   void Halt(uint16_t id, Device& device) {
     if (device.playing) {
       if (!device.replaying) {
-        fluid_player_stop(device.player);
+        Fluid().fluid_player_stop(device.player);
         device.DropRecording();  // an interrupted play is no pass to keep
       }
       device.playing = false;
@@ -403,12 +533,13 @@ struct FluidSequencer::Engine {
     for (auto& [id, device] : devices) {
       if (!device->playing || device->replaying)
         continue;
-      bool done = fluid_player_get_status(device->player) == FLUID_PLAYER_DONE ||
-                  (device->lengthTicks > 0 && fluid_player_get_current_tick(device->player) >=
-                                                  static_cast<int>(device->lengthTicks));
+      bool done =
+          Fluid().fluid_player_get_status(device->player) == FLUID_PLAYER_DONE ||
+          (device->lengthTicks > 0 && Fluid().fluid_player_get_current_tick(device->player) >=
+                                          static_cast<int>(device->lengthTicks));
       if (!done)
         continue;
-      fluid_player_stop(device->player);
+      Fluid().fluid_player_stop(device->player);
       if (device->recording) {
         device->recording = false;
         device->passKept = true;
@@ -425,7 +556,7 @@ struct FluidSequencer::Engine {
     const size_t samples = 2 * static_cast<size_t>(frames);
     synthOut.resize(samples);
     synthSamples.resize(samples);
-    fluid_synth_write_float(synth, frames, synthOut.data(), 0, 2, synthOut.data(), 1, 2);
+    Fluid().fluid_synth_write_float(synth, frames, synthOut.data(), 0, 2, synthOut.data(), 1, 2);
     bool sound = false;
     for (size_t i = 0; i < samples; ++i) {
       synthSamples[i] = ToSample(synthOut[i]);
@@ -442,7 +573,7 @@ struct FluidSequencer::Engine {
         device->DropRecording();  // too long to keep: synthesised on every pass (a pass kept
         continue;                 // without the end of its tail is replayed all the same)
       }
-      if (!kept->Append(synthSamples.data(), samples, keptPassDir))
+      if (!kept->Append(synthSamples.data(), samples, store.get()))
         device->DropRecording();  // nowhere to keep it: synthesised on every pass
     }
     if (!muted) {
@@ -458,7 +589,7 @@ struct FluidSequencer::Engine {
     }
     unattended += kSynthBlock;
     if (unattended > int64_t{10} * sampleRate && quietRun == 0)
-      fluid_synth_all_sounds_off(synth, -1);  // a note that never ends is ended here
+      Fluid().fluid_synth_all_sounds_off(synth, -1);  // a note that never ends is ended here
     if (quietRun >= kQuietFrames || unattended > int64_t{20} * sampleRate) {
       ringing = false;
       muted = false;
@@ -466,6 +597,7 @@ struct FluidSequencer::Engine {
         if (device->tailRecording) {
           device->tailRecording = false;
           device->tailKept = true;
+          Store(*device);
         }
       }
       MaybeDropSynth();
@@ -546,7 +678,7 @@ struct FluidSequencer::Engine {
     outputFailed = true;
     for (auto& [id, device] : devices) {
       if (device->playing && !device->replaying)
-        fluid_player_stop(device->player);
+        Fluid().fluid_player_stop(device->player);
       device->DropRecording();
       device->playing = device->tailPlaying = false;
       if (device->noticePending) {
@@ -555,7 +687,7 @@ struct FluidSequencer::Engine {
       }
     }
     if (ringing)
-      fluid_synth_all_sounds_off(synth, -1);
+      Fluid().fluid_synth_all_sounds_off(synth, -1);
     ringing = false;
     lingering.Clear();
   }
@@ -632,55 +764,174 @@ struct FluidSequencer::Engine {
     Signal();
   }
 
-  bool EnsureSynth(const Options& options) {
-    if (synth != nullptr || outputFailed)
-      return synth != nullptr && !outputFailed;
-    if (synthDropped)  // let go while a kept pass played: made again for this open
-      return MakeSynth(options);
+  void Say(const std::string& line) const {
+    if (log)
+      log(line);
+  }
+
+  // Before the first device: the SoundFont is there, the store and the output are open. The
+  // SoundFont itself is loaded only when a tune is to be synthesised (EnsureSynth).
+  bool EnsureStarted(const Options& options) {
+    if (started)
+      return !outputFailed;
     if (failed)
       return false;
     failed = true;  // until everything below has worked
-    struct stat info;
-    if (stat(options.soundFont.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    soundFont = options.soundFont;
+    if (stat(soundFont.c_str(), &soundFontInfo) != 0 || !S_ISREG(soundFontInfo.st_mode)) {
       std::fprintf(stderr, "poromeki: no SoundFont at %s; the music stays off\n",
-                   options.soundFont.c_str());
+                   soundFont.c_str());
       return false;
     }
     sampleRate = options.sampleRate;
     keptPassSamples = options.keptPassBytes / sizeof(int16_t);
-    keptPassDir = options.keptPassDir;
-    // The output first: without one the SoundFont is not even loaded.
+    log = options.log;
+    // The synthesizer's library as installed (not loaded): an upgrade of it is another sound.
+    if (stat(kFluidSynthFile, &libraryInfo) != 0)
+      libraryInfo = {};
+    if (!options.keptPassDir.empty()) {
+      std::string error;
+      const int dirFd = OpenPrivateDirectoryWithParents(options.keptPassDir, &error);
+      if (dirFd < 0) {
+        Say("the cache directory cannot be used (" + error +
+            "): the tune's pass is kept for this run only");
+      }
+      store = std::make_unique<KeptPassStore>(options.keptPassDir, dirFd);
+    }
+    // The output first: without one the SoundFont is not even looked at.
     if (options.output == Output::kAudioDriver) {
       openOutput = options.openOutput ? options.openOutput : AudioOutputOpener(&OpenSystemOutput);
       output = openOutput(options.sampleRate);
       if (!output)  // no sound server or device: the music is silently off
         return false;
     }
-    if (!MakeSynth(options)) {
-      output.reset();
-      return false;
-    }
-    if (output)
-      thread = std::thread(&Engine::OutputLoop, this);
+    started = true;
     failed = false;
     return true;
   }
 
+  // Once a device is open: the output thread.
+  void StartOutputThread() {
+    if (output && !thread.joinable())
+      thread = std::thread(&Engine::OutputLoop, this);
+  }
+
+  // A synthesizer for a device that has no stored pass.
+  bool EnsureSynth(const Options& options) {
+    if (synth != nullptr)
+      return true;
+    if (synthFailed)
+      return false;
+    if (!MakeSynth(options)) {
+      synthFailed = true;
+      if (!thread.joinable()) {  // nothing plays: the output goes too, and the music is off
+        output.reset();
+        started = false;
+        failed = true;
+      }
+      return false;
+    }
+    return true;
+  }
+
+  // What changes the sound of a tune's pass: the key it is stored under.
+  std::string KeyOf(const std::vector<uint8_t>& tune) const {
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "poromeki kept pass\nmix %d\nsample rate %d\nsynthesis gain %.3f polyphony %d "
+                  "reverb 1 chorus 1 block %d\nfluidsynth %s size %lld mtime %lld inode %llu\n"
+                  "soundfont size %lld mtime "
+                  "%lld.%09ld inode %llu device %llu\ntune %zu bytes\n",
+                  kMixVersion, sampleRate, kSynthGain, kSynthPolyphony, kSynthBlock,
+                  FLUIDSYNTH_VERSION, static_cast<long long>(libraryInfo.st_size),
+                  static_cast<long long>(libraryInfo.st_mtim.tv_sec),
+                  static_cast<unsigned long long>(libraryInfo.st_ino),
+                  static_cast<long long>(soundFontInfo.st_size),
+                  static_cast<long long>(soundFontInfo.st_mtim.tv_sec),
+                  soundFontInfo.st_mtim.tv_nsec,
+                  static_cast<unsigned long long>(soundFontInfo.st_ino),
+                  static_cast<unsigned long long>(soundFontInfo.st_dev), tune.size());
+    std::string key = "soundfont " + soundFont + "\n" + text;
+    key.append(tune.begin(), tune.end());
+    return key;
+  }
+
+  // A device whose tune's pass is stored replays it: no player, no synthesizer.
+  bool FindStored(Device& device) {
+    if (!store || !store->usable())
+      return false;
+    device.key = KeyOf(device.bytes);
+    StoredPass found;
+    if (!store->Find(device.key, found))
+      return false;
+    const int tailFd = found.tailSamples > 0 ? dup(found.fd) : -1;
+    if (found.tailSamples > 0 && tailFd < 0) {
+      close(found.fd);
+      return false;
+    }
+    device.pass.Adopt(found.fd, found.offset, found.passSamples);
+    if (tailFd >= 0) {
+      device.tail.Adopt(tailFd,
+                        found.offset + static_cast<off_t>(found.passSamples * sizeof(int16_t)),
+                        found.tailSamples);
+    }
+    device.passKept = device.tailKept = true;
+    ++passesFound;
+    Say("the tune replays its kept pass from " + store->PathOf(device.key) +
+        " (no synthesizer, no SoundFont loaded)");
+    return true;
+  }
+
+  // A pass and its tail both kept: written to the store on a thread of their own (the mutex
+  // held only while their samples are copied).
+  void Store(const Device& device) {
+    if (device.key.empty() || !store || !store->usable())
+      return;
+    if (saver.joinable())
+      saver.join();  // the one before (long done: it began a pass ago)
+    const size_t at = KeptPassStore::SamplesOffset(device.key);
+    std::string file = KeptPassStore::NewFile(device.key, device.pass.size() + device.tail.size());
+    if (!device.pass.CopyTo(file.data() + at) ||
+        !device.tail.CopyTo(file.data() + at + device.pass.size() * sizeof(int16_t)))
+      return;
+    KeptPassStore::Seal(file, device.pass.size(), device.tail.size());
+    saver = std::thread([this, key = device.key, file = std::move(file)] {
+      const std::string path = store->PathOf(key);
+      const int error = store->Save(key, file);
+      if (error == 0) {
+        ++passesStored;
+        Say("the tune's pass is kept in " + path + " for the next runs");
+      } else {
+        Say("the tune's pass cannot be kept in " + path + " (" + std::strerror(error) + ")");
+      }
+    });
+  }
+
+  void JoinSaver() {
+    if (saver.joinable())
+      saver.join();
+  }
+
   bool MakeSynth(const Options& options) {
-    settings = new_fluid_settings();
+    std::string why;
+    if (!LoadFluidSynth(why)) {
+      std::fprintf(stderr, "poromeki: %s; the music stays off\n", why.c_str());
+      return false;
+    }
+    settings = Fluid().new_fluid_settings();
     if (settings == nullptr)
       return false;
-    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setnum(settings, "synth.sample-rate", options.sampleRate);
-    fluid_settings_setnum(settings, "synth.gain", 0.5);
-    // The default tune sounds at most 34 voices at once; 64 leave room and save 2 MB.
-    fluid_settings_setint(settings, "synth.polyphony", 64);
+    Fluid().fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    Fluid().fluid_settings_setnum(settings, "synth.sample-rate", options.sampleRate);
+    Fluid().fluid_settings_setnum(settings, "synth.gain", kSynthGain);
+    Fluid().fluid_settings_setint(settings, "synth.polyphony", kSynthPolyphony);
     // Reverb and chorus are mixed into the samples, heard in real time as rendered offline.
-    fluid_settings_setint(settings, "synth.reverb.active", 1);
-    fluid_settings_setint(settings, "synth.chorus.active", 1);
-    synth = new_fluid_synth(settings);
+    Fluid().fluid_settings_setint(settings, "synth.reverb.active", 1);
+    Fluid().fluid_settings_setint(settings, "synth.chorus.active", 1);
+    synth = Fluid().new_fluid_synth(settings);
+    ++soundFontLoads;
     if (synth == nullptr ||
-        fluid_synth_sfload(synth, options.soundFont.c_str(), 1) == FLUID_FAILED) {
+        Fluid().fluid_synth_sfload(synth, options.soundFont.c_str(), 1) == FLUID_FAILED) {
       if (synth != nullptr) {
         std::fprintf(stderr, "poromeki: the SoundFont %s cannot be read; the music stays off\n",
                      options.soundFont.c_str());
@@ -688,16 +939,15 @@ struct FluidSequencer::Engine {
       DropSynth();
       return false;
     }
-    synthDropped = false;
     synthPhase = 0;
     return true;
   }
 
   void DropSynth() {
     if (synth != nullptr)
-      delete_fluid_synth(synth);
+      Fluid().delete_fluid_synth(synth);
     if (settings != nullptr)
-      delete_fluid_settings(settings);
+      Fluid().delete_fluid_settings(settings);
     synth = nullptr;
     settings = nullptr;
   }
@@ -714,11 +964,10 @@ struct FluidSequencer::Engine {
     }
     for (auto& [id, device] : devices) {
       if (device->player != nullptr)
-        delete_fluid_player(device->player);
+        Fluid().delete_fluid_player(device->player);
       device->player = nullptr;
     }
     DropSynth();
-    synthDropped = true;
     malloc_trim(0);  // hand the freed memory back to the system now
   }
 
@@ -740,7 +989,7 @@ struct FluidSequencer::Engine {
   void Release() {
     for (auto& [id, device] : devices) {
       if (device->player != nullptr)
-        delete_fluid_player(device->player);
+        Fluid().delete_fluid_player(device->player);
     }
     devices.clear();
     DropSynth();
@@ -751,10 +1000,6 @@ FluidSequencer::FluidSequencer() : FluidSequencer(Options()) {}
 
 FluidSequencer::FluidSequencer(Options options)
     : options_(std::move(options)), engine_(std::make_unique<Engine>()) {
-  // The synthesizer's own chatter would break the silence the music keeps about its failures.
-  for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
-    fluid_set_log_function(level, &Quiet, nullptr);
-  }
   notifyFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   engine_->notifyFd = notifyFd_;
 }
@@ -762,6 +1007,7 @@ FluidSequencer::FluidSequencer(Options options)
 FluidSequencer::~FluidSequencer() {
   // The output thread takes the mutex for every chunk: end it before anything else.
   engine_->StopOutput();
+  engine_->JoinSaver();
   engine_->Release();
   if (notifyFd_ >= 0)
     close(notifyFd_);
@@ -833,11 +1079,16 @@ uint32_t FluidSequencer::Open(uint32_t flags, MciParams& params) {
   device->lengthTicks = summary.lengthTicks;
 
   std::lock_guard lock(engine_->mutex);
-  if (!engine_->EnsureSynth(options_))
+  if (!engine_->EnsureStarted(options_))
     return kErrHardware;
-  device->player = engine_->NewPlayer(*device);
-  if (device->player == nullptr)
-    return kErrBadFile;
+  if (!engine_->FindStored(*device)) {
+    if (!engine_->EnsureSynth(options_))
+      return kErrHardware;
+    device->player = engine_->NewPlayer(*device);
+    if (device->player == nullptr)
+      return kErrBadFile;
+  }
+  engine_->StartOutputThread();
   uint16_t id = engine_->lastId;
   do {
     ++id;
@@ -878,7 +1129,7 @@ uint32_t FluidSequencer::SendCommand(uint32_t deviceId, uint32_t command, uint32
         fluid_player_t* fresh = engine_->NewPlayer(device);
         if (fresh == nullptr)
           return kErrHardware;
-        delete_fluid_player(device.player);
+        Fluid().delete_fluid_player(device.player);
         device.player = fresh;
         device.started = false;
       }
@@ -894,7 +1145,7 @@ uint32_t FluidSequencer::SendCommand(uint32_t deviceId, uint32_t command, uint32
         engine_->lingerAt = device.tailAt;
       }
       if (device.player != nullptr)
-        delete_fluid_player(device.player);
+        Fluid().delete_fluid_player(device.player);
       engine_->devices.erase(found);
       break;
     case MCI_PLAY:
@@ -922,7 +1173,7 @@ uint32_t FluidSequencer::SendCommand(uint32_t deviceId, uint32_t command, uint32
           device.replaying = true;  // the kept pass, from the start or from where it stopped
           engine_->MaybeDropSynth();
         } else {
-          if (fluid_player_play(device.player) != FLUID_OK) {
+          if (Fluid().fluid_player_play(device.player) != FLUID_OK) {
             device.noticePending = false;
             return kErrHardware;
           }
@@ -961,6 +1212,16 @@ void FluidSequencer::DispatchNotices(
   for (auto [code, device] : notices) handler(code, device);
 }
 
+FluidSequencer::Counts FluidSequencer::counts() {
+  std::lock_guard lock(engine_->mutex);
+  engine_->JoinSaver();
+  Counts counts;
+  counts.soundFontLoads = engine_->soundFontLoads;
+  counts.passesFound = engine_->passesFound;
+  counts.passesStored = engine_->passesStored;
+  return counts;
+}
+
 bool FluidSequencer::TakeOutputReturned() {
   std::lock_guard lock(engine_->mutex);
   return std::exchange(engine_->outputReturned, false);
@@ -970,8 +1231,7 @@ void FluidSequencer::Render(float* interleaved, int frames) {
   if (frames <= 0)
     return;
   std::lock_guard lock(engine_->mutex);
-  if ((engine_->synth == nullptr && !engine_->synthDropped) ||
-      options_.output != Output::kOffline) {
+  if (!engine_->started || options_.output != Output::kOffline) {
     std::memset(interleaved, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
     return;
   }

@@ -7,7 +7,11 @@
 // failure notice and is opened again, with growing pauses between the tries; the owner learns
 // of its return through TakeOutputReturned.
 // A pass of a tune played from its start to its end is kept, and repeats of it are played from
-// the kept samples instead of being synthesised again.
+// the kept samples instead of being synthesised again. Given a cache directory, the kept pass
+// is also stored there (KeptPassStore) once it and the sound after it have been heard: a later
+// sequencer that opens the same tune with the same SoundFont and settings replays it from its
+// start, making no synthesizer and loading no SoundFont. FluidSynth itself (the library) is
+// loaded by the first open that synthesises.
 //
 // Commands come from the owner's thread. Playback runs on the output thread (or on the owner's,
 // offline); completion notices are queued and signalled on an eventfd, which the owner's event
@@ -22,13 +26,11 @@
 
 #include "audio_output.h"
 #include "music/bgm_player.h"
+#include "music_sequencer.h"
 
 namespace poromeki {
 
-// The SoundFont the product uses unless told otherwise.
-constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
-
-class FluidSequencer : public Sequencer {
+class FluidSequencer : public MusicSequencer {
  public:
   enum class Output {
     kAudioDriver,  // a real-time output (a sound server or device); opens are refused without one
@@ -47,9 +49,21 @@ class FluidSequencer : public Sequencer {
     // The most memory a kept pass (with the sound dying away after it) may take; a longer tune is
     // synthesised afresh on every pass.
     size_t keptPassBytes = size_t{6} << 20;
-    // An absolute directory for the kept pass (made when missing): the samples go to an unnamed
-    // file there instead of memory. Empty, or where no such file can be made: memory.
+    // An absolute directory private to the user for kept passes (made when missing; refused if
+    // it is a link or another user's): the samples being kept go to an unnamed file there
+    // instead of memory, and a whole pass is stored there for later runs. Empty, or where the
+    // directory cannot be used: memory, for this run only; where it cannot be written, passes
+    // stored before are still replayed.
     std::string keptPassDir;
+    // Says what becomes of the kept pass (one line each; from any of the sequencer's threads).
+    std::function<void(const std::string&)> log;
+  };
+
+  // What the sequencer has done so far.
+  struct Counts {
+    int soundFontLoads = 0;  // synthesizers made (each loads the SoundFont)
+    int passesFound = 0;     // opens that found their tune's pass stored
+    int passesStored = 0;    // passes written to the cache directory
   };
 
   FluidSequencer();
@@ -63,14 +77,17 @@ class FluidSequencer : public Sequencer {
   uint32_t SearchFile(const char* fileName, uint32_t bufferLength, char* buffer) override;
 
   // Readable (poll POLLIN) while notices wait; -1 if none could be made.
-  int NotifyFd() const { return notifyFd_; }
+  int NotifyFd() const override { return notifyFd_; }
   // Hands every waiting notice, oldest first, to `handler` (code, device identifier) on the
   // caller's thread. The handler may send commands.
-  void DispatchNotices(const std::function<void(uint32_t code, uint32_t device)>& handler);
+  void DispatchNotices(const std::function<void(uint32_t code, uint32_t device)>& handler) override;
 
   // True once after the real-time output, having failed, is open again: the plays it ended
   // (each with a failure notice) may start again. Signalled on NotifyFd like a notice.
-  bool TakeOutputReturned();
+  bool TakeOutputReturned() override;
+
+  // A pass being stored has been written (or has failed) when this returns.
+  Counts counts();
 
   // Offline output: renders `frames` stereo frames (interleaved left/right) and advances
   // playback by as much: the same samples the real-time output is given. Silence while nothing
