@@ -36,7 +36,9 @@
 
 namespace {
 
+// The dialog's caption for a Japanese user, and for every other.
 const wchar_t kCaption[] = L"ポロメキ設定";
+const wchar_t kEnglishCaption[] = L"Poromeki Settings";
 const wchar_t kDialogClass[] = L"#32770";
 constexpr DWORD kGiveUpMs = 60000;  // guards against a hang; nothing is measured
 
@@ -280,7 +282,8 @@ BOOL CALLBACK FindWindowOfProcess(HWND window, LPARAM param) {
       ClassName(window) != kDialogClass) {
     return TRUE;
   }
-  if ((WindowText(window) == kCaption) == args.wantDialog) {
+  const std::wstring caption = WindowText(window);
+  if ((caption == kCaption || caption == kEnglishCaption) == args.wantDialog) {
     args.found = window;
     return FALSE;
   }

@@ -24,7 +24,7 @@ flag="$E2E_TMP/shot.done"
 ) &
 driver=$!
 e2e_wait_for 60 test -e "$mark" || e2e_fail "no dialog"
-window=$(xdotool search --name "ポロメキ設定" | head -1)
+window=$(xdotool search --name "^(ポロメキ設定|Poromeki Settings)$" | head -1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$output"
 touch "$flag"
