@@ -416,7 +416,8 @@ void FitTextControls(HWND dialog) {
 
 // Shows the program's icon in the icon control at the dialog's DPI: at 144 DPI and above its
 // 32 x 32 image enlarged by the sprites' whole factor, nearest neighbour (the resource's own icon,
-// which the template shows, below that).
+// which the template shows, below that); the control grows where it is too small to show it
+// whole (the template's 20 dialog units are less than 32 pixels in a small font).
 void ShowIconAtDpi(HWND dialog) {
   const int32_t scale = SpriteScaleForDpi(WindowDpi(dialog));
   HWND control = nullptr;
@@ -425,31 +426,40 @@ void ShowIconAtDpi(HWND dialog) {
     if (IsClass(other, L"Static") && (GetWindowLongW(other, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
       control = other;
   }
-  if (control == nullptr || (scale <= 1 && dialogState.icon == nullptr))
+  if (control == nullptr)
     return;
-  const HICON source = static_cast<HICON>(LoadImageW(hMainInstance, MAKEINTRESOURCEW(kDialogIcon),
-                                                     IMAGE_ICON, kIconSize, kIconSize, 0));
-  ICONINFO parts{};
-  HICON icon = nullptr;
-  if (source != nullptr && GetIconInfo(source, &parts)) {
-    ICONINFO scaled = parts;
-    scaled.hbmColor = ScaledCopy(parts.hbmColor, scale);
-    scaled.hbmMask = ScaledCopy(parts.hbmMask, scale);
-    if (scaled.hbmColor != nullptr && scaled.hbmMask != nullptr)
-      icon = CreateIconIndirect(&scaled);
-    for (HBITMAP bitmap : {parts.hbmColor, parts.hbmMask, scaled.hbmColor, scaled.hbmMask}) {
-      if (bitmap != nullptr)
-        DeleteObject(bitmap);
+  if (scale > 1 || dialogState.icon != nullptr) {
+    const HICON source = static_cast<HICON>(LoadImageW(
+        hMainInstance, MAKEINTRESOURCEW(kDialogIcon), IMAGE_ICON, kIconSize, kIconSize, 0));
+    ICONINFO parts{};
+    HICON icon = nullptr;
+    if (source != nullptr && GetIconInfo(source, &parts)) {
+      ICONINFO scaled = parts;
+      scaled.hbmColor = ScaledCopy(parts.hbmColor, scale);
+      scaled.hbmMask = ScaledCopy(parts.hbmMask, scale);
+      if (scaled.hbmColor != nullptr && scaled.hbmMask != nullptr)
+        icon = CreateIconIndirect(&scaled);
+      for (HBITMAP bitmap : {parts.hbmColor, parts.hbmMask, scaled.hbmColor, scaled.hbmMask}) {
+        if (bitmap != nullptr)
+          DeleteObject(bitmap);
+      }
+    }
+    if (source != nullptr)
+      DestroyIcon(source);
+    if (icon != nullptr) {
+      SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+      if (dialogState.icon != nullptr)
+        DestroyIcon(dialogState.icon);
+      dialogState.icon = icon;
     }
   }
-  if (source != nullptr)
-    DestroyIcon(source);
-  if (icon == nullptr)
-    return;
-  SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
-  if (dialogState.icon != nullptr)
-    DestroyIcon(dialogState.icon);
-  dialogState.icon = icon;
+  RECT client{}, frame{};
+  GetClientRect(control, &client);
+  GetWindowRect(control, &frame);
+  const LONG side = kIconSize * scale;
+  if (client.right < side || client.bottom < side)
+    Resize(control, frame.right - frame.left + (side > client.right ? side - client.right : 0),
+           frame.bottom - frame.top + (side > client.bottom ? side - client.bottom : 0));
 }
 
 BOOL OnInitDialog(HWND dialog) {
