@@ -429,8 +429,8 @@ void ShowIconAtDpi(HWND dialog) {
   if (control == nullptr)
     return;
   if (scale > 1 || dialogState.icon != nullptr) {
-    const HICON source = static_cast<HICON>(LoadImageW(
-        hMainInstance, MAKEINTRESOURCEW(kDialogIcon), IMAGE_ICON, kIconSize, kIconSize, 0));
+    const HICON source = static_cast<HICON>(LoadImageW(hMainInstance, MAKEINTRESOURCEW(kDialogIcon),
+                                                       IMAGE_ICON, kIconSize, kIconSize, 0));
     ICONINFO parts{};
     HICON icon = nullptr;
     if (source != nullptr && GetIconInfo(source, &parts)) {

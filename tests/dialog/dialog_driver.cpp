@@ -359,8 +359,8 @@ void PrintTexts(const Target& target) {
     // An icon's "text" is the number of its resource.
     const bool icon = ClassName(child) == L"Static" &&
                       (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
-    Print("item " + std::to_string(++n) + " id=" +
-          std::to_string(static_cast<int16_t>(GetDlgCtrlID(child))) +
+    Print("item " + std::to_string(++n) +
+          " id=" + std::to_string(static_cast<int16_t>(GetDlgCtrlID(child))) +
           (icon ? " icon" : " text=\"" + Utf8(WindowText(child)) + "\""));
   }
 }
@@ -478,26 +478,43 @@ void AnswerBox(const Target& target, HWND box, DWORD start) {
   }
 }
 
+void CALLBACK NoteHandled(HWND, UINT, ULONG_PTR handled, LRESULT) {
+  *reinterpret_cast<bool*>(handled) = true;
+}
+
+// Handles this thread's sent messages and callbacks for a moment.
+void Pump() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  Sleep(10);
+}
+
 // Presses OK, answers the `boxes` message boxes that follow, and prints whether the dialog is
-// still open once it has handled the press ("dialog open", or "dialog closed").
+// still open once it has handled the press ("dialog open", or "dialog closed"). The press is
+// sent with a callback, which comes back once the dialog's whole answer to it is over.
 void TrySave(const Target& target, int boxes) {
   const DWORD start = GetTickCount();
-  PostMessageW(Item(target, IDOK), BM_CLICK, 0, 0);
+  bool handled = false;
+  SendMessageCallbackW(Item(target, IDOK), BM_CLICK, 0, 0, NoteHandled,
+                       reinterpret_cast<ULONG_PTR>(&handled));
   for (int n = 0; n < boxes; ++n) {
     HWND box = nullptr;
     while ((box = FindTopLevel(target.process.dwProcessId, target.dialog, false)) == nullptr) {
-      if (WaitForSingleObject(target.process.hProcess, 20) == WAIT_OBJECT_0)
+      if (WaitForSingleObject(target.process.hProcess, 0) == WAIT_OBJECT_0)
         Fail("the program ended before message box " + std::to_string(n + 1));
       if (GetTickCount() - start > kGiveUpMs)
         Fail("no message box " + std::to_string(n + 1));
+      Pump();
     }
     AnswerBox(target, box, start);
   }
-  // The dialog's thread answers this once it is back in its message loop: the press is handled.
-  DWORD_PTR result = 0;
-  const bool answered = SendMessageTimeoutW(target.dialog, WM_NULL, 0, 0, SMTO_NORMAL, kGiveUpMs,
-                                            &result) != 0;
-  Print(answered && IsWindowVisible(target.dialog) ? "dialog open" : "dialog closed");
+  while (!handled && WaitForSingleObject(target.process.hProcess, 0) != WAIT_OBJECT_0) {
+    if (GetTickCount() - start > kGiveUpMs)
+      Fail("the dialog does not answer OK");
+    Pump();
+  }
+  Print(IsWindow(target.dialog) && IsWindowVisible(target.dialog) ? "dialog open"
+                                                                  : "dialog closed");
 }
 
 // Answers each message box of the process until it ends, then prints its exit code.

@@ -74,7 +74,9 @@ dialog_case() {
 dialog_registry() {
   {
     printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
-    if [ "${POROMEKI_DIALOG_FONT:-}" != "-" ]; then
+    if [ "${POROMEKI_DIALOG_FONT:-}" = "-" ]; then
+      printf '"%s"=-\r\n' "ＭＳ Ｐゴシック"
+    else
       printf '"%s"="%s"\r\n' "ＭＳ Ｐゴシック" "${POROMEKI_DIALOG_FONT:-IPAPGothic}"
     fi
     local line
