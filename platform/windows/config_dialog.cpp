@@ -323,40 +323,44 @@ void Resize(HWND window, LONG width, LONG height) {
   SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Keeps every control inside its group box and the dialog: where one reaches past the right
-// edge (less the margin), the box or the dialog grows by what it lacks; the group boxes that
-// reached the dialog's edge still do when it has grown.
+// Keeps every control inside its group box and the dialog, with the margin beside it: a box
+// grows by what its controls lack, and the dialog by what its own controls or its boxes lack. A
+// box that reaches the dialog's edge keeps its gap to it (it grows with the dialog), so a dialog
+// whose controls all fit keeps the template's size.
 void GrowToHold(HWND dialog, const RECT& margin) {
-  for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
-       control = GetWindow(control, GW_HWNDNEXT)) {
-    const RECT place = PlaceInDialog(dialog, control);
-    const HWND group = IsGroupBox(control) ? nullptr : GroupOf(dialog, place);
-    if (group == nullptr)
-      continue;
-    const RECT box = PlaceInDialog(dialog, group);
-    const LONG lacking = place.right + margin.left - box.right;
-    if (lacking > 0)
-      Resize(group, box.right - box.left + lacking, box.bottom - box.top);
-  }
   RECT client{}, frame{};
   GetClientRect(dialog, &client);
   GetWindowRect(dialog, &frame);
   LONG right = client.right;  // the edge the dialog needs
-  for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
-       control = GetWindow(control, GW_HWNDNEXT)) {
-    const RECT place = PlaceInDialog(dialog, control);
-    const LONG edge = place.right + (IsGroupBox(control) ? 2 : 1) * margin.left;
-    right = edge > right ? edge : right;
+  for (int pass = 0; pass < 2; ++pass) {  // what is lacking, then the boxes' new sizes
+    for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
+         control = GetWindow(control, GW_HWNDNEXT)) {
+      const RECT place = PlaceInDialog(dialog, control);
+      if (!IsGroupBox(control)) {
+        if (GroupOf(dialog, place) == nullptr && place.right + margin.left > right)
+          right = place.right + margin.left;
+        continue;
+      }
+      LONG lacking = 0;
+      for (HWND member = GetWindow(dialog, GW_CHILD); member != nullptr;
+           member = GetWindow(member, GW_HWNDNEXT)) {
+        const RECT held = PlaceInDialog(dialog, member);
+        if (GroupOf(dialog, held) == control && held.right + margin.left - place.right > lacking)
+          lacking = held.right + margin.left - place.right;
+      }
+      const bool atEdge = place.right + 2 * margin.left >= client.right;
+      if (pass == 0) {
+        const LONG edge = atEdge ? client.right + lacking : place.right + lacking + margin.left;
+        right = edge > right ? edge : right;
+        continue;
+      }
+      const LONG grow = atEdge ? right - client.right : lacking;
+      if (grow > 0)
+        Resize(control, place.right - place.left + grow, place.bottom - place.top);
+    }
   }
-  if (right == client.right)
-    return;
-  Resize(dialog, frame.right - frame.left + right - client.right, frame.bottom - frame.top);
-  for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
-       control = GetWindow(control, GW_HWNDNEXT)) {
-    const RECT place = PlaceInDialog(dialog, control);
-    if (IsGroupBox(control) && place.right + 2 * margin.left >= client.right)
-      Resize(control, right - 2 * margin.left - place.left, place.bottom - place.top);
-  }
+  if (right > client.right)
+    Resize(dialog, frame.right - frame.left + right - client.right, frame.bottom - frame.top);
 }
 
 // The control to the right of `place` on its lines (the nearest one), or null.
