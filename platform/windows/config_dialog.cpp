@@ -38,8 +38,8 @@ constexpr const char* kShellDialogFont = "MS Shell Dlg 2";
 constexpr WORD kShellDialogPoints = 8;
 
 // The configuration process's records: the settings shown and saved, the underlined font of each
-// link control, made on its first paint and deleted with the dialog, the icon drawn at the
-// dialog's DPI where it is not the resource's own, and the English template.
+// link control, made on its first paint and deleted with the dialog, and the icon drawn at the
+// dialog's DPI where it is not the resource's own (deleted with the dialog too).
 struct ConfigDialogState {
   ClockSettings settings;
   HFONT homePageFont = nullptr;
@@ -102,9 +102,9 @@ class EnglishTemplate {
     const WORD items = *in_;
     if (items != kTemplateItems || (style & DS_SETFONT) == 0)
       return false;
-    Copy(5);     // item count, x, y, width, height
-    CopyText();  // menu (none)
-    CopyText();  // class (the standard one)
+    Copy(5);             // item count, x, y, width, height
+    CopyNameOrNumber();  // menu
+    CopyNameOrNumber();  // class
     PutText(kTextCaption.english);
     ++in_;  // the template's point size
     Put(kShellDialogPoints);
@@ -112,11 +112,8 @@ class EnglishTemplate {
     PutText(kShellDialogFont);
     for (WORD item = 0; item < items; ++item) {
       Align();
-      Copy(12);  // help id, extended style, style, x, y, width, height, id
-      if (*in_ == 0xFFFF)
-        Copy(2);  // the class by number
-      else
-        CopyText();
+      Copy(12);            // help id, extended style, style, x, y, width, height, id
+      CopyNameOrNumber();  // the class
       if (*in_ == 0xFFFF)
         Copy(2);  // a resource by number (the icon)
       else if (kEnglishItems[item] != nullptr)
@@ -137,12 +134,18 @@ class EnglishTemplate {
   void Copy(size_t words) {
     for (; words > 0; --words) Put(*in_++);
   }
-  // A text, or the empty name of a default (which is the same to copy).
   void CopyText() {
     WORD c;
     do {
       Put(c = *in_++);
     } while (c != 0);
+  }
+  // A name (a text, empty for none or the default) or a number (0xFFFF and the number).
+  void CopyNameOrNumber() {
+    if (*in_ == 0xFFFF)
+      Copy(2);
+    else
+      CopyText();
   }
   // Puts an ASCII text (the English texts of the list are ASCII) in place of the template's.
   void PutText(const char* text) {
@@ -331,7 +334,7 @@ void GrowToHold(HWND dialog, const RECT& margin) {
   RECT client{}, frame{};
   GetClientRect(dialog, &client);
   GetWindowRect(dialog, &frame);
-  LONG right = client.right;  // the edge the dialog needs
+  LONG right = client.right;              // the edge the dialog needs
   for (int pass = 0; pass < 2; ++pass) {  // what is lacking, then the boxes' new sizes
     for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
          control = GetWindow(control, GW_HWNDNEXT)) {
