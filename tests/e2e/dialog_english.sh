@@ -6,7 +6,8 @@
 # 2"), no text is cut off (measured in each control's own font inside the program), and the icon
 # is drawn at the DPI's size by whole pixels; the rejection messages, the resolution message and
 # the message of a save that fails (a file with a byte-order mark, which is left as it was; a
-# read-only file) are English, and after that one the dialog stays open for Cancel. A screenshot
+# read-only file; no room for the new file) are English, and after that one the dialog stays open
+# for Cancel, or for OK once the file can be written. A screenshot
 # at each DPI is kept in the test's directory (POROMEKI_SHOTS, when set, is where they go).
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -117,7 +118,7 @@ chmod a-w "$DIALOG_INI"
 cp "$DIALOG_INI" "$want"
 (
   dialog_run "$out" set:1002:9 trysave:1 "mark:$(winepath -w "$E2E_TMP/refused" 2>/dev/null)" \
-    "wait:$(winepath -w "$E2E_TMP/writable" 2>/dev/null)" trysave:0 
+    "wait:$(winepath -w "$E2E_TMP/writable" 2>/dev/null)" trysave:0
 ) &
 driver=$!
 e2e_wait_for 90 test -e "$E2E_TMP/refused" || e2e_fail "no refusal"
@@ -133,6 +134,19 @@ exit 1
 END
 dialog_ini 2 9 1 1 1 >"$want"
 dialog_expect_ini "$want"
+
+dialog_case "no room for the new file (its name leads to /dev/full): OK says so, the file stays" \
+  "2 5 1 1 1"
+ln -s /dev/full "$DIALOG_INI.new"
+cp "$DIALOG_INI" "$want"
+dialog_run "$out" set:1002:9 trysave:1 cancel
+dialog_expect "$out" <<'END'
+message caption="Error" owner=dialog text="The settings could not be saved. Cancel closes the dialog without saving."
+dialog open
+exit 0
+END
+cmp -s "$want" "$DIALOG_INI" || e2e_fail "case $DIALOG_CASE: the file was changed"
+rm -f "$DIALOG_INI.new"
 
 # The resolution message needs a screen narrower than 1024 pixels.
 wineserver -k || true
