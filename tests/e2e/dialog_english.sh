@@ -90,6 +90,14 @@ END
   [ "$dark" -gt $((dpi * 20)) ] || e2e_fail "the screenshot at $dpi dpi shows little text ($dark)"
 done
 
+dialog_case "192 dpi: moved to monitors of other DPIs, still nothing cut off" "1 5 1 1 1"
+dialog_run "$out" fontprobe dpichanged:96 fit dpichanged:144 fit cancel
+grep '^fontprobe fit' "$out" >"$E2E_TMP/seen" || true
+dialog_expect "$E2E_TMP/seen" <<'END'
+fontprobe fit checked=26 clipped=0
+fontprobe fit checked=26 clipped=0
+END
+
 dialog_case "rejected values: English messages, the other settings saved" "1 50 1 1 1"
 dialog_run "$out" set:1002:4 set:1003:6 click:1000 ok
 dialog_expect "$out" <<'END'
