@@ -1,13 +1,12 @@
-// Sprite bitmaps from the module's resources, with the saver's one error message.
+// Sprite bitmaps from the module's resources, with the saver's one error message in the user's
+// language.
 #include "bitmap_frame_loader.h"
+
+#include "cp932_text.h"
+#include "user_language.h"
 
 namespace poromeki {
 
-namespace {
-
-// A bitmap `scale` times as wide and as tall as `source`, each pixel a scale x scale block
-// (StretchBlt in COLORONCOLOR mode, which drops or repeats whole pixels and blends none), or
-// null when it cannot be made.
 HBITMAP ScaledCopy(HBITMAP source, int32_t scale) {
   BITMAP size{};
   if (GetObjectA(source, sizeof size, &size) == 0)
@@ -17,7 +16,9 @@ HBITMAP ScaledCopy(HBITMAP source, int32_t scale) {
   const HDC screen = GetDC(nullptr);
   const HDC from = CreateCompatibleDC(screen);
   const HDC to = CreateCompatibleDC(screen);
-  HBITMAP scaled = CreateCompatibleBitmap(screen, width, height);
+  // A monochrome bitmap (an icon's mask) stays monochrome.
+  HBITMAP scaled = size.bmBitsPixel == 1 ? CreateBitmap(width, height, 1, 1, nullptr)
+                                         : CreateCompatibleBitmap(screen, width, height);
   bool copied = false;
   if (from != nullptr && to != nullptr && scaled != nullptr) {
     const HGDIOBJ keptFrom = SelectObject(from, source);
@@ -40,8 +41,6 @@ HBITMAP ScaledCopy(HBITMAP source, int32_t scale) {
   return scaled;
 }
 
-}  // namespace
-
 FrameHandle BitmapFrameLoader::LoadFrame(const char* name) {
   const HBITMAP bitmap = LoadBitmapA(module_, name);
   if (bitmap == nullptr || scale_ <= 1)
@@ -54,7 +53,8 @@ FrameHandle BitmapFrameLoader::LoadFrame(const char* name) {
 }
 
 void BitmapFrameLoader::ReportLoadFailure(const char* /*name*/) {
-  MessageBoxA(owner_, "ピットマップのロードに失敗しました！", "ポロメキ", MB_ICONHAND);
+  MessageBoxW(owner_, Wide<64>(UserText(kTextBitmapMessage)).text,
+              Wide<16>(UserText(kTextName)).text, MB_ICONHAND);
 }
 
 void BitmapFrameLoader::FreeFrame(FrameHandle frame) {

@@ -1,6 +1,8 @@
 // The configuration dialog: a thin dialog procedure over the shared settings logic, the about
-// area with its two underlined links, and the mascot cursor. Its code page 932 texts go to and
-// come from Windows through the wide functions, so they read the same on every system.
+// area with its two underlined links, the mascot icon and cursor, and the fitting of every text
+// into its control. Its code page 932 texts go to and come from Windows through the wide
+// functions, so they read the same on every system. A Japanese user sees template 2003 and its
+// texts as they are; every other user an English copy of it (see ConfigureDialogTemplate).
 #include "config_dialog.h"
 
 #include <commctrl.h>
@@ -9,10 +11,14 @@
 #include <climits>
 #include <cstdint>
 
+#include "bitmap_frame_loader.h"
 #include "cp932_text.h"
 #include "profile_store.h"
+#include "saver/saver_window.h"
 #include "settings/config_dialog_logic.h"
 #include "settings/settings_store.h"
+#include "user_language.h"
+#include "window_dpi.h"
 
 namespace poromeki {
 
@@ -25,15 +31,152 @@ constexpr UINT kMailString = 4;
 constexpr WORD kDialogCursor = 110;
 constexpr COLORREF kLinkColour = 0x00FF0000;  // blue: red is the low byte
 constexpr UINT kAfterDpiChange = WM_APP + 1;  // posted once the system has rescaled the dialog
+constexpr WORD kDialogIcon = 102;
+constexpr int kIconSize = 32;            // the icon's image, as the resource has it
+constexpr size_t kTemplateWords = 2048;  // room for the English template (16-bit words)
+constexpr const char* kShellDialogFont = "MS Shell Dlg 2";
+constexpr WORD kShellDialogPoints = 8;
 
-// The configuration process's records: the settings shown and saved, and the underlined font
-// of each link control, made on its first paint and deleted with the dialog.
+// The configuration process's records: the settings shown and saved, the underlined font of each
+// link control, made on its first paint and deleted with the dialog, and the icon drawn at the
+// dialog's DPI where it is not the resource's own (deleted with the dialog too).
 struct ConfigDialogState {
   ClockSettings settings;
   HFONT homePageFont = nullptr;
   HFONT mailFont = nullptr;
+  HICON icon = nullptr;
 };
 ConfigDialogState dialogState;
+
+// ---- the template in the user's language ---------------------------------------------------
+
+// The English text of each item of template 2003, in template order: null where the template's
+// own text stays ("OK", "BGM", the units, the labels of the about area) or the item shows a
+// resource (the icon); the about area's placeholders are left empty (the first paint fills them).
+constexpr const char* kEnglishItems[] = {
+    nullptr,                      // OK
+    kTextCancel.english,          //
+    kTextLayout12Hour.english,    //
+    kTextLayout24Hour.english,    //
+    kTextLayout24HourHM.english,  //
+    nullptr,                      // the interval field
+    nullptr,                      // the step field
+    kTextBgm.english,             //
+    kTextFire.english,            //
+    kTextInterval.english,        //
+    nullptr,                      // the icon
+    "",                           // the copyright notice
+    nullptr,                      // [*100msec]
+    nullptr,                      // URL:
+    nullptr,                      // E-mail:
+    nullptr,                      // Version:
+    kTextName.english,            //
+    kTextStep.english,            //
+    nullptr,                      // [*32pixel]
+    nullptr,                      // the group box
+    "",                           // the version
+    "",                           // the home page
+    "",                           // the e-mail address
+    kTextLayout.english,          //
+    nullptr,                      // BGM
+    kTextDance.english,           //
+};
+constexpr WORD kTemplateItems = sizeof kEnglishItems / sizeof kEnglishItems[0];
+
+// Copies template 2003 (an extended dialog template, DLGTEMPLATEEX) into `out` field by field
+// with the English texts in place of the Japanese ones and the system's dialog font: DS_SHELLFONT
+// with "MS Shell Dlg 2", 8 points. Everything else (styles, ids, places, sizes) is the template's.
+// The template is the program's own; a copy that would not fit `out`, or a template of another
+// shape, gives false.
+class EnglishTemplate {
+ public:
+  EnglishTemplate(const WORD* in, WORD* out) : in_(in), out_(out), begin_(out), inBegin_(in) {}
+
+  bool Make() {
+    Copy(4);  // version, signature, help id
+    Copy(2);  // extended style
+    const DWORD style = in_[0] | (static_cast<DWORD>(in_[1]) << 16);
+    in_ += 2;
+    Put(LOWORD(style | DS_SHELLFONT));
+    Put(HIWORD(style | DS_SHELLFONT));
+    const WORD items = *in_;
+    if (items != kTemplateItems || (style & DS_SETFONT) == 0)
+      return false;
+    Copy(5);             // item count, x, y, width, height
+    CopyNameOrNumber();  // menu
+    CopyNameOrNumber();  // class
+    PutText(kTextCaption.english);
+    ++in_;  // the template's point size
+    Put(kShellDialogPoints);
+    Copy(2);  // weight, italic and character set
+    PutText(kShellDialogFont);
+    for (WORD item = 0; item < items; ++item) {
+      Align();
+      Copy(12);            // help id, extended style, style, x, y, width, height, id
+      CopyNameOrNumber();  // the class
+      if (*in_ == 0xFFFF)
+        Copy(2);  // a resource by number (the icon)
+      else if (kEnglishItems[item] != nullptr)
+        PutText(kEnglishItems[item]);
+      else
+        CopyText();
+      Copy(1 + (*in_ + 1) / 2);  // the creation data: its size, then its bytes
+    }
+    return out_ - begin_ <= static_cast<ptrdiff_t>(kTemplateWords);
+  }
+
+ private:
+  void Put(WORD word) {
+    if (out_ - begin_ < static_cast<ptrdiff_t>(kTemplateWords))
+      *out_ = word;
+    ++out_;
+  }
+  void Copy(size_t words) {
+    for (; words > 0; --words) Put(*in_++);
+  }
+  void CopyText() {
+    WORD c;
+    do {
+      Put(c = *in_++);
+    } while (c != 0);
+  }
+  // A name (a text, empty for none or the default) or a number (0xFFFF and the number).
+  void CopyNameOrNumber() {
+    if (*in_ == 0xFFFF)
+      Copy(2);
+    else
+      CopyText();
+  }
+  // Puts an ASCII text (the English texts of the list are ASCII) in place of the template's.
+  void PutText(const char* text) {
+    while (*in_++ != 0) {
+    }
+    for (; *text != '\0'; ++text) Put(static_cast<unsigned char>(*text));
+    Put(0);
+  }
+  // Items start on 32-bit boundaries, in the template and in the copy.
+  void Align() {
+    if ((in_ - inBegin_) % 2 != 0)
+      ++in_;
+    if ((out_ - begin_) % 2 != 0)
+      Put(0);
+  }
+
+  const WORD* in_;
+  WORD* out_;
+  WORD* begin_;
+  const WORD* inBegin_;
+};
+
+// The text of string-table entry `stringId` in the user's language (the copyright notice is the
+// only one with words); returns its length.
+int AboutText(UINT stringId, wchar_t* text, int size) {
+  if (stringId == kCopyrightString && !UserReadsJapanese()) {
+    WideFromCp932(kTextCopyright.english, text, static_cast<size_t>(size));
+    return lstrlenW(text);
+  }
+  return LoadStringW(hMainInstance, stringId, text, size);
+}
 
 // The dialog items as the shared settings code sees them.
 class DialogControls : public SettingsControls {
@@ -52,7 +195,7 @@ class DialogControls : public SettingsControls {
     Cp932FromWide(text, buffer, size);
   }
   void ShowMessage(const char* text) override {
-    MessageBoxW(dialog_, Wide<kAboutTextSize>(text).text, nullptr, 0x30);
+    MessageBoxW(dialog_, Wide<kAboutTextSize>(UserMessage(text)).text, nullptr, 0x30);
   }
   int32_t DesktopWidth() override {
     RECT desktop{};
@@ -115,7 +258,7 @@ int ShownText(HWND control, wchar_t* text, int size) {
   const UINT aboutStrings[] = {kCopyrightString, kVersionString, kHomePageString, kMailString};
   for (int i = 0; i < 4; ++i) {
     if (id == aboutIds[i])
-      return LoadStringW(hMainInstance, aboutStrings[i], text, size);
+      return AboutText(aboutStrings[i], text, size);
   }
   return GetWindowTextW(control, text, size);
 }
@@ -167,78 +310,170 @@ bool IsGroupBox(HWND control) {
          (GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
 }
 
-// How far right a control at `place` may reach: to the next control on its lines, else inside
-// the group box that holds it, else to the dialog's edge; `atEdge` tells which of the last two.
-LONG RightLimit(HWND dialog, HWND control, const RECT& place, const RECT& margin, bool& atEdge) {
-  RECT client{};
-  GetClientRect(dialog, &client);
-  LONG edge = client.right - margin.left;
-  LONG sibling = LONG_MAX;
+// The group box that holds a control at `place` (its upper-left corner lies inside), or null.
+HWND GroupOf(HWND dialog, const RECT& place) {
   for (HWND other = GetWindow(dialog, GW_CHILD); other != nullptr;
        other = GetWindow(other, GW_HWNDNEXT)) {
-    const RECT beside = PlaceInDialog(dialog, other);
-    if (other == control || beside.bottom <= place.top || beside.top >= place.bottom)
-      continue;
-    if (IsGroupBox(other) && beside.left <= place.left && beside.right >= place.right)
-      edge = beside.right - margin.left < edge ? beside.right - margin.left : edge;
-    else if (beside.left >= place.right && beside.left - margin.right < sibling)
-      sibling = beside.left - margin.right;
+    const RECT box = PlaceInDialog(dialog, other);
+    if (IsGroupBox(other) && place.left > box.left && place.top > box.top &&
+        place.left < box.right && place.top < box.bottom)
+      return other;
   }
-  atEdge = edge <= sibling;
-  return atEdge ? edge : sibling;
+  return nullptr;
 }
 
-// Makes room for each text control that its text, in the font of the dialog at its DPI, would
-// overrun (the template's sizes are in dialog units, and text does not scale exactly with
-// them): the control is widened up to the next control on its lines, or to the edge of its
-// group box or the dialog; where the edge is too near, the dialog and its group boxes first grow
-// by what the widest such control lacks.
-void FitTextControls(HWND dialog) {
-  RECT margin{2, 0, 1, 0};
-  MapDialogRect(dialog, &margin);
-  LONG grow = 0;
-  for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
-       control = GetWindow(control, GW_HWNDNEXT)) {
-    const RECT place = PlaceInDialog(dialog, control);
-    bool atEdge = false;
-    const LONG lacking =
-        place.left + NeededWidth(control) - RightLimit(dialog, control, place, margin, atEdge);
-    if (atEdge && lacking > grow)
-      grow = lacking;
-  }
-  if (grow > 0) {
-    RECT client{}, frame{};
-    GetClientRect(dialog, &client);
-    GetWindowRect(dialog, &frame);
+void Resize(HWND window, LONG width, LONG height) {
+  SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Keeps every control inside its group box and the dialog, with the margin beside it: a box
+// grows by what its controls lack, and the dialog by what its own controls or its boxes lack. A
+// box that reaches the dialog's edge keeps its gap to it (it grows with the dialog), so a dialog
+// whose controls all fit keeps the template's size.
+void GrowToHold(HWND dialog, const RECT& margin) {
+  RECT client{}, frame{};
+  GetClientRect(dialog, &client);
+  GetWindowRect(dialog, &frame);
+  LONG right = client.right;              // the edge the dialog needs
+  for (int pass = 0; pass < 2; ++pass) {  // what is lacking, then the boxes' new sizes
     for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
          control = GetWindow(control, GW_HWNDNEXT)) {
       const RECT place = PlaceInDialog(dialog, control);
-      if (IsGroupBox(control) && place.right + 2 * margin.left >= client.right)
-        SetWindowPos(control, nullptr, 0, 0, place.right - place.left + grow,
-                     place.bottom - place.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      if (!IsGroupBox(control)) {
+        if (GroupOf(dialog, place) == nullptr && place.right + margin.left > right)
+          right = place.right + margin.left;
+        continue;
+      }
+      LONG lacking = 0;
+      for (HWND member = GetWindow(dialog, GW_CHILD); member != nullptr;
+           member = GetWindow(member, GW_HWNDNEXT)) {
+        const RECT held = PlaceInDialog(dialog, member);
+        if (GroupOf(dialog, held) == control && held.right + margin.left - place.right > lacking)
+          lacking = held.right + margin.left - place.right;
+      }
+      const bool atEdge = place.right + 2 * margin.left >= client.right;
+      if (pass == 0) {
+        const LONG edge = atEdge ? client.right + lacking : place.right + lacking + margin.left;
+        right = edge > right ? edge : right;
+        continue;
+      }
+      const LONG grow = atEdge ? right - client.right : lacking;
+      if (grow > 0)
+        Resize(control, place.right - place.left + grow, place.bottom - place.top);
     }
-    SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left + grow, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  if (right > client.right)
+    Resize(dialog, frame.right - frame.left + right - client.right, frame.bottom - frame.top);
+}
+
+// The control to the right of `place` on its lines (the nearest one), or null.
+HWND RightNeighbour(HWND dialog, HWND control, const RECT& place) {
+  HWND nearest = nullptr;
+  LONG nearestLeft = LONG_MAX;
+  for (HWND other = GetWindow(dialog, GW_CHILD); other != nullptr;
+       other = GetWindow(other, GW_HWNDNEXT)) {
+    const RECT beside = PlaceInDialog(dialog, other);
+    if (other == control || IsGroupBox(other) || beside.bottom <= place.top ||
+        beside.top >= place.bottom || beside.left < place.right || beside.left >= nearestLeft)
+      continue;
+    nearest = other;
+    nearestLeft = beside.left;
+  }
+  return nearest;
+}
+
+// Moves right by `shift` every control of the group box (or of the area outside every box) that
+// starts at `from` or to the right of it, so that a column moves as a whole.
+void ShiftColumn(HWND dialog, HWND group, LONG from, LONG shift) {
+  for (HWND other = GetWindow(dialog, GW_CHILD); other != nullptr;
+       other = GetWindow(other, GW_HWNDNEXT)) {
+    const RECT place = PlaceInDialog(dialog, other);
+    if (IsGroupBox(other) || place.left < from || GroupOf(dialog, place) != group)
+      continue;
+    SetWindowPos(other, nullptr, place.left + shift, place.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+// Makes room for each text control that its text, in its font at the dialog's DPI, would overrun
+// (the template's sizes are in dialog units, and no font's text scales exactly with them): the
+// control is widened to its text; where the next control on its lines is in the way, that
+// control's column (it and every control of the same group box that starts at or right of it)
+// moves right by what is lacking; and the group box and the dialog grow to hold what now reaches
+// past their right edges. Moving a column only widens gaps, so one pass settles every control.
+void FitTextControls(HWND dialog) {
+  RECT margin{2, 0, 1, 0};
+  MapDialogRect(dialog, &margin);
   for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
        control = GetWindow(control, GW_HWNDNEXT)) {
     const RECT place = PlaceInDialog(dialog, control);
     const int needed = NeededWidth(control);
     if (needed <= place.right - place.left)
       continue;
-    bool atEdge = false;
-    const LONG limit = RightLimit(dialog, control, place, margin, atEdge);
-    const LONG width = place.left + needed <= limit ? needed : limit - place.left;
-    if (width > place.right - place.left)
-      SetWindowPos(control, nullptr, 0, 0, width, place.bottom - place.top,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (const HWND next = RightNeighbour(dialog, control, place)) {
+      const LONG nextLeft = PlaceInDialog(dialog, next).left;
+      const LONG lacking = place.left + needed + margin.right - nextLeft;
+      if (lacking > 0)
+        ShiftColumn(dialog, GroupOf(dialog, place), nextLeft, lacking);
+    }
+    Resize(control, needed, place.bottom - place.top);
   }
+  GrowToHold(dialog, margin);
+}
+
+// Shows the program's icon in the icon control at the dialog's DPI: at 144 DPI and above its
+// 32 x 32 image enlarged by the sprites' whole factor, nearest neighbour (the resource's own icon,
+// which the template shows, below that); the control grows where it is too small to show it
+// whole (the template's 20 dialog units are less than 32 pixels in a small font).
+void ShowIconAtDpi(HWND dialog) {
+  const int32_t scale = SpriteScaleForDpi(WindowDpi(dialog));
+  HWND control = nullptr;
+  for (HWND other = GetWindow(dialog, GW_CHILD); other != nullptr;
+       other = GetWindow(other, GW_HWNDNEXT)) {
+    if (IsClass(other, L"Static") && (GetWindowLongW(other, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+      control = other;
+  }
+  if (control == nullptr)
+    return;
+  if (scale > 1 || dialogState.icon != nullptr) {
+    const HICON source = static_cast<HICON>(LoadImageW(hMainInstance, MAKEINTRESOURCEW(kDialogIcon),
+                                                       IMAGE_ICON, kIconSize, kIconSize, 0));
+    ICONINFO parts{};
+    HICON icon = nullptr;
+    if (source != nullptr && GetIconInfo(source, &parts)) {
+      ICONINFO scaled = parts;
+      scaled.hbmColor = ScaledCopy(parts.hbmColor, scale);
+      scaled.hbmMask = ScaledCopy(parts.hbmMask, scale);
+      if (scaled.hbmColor != nullptr && scaled.hbmMask != nullptr)
+        icon = CreateIconIndirect(&scaled);
+      for (HBITMAP bitmap : {parts.hbmColor, parts.hbmMask, scaled.hbmColor, scaled.hbmMask}) {
+        if (bitmap != nullptr)
+          DeleteObject(bitmap);
+      }
+    }
+    if (source != nullptr)
+      DestroyIcon(source);
+    if (icon != nullptr) {
+      SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+      if (dialogState.icon != nullptr)
+        DestroyIcon(dialogState.icon);
+      dialogState.icon = icon;
+    }
+  }
+  RECT client{}, frame{};
+  GetClientRect(control, &client);
+  GetWindowRect(control, &frame);
+  const LONG side = kIconSize * scale;
+  if (client.right < side || client.bottom < side)
+    Resize(control, frame.right - frame.left + (side > client.right ? side - client.right : 0),
+           frame.bottom - frame.top + (side > client.bottom ? side - client.bottom : 0));
 }
 
 BOOL OnInitDialog(HWND dialog) {
   WinSettingsStore store;
   LoadSettings(dialogState.settings, store.Store());
   FillSettingsControls(dialog);
+  ShowIconAtDpi(dialog);
   FitTextControls(dialog);
   return TRUE;
 }
@@ -262,6 +497,12 @@ BOOL OnCommand(HWND dialog, WPARAM wParam, LPARAM lParam) {
       ReadSettingsControls(dialog);
       WinSettingsStore store;
       SaveSettings(dialogState.settings, store.Store());
+      // A save that did not reach the file is said so, and the dialog stays: the user may put
+      // the file right and press OK again, or cancel.
+      if (store.SaveFailed()) {
+        DialogControls(dialog).ShowMessage(kTextSaveFailedMessage.japanese);
+        return TRUE;
+      }
       EndDialog(dialog, 1);
       return TRUE;
     }
@@ -282,18 +523,39 @@ BOOL OnAfterDpiChange(HWND dialog) {
       SendDlgItemMessageW(dialog, controlId, WM_SETFONT, font, 0);
   }
   DeleteLinkFonts();
+  ShowIconAtDpi(dialog);
   FitTextControls(dialog);
   InvalidateRect(dialog, nullptr, TRUE);
   return TRUE;
 }
 
-// The controls are gone by now, so the fonts are no longer in use.
+// The controls are gone by now, so the fonts and the icon are no longer in use.
 BOOL OnDestroy() {
   DeleteLinkFonts();
+  if (dialogState.icon != nullptr) {
+    DestroyIcon(dialogState.icon);
+    dialogState.icon = nullptr;
+  }
   return FALSE;
 }
 
 }  // namespace
+
+INT_PTR RunConfigureDialog(HINSTANCE instance, HWND owner) {
+  const HRSRC found =
+      FindResourceW(instance, MAKEINTRESOURCEW(DLG_SCRNSAVECONFIGURE), MAKEINTRESOURCEW(5));
+  const auto* own = found != nullptr
+                        ? static_cast<const WORD*>(LockResource(LoadResource(instance, found)))
+                        : nullptr;
+  if (own == nullptr)
+    return -1;
+  // The system reads the template only while it makes the dialog.
+  WORD english[kTemplateWords];
+  const bool inEnglish = !UserReadsJapanese() && EnglishTemplate(own, english).Make();
+  return DialogBoxIndirectParamW(instance,
+                                 reinterpret_cast<const DLGTEMPLATE*>(inEnglish ? english : own),
+                                 owner, reinterpret_cast<DLGPROC>(ScreenSaverConfigureDialog), 0);
+}
 
 void FillSettingsControls(HWND dialog) {
   DialogControls controls(dialog);
@@ -321,7 +583,7 @@ void ShowAboutText(HWND dialog, int controlId, UINT stringId, bool asLink) {
     MakeLinkFont(dialog, controlId);
   }
   wchar_t text[kAboutTextSize] = {};
-  LoadStringW(hMainInstance, stringId, text, kAboutTextSize);
+  AboutText(stringId, text, kAboutTextSize);
   SetDlgItemTextW(dialog, controlId, text);
   if (asLink) {
     PaintLink(dialog, controlId, text);

@@ -8,6 +8,12 @@
 
 namespace poromeki {
 
+// Runs the dialog modally (as a wide dialog: its texts are the template's own on every code page)
+// and returns its result, or -1 when it cannot be made. Where the user reads Japanese, the
+// template is 2003 (DLG_SCRNSAVECONFIGURE) of the module; elsewhere an English copy of it with the
+// system's dialog font (the module's own template again should the copy fail).
+INT_PTR RunConfigureDialog(HINSTANCE instance, HWND owner);
+
 // The dialog's own steps, each on the dialog window.
 void FillSettingsControls(HWND dialog);
 void ReadSettingsControls(HWND dialog);

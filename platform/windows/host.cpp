@@ -4,6 +4,8 @@
 // RegisterDialogClasses; DefScreenSaverProc and hMainInstance are the host's.
 #include "host.h"
 
+#include "config_dialog.h"
+
 #include <cstdint>
 
 #include "saver/host_command_line.h"
@@ -197,10 +199,7 @@ int RunSaver(HINSTANCE instance, HWND parent) {
 int RunConfigure(HINSTANCE instance, HWND owner) {
   if (!RegisterDialogClasses(instance))
     return 0;
-  // A wide dialog: its texts are the template's own on every code page.
-  return static_cast<int>(DialogBoxParamW(instance, MAKEINTRESOURCEW(DLG_SCRNSAVECONFIGURE), owner,
-                                          reinterpret_cast<DLGPROC>(ScreenSaverConfigureDialog),
-                                          0));
+  return static_cast<int>(RunConfigureDialog(instance, owner));
 }
 
 }  // namespace

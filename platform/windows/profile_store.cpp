@@ -31,7 +31,8 @@ void WinProfileStore::GetString(const char* section, const char* key, const char
 }
 
 void WinProfileStore::WriteString(const char* section, const char* key, const char* value) {
-  WritePrivateProfileStringA(section, key, value, fileName_);
+  if (!WritePrivateProfileStringA(section, key, value, fileName_))
+    failed_ = true;
 }
 
 WinSettingsFile::WinSettingsFile(const char* fileName) {
@@ -72,6 +73,7 @@ void WinSettingsFile::Replace(const IniDocument& document) {
   const DWORD attributes = GetFileAttributesW(path_);
   if (leftAlone_ || (attributes != INVALID_FILE_ATTRIBUTES &&
                      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)) {
+    failed_ = true;
     return;
   }
   const std::string bytes = document.Serialize();
@@ -81,6 +83,7 @@ void WinSettingsFile::Replace(const IniDocument& document) {
   HANDLE file = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
+    failed_ = true;
     return;
   }
   DWORD written = 0;
@@ -91,6 +94,7 @@ void WinSettingsFile::Replace(const IniDocument& document) {
   if (!complete ||
       !MoveFileExW(temporary, path_, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DeleteFileW(temporary);
+    failed_ = true;
   }
 }
 

@@ -21,9 +21,12 @@ class WinProfileStore : public ProfileStore {
   void GetString(const char* section, const char* key, const char* defaultValue, char* buffer,
                  size_t size) override;
   void WriteString(const char* section, const char* key, const char* value) override;
+  // True once a write has failed (the file could not be written).
+  bool Failed() const { return failed_; }
 
  private:
   const char* fileName_;
+  bool failed_ = false;
 };
 
 // A file of the Windows directory, named by its code page 932 bare name and opened by its wide
@@ -37,11 +40,15 @@ class WinSettingsFile : public ProfileFile {
   explicit WinSettingsFile(const char* fileName);
   std::optional<std::string> Read() override;
   void Replace(const IniDocument& document) override;
+  // True once a replacement has not happened: the file is left alone or read-only, or the new
+  // file could not be written whole (a full disk) or moved into place.
+  bool Failed() const { return failed_; }
 
  private:
   static constexpr size_t kPathSize = 2 * 260;
   wchar_t path_[kPathSize] = {};
   bool leftAlone_ = false;  // the file last read is there but was not read
+  bool failed_ = false;
 };
 
 // The store of the saver and its dialog. Where the ANSI code page is 932 it is the profile
@@ -55,6 +62,9 @@ class WinSettingsStore {
   WinSettingsStore& operator=(const WinSettingsStore&) = delete;
 
   ProfileStore& Store() { return store_; }
+  // True when a save through this store did not reach the file (the profile functions, or the
+  // file's replacement, failed).
+  bool SaveFailed() const { return profile_.Failed() || file_.Failed(); }
 
  private:
   WinProfileStore profile_;

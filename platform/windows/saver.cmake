@@ -14,6 +14,7 @@ add_library(poromeki_saver_win OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/bitmap_frame_loader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_dpi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/no_exceptions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pseudo_relocs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/math_errors.cpp)
 target_include_directories(poromeki_saver_win PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(poromeki_saver_win PUBLIC poromeki_core)

@@ -25,3 +25,4 @@ SECTIONS
   }
 }
 INSERT BEFORE .data;
+ASSERT(__rt_psrelocs_size == 0, "pseudo-relocations: the runtime's relocator is not linked (pseudo_relocs.cpp)")

@@ -30,7 +30,7 @@ constexpr std::array<Cell, N> CellsFromPicture(const std::array<std::string_view
           TooManyCellsInPicture();
           return cells;
         }
-        cells[n++] = {static_cast<int32_t>(column), firstRow + static_cast<int32_t>(r)};
+        cells[n++] = {static_cast<int8_t>(column), static_cast<int8_t>(firstRow + r)};
       }
     }
   }
@@ -79,16 +79,16 @@ constexpr std::array<std::string_view, 9> kMeridiemErasePicture = {
     "X.....X.X.X",  //
 };
 
-constexpr std::array<Cell, 5> Row(int32_t row) {
+constexpr std::array<Cell, 5> Row(int8_t row) {
   return {{{1, row}, {2, row}, {3, row}, {4, row}, {5, row}}};
 }
 
-constexpr std::array<Cell, 5> Column(int32_t column, int32_t firstRow) {
+constexpr std::array<Cell, 5> Column(int8_t column, int8_t firstRow) {
   return {{{column, firstRow},
-           {column, firstRow + 1},
-           {column, firstRow + 2},
-           {column, firstRow + 3},
-           {column, firstRow + 4}}};
+           {column, static_cast<int8_t>(firstRow + 1)},
+           {column, static_cast<int8_t>(firstRow + 2)},
+           {column, static_cast<int8_t>(firstRow + 3)},
+           {column, static_cast<int8_t>(firstRow + 4)}}};
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 
 namespace poromeki {
 
+// Columns and rows are small numbers (the widest character, the AM/PM mark, is 13 columns), so a
+// cell takes two bytes: the tables are the saver's largest constants.
 struct Cell {
-  int32_t column;
-  int32_t row;
+  int8_t column;
+  int8_t row;
 };
 
 struct Point {

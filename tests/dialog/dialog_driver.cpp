@@ -12,13 +12,17 @@
 //     prints what they observe; after OK or Cancel it answers every message box, printing its
 //     caption and text, and finally prints the program's exit code.
 //
-// Actions: set:ID:TEXT  click:ID  checks  text:ID  rect:ID  layout  linkclick:ID  linkdouble:ID
-//          paint:N  partial  setcursor  fonts  fit  dpi  dpichanged:N  mark:WINDOWSPATH
-//          wait:WINDOWSPATH
+// Actions: set:ID:TEXT  click:ID  checks  text:ID  texts  rect:ID  layout  linkclick:ID
+//          linkdouble:ID  paint:N  partial  setcursor  fonts  fit  icon  dpi  dpichanged:N
+//          mark:WINDOWSPATH  wait:WINDOWSPATH  trysave:N
 //          ok  cancel  enter  esc  closebox
+// "texts" prints the caption and every control's text as the window API reads them back;
+// "trysave:N" presses OK, answers the N message boxes that follow and says whether the dialog
+// stayed open (a save that failed), then goes on with the next action.
 // "fontprobe" as the first action hooks font-probe.dll (beside the driver) into the program
 // before its first window; "fonts" then prints the probe's counts, and so does the end; "fit"
-// prints what the probe found measuring each control's text against its size.
+// prints what the probe found measuring each control's text against its size, "icon" the size
+// of the icon shown and whether it is a 32 x 32 picture enlarged by whole pixels.
 // "dpi" prints the dialog window's DPI and DPI awareness as the system reports them;
 // "dpichanged:N" tells the dialog it is now on a monitor of N DPI (no suggested rectangle), as
 // the system does when the dialog moves to another monitor, then repaints it.
@@ -36,7 +40,9 @@
 
 namespace {
 
+// The dialog's caption for a Japanese user, and for every other.
 const wchar_t kCaption[] = L"ポロメキ設定";
+const wchar_t kEnglishCaption[] = L"Poromeki Settings";
 const wchar_t kDialogClass[] = L"#32770";
 constexpr DWORD kGiveUpMs = 60000;  // guards against a hang; nothing is measured
 
@@ -280,7 +286,8 @@ BOOL CALLBACK FindWindowOfProcess(HWND window, LPARAM param) {
       ClassName(window) != kDialogClass) {
     return TRUE;
   }
-  if ((WindowText(window) == kCaption) == args.wantDialog) {
+  const std::wstring caption = WindowText(window);
+  if ((caption == kCaption || caption == kEnglishCaption) == args.wantDialog) {
     args.found = window;
     return FALSE;
   }
@@ -340,6 +347,22 @@ void PrintLayout(const Target& target) {
   Print("focus " + std::to_string(info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0));
   Print("dialog style=" + Hex(GetWindowLongW(target.dialog, GWL_STYLE)) + " caption=\"" +
         Utf8(WindowText(target.dialog)) + "\"");
+}
+
+// The caption and every control's text as the window API gives it back, in z order, one control
+// a line ("item N id=ID text="TEXT"", or "item N id=ID icon" for the icon).
+void PrintTexts(const Target& target) {
+  Print("caption \"" + Utf8(WindowText(target.dialog)) + "\"");
+  int n = 0;
+  for (HWND child = GetWindow(target.dialog, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    // An icon's "text" is the number of its resource.
+    const bool icon = ClassName(child) == L"Static" &&
+                      (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+    Print("item " + std::to_string(++n) +
+          " id=" + std::to_string(static_cast<int16_t>(GetDlgCtrlID(child))) +
+          (icon ? " icon" : " text=\"" + Utf8(WindowText(child)) + "\""));
+  }
 }
 
 // The last line the font probe wrote, after asking it for a report (the message's name) when
@@ -434,6 +457,66 @@ void Click(HWND control, bool twice) {
   }
 }
 
+// Prints a message box's caption and text and answers it; returns once it has closed.
+void AnswerBox(const Target& target, HWND box, DWORD start) {
+  std::wstring text;
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (ClassName(child) == L"Static" &&
+        (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) {
+      text += WindowText(child);
+    }
+  }
+  const bool owned = GetWindow(box, GW_OWNER) == target.dialog;
+  Print("message caption=\"" + Utf8(WindowText(box)) + "\" owner=" + (owned ? "dialog" : "other") +
+        " text=\"" + Utf8(text) + "\"");
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  while (IsWindow(box)) {
+    if (GetTickCount() - start > kGiveUpMs)
+      Fail("a message box does not close");
+    Sleep(10);
+  }
+}
+
+void CALLBACK NoteHandled(HWND, UINT, ULONG_PTR handled, LRESULT) {
+  *reinterpret_cast<bool*>(handled) = true;
+}
+
+// Handles this thread's sent messages and callbacks for a moment.
+void Pump() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  Sleep(10);
+}
+
+// Presses OK, answers the `boxes` message boxes that follow, and prints whether the dialog is
+// still open once it has handled the press ("dialog open", or "dialog closed"). The press is
+// sent with a callback, which comes back once the dialog's whole answer to it is over.
+void TrySave(const Target& target, int boxes) {
+  const DWORD start = GetTickCount();
+  bool handled = false;
+  SendMessageCallbackW(Item(target, IDOK), BM_CLICK, 0, 0, NoteHandled,
+                       reinterpret_cast<ULONG_PTR>(&handled));
+  for (int n = 0; n < boxes; ++n) {
+    HWND box = nullptr;
+    while ((box = FindTopLevel(target.process.dwProcessId, target.dialog, false)) == nullptr) {
+      if (WaitForSingleObject(target.process.hProcess, 0) == WAIT_OBJECT_0)
+        Fail("the program ended before message box " + std::to_string(n + 1));
+      if (GetTickCount() - start > kGiveUpMs)
+        Fail("no message box " + std::to_string(n + 1));
+      Pump();
+    }
+    AnswerBox(target, box, start);
+  }
+  while (!handled && WaitForSingleObject(target.process.hProcess, 0) != WAIT_OBJECT_0) {
+    if (GetTickCount() - start > kGiveUpMs)
+      Fail("the dialog does not answer OK");
+    Pump();
+  }
+  Print(IsWindow(target.dialog) && IsWindowVisible(target.dialog) ? "dialog open"
+                                                                  : "dialog closed");
+}
+
 // Answers each message box of the process until it ends, then prints its exit code.
 int FinishRun(const Target& target) {
   const DWORD start = GetTickCount();
@@ -443,25 +526,8 @@ int FinishRun(const Target& target) {
     if (GetTickCount() - start > kGiveUpMs)
       Fail("the program does not end");
     HWND box = FindTopLevel(target.process.dwProcessId, target.dialog, false);
-    if (box == nullptr)
-      continue;
-    std::wstring text;
-    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT)) {
-      if (ClassName(child) == L"Static" &&
-          (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) {
-        text += WindowText(child);
-      }
-    }
-    const bool owned = GetWindow(box, GW_OWNER) == target.dialog;
-    Print("message caption=\"" + Utf8(WindowText(box)) +
-          "\" owner=" + (owned ? "dialog" : "other") + " text=\"" + Utf8(text) + "\"");
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-    while (IsWindow(box)) {
-      if (GetTickCount() - start > kGiveUpMs)
-        Fail("a message box does not close");
-      Sleep(10);
-    }
+    if (box != nullptr)
+      AnswerBox(target, box, start);
   }
   DWORD code = 0;
   GetExitCodeProcess(target.process.hProcess, &code);
@@ -529,6 +595,8 @@ int Run(int argc, wchar_t** argv) {
       PrintFontProbe(target, L"poromeki font probe report");
     } else if (verb == "fit") {
       PrintFontProbe(target, L"poromeki fit probe report");
+    } else if (verb == "icon") {
+      PrintFontProbe(target, L"poromeki icon probe report");
     } else if (verb == "dpi") {
       PrintDpi(target);
     } else if (verb == "dpichanged") {
@@ -557,6 +625,10 @@ int Run(int argc, wchar_t** argv) {
           Fail("nobody took the screenshot");
         Sleep(50);
       }
+    } else if (verb == "trysave") {
+      TrySave(target, id);
+    } else if (verb == "texts") {
+      PrintTexts(target);
     } else if (verb == "ok" || verb == "cancel") {
       PostMessageW(Item(target, verb == "ok" ? IDOK : IDCANCEL), BM_CLICK, 0, 0);
       return FinishRun(target);

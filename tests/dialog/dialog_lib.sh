@@ -68,12 +68,17 @@ dialog_case() {
 }
 
 # Gives the dialog's face "ＭＳ Ｐゴシック" the font that stands in for it here (IPAPGothic, also
-# proportional, unless POROMEKI_DIALOG_FONT names another), with any further registry lines
-# given (REGEDIT4 text), before the next program of the prefix starts.
+# proportional, unless POROMEKI_DIALOG_FONT names another; "-" maps none, leaving the fonts Wine
+# picks by itself), with any further registry lines given (REGEDIT4 text), before the next
+# program of the prefix starts.
 dialog_registry() {
   {
     printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
-    printf '"%s"="%s"\r\n' "ＭＳ Ｐゴシック" "${POROMEKI_DIALOG_FONT:-IPAPGothic}"
+    if [ "${POROMEKI_DIALOG_FONT:-}" = "-" ]; then
+      printf '"%s"=-\r\n' "ＭＳ Ｐゴシック"
+    else
+      printf '"%s"="%s"\r\n' "ＭＳ Ｐゴシック" "${POROMEKI_DIALOG_FONT:-IPAPGothic}"
+    fi
     local line
     for line in "$@"; do printf '%s\r\n' "$line"; done
   } | iconv -f UTF-8 -t CP932 >"$E2E_TMP/dialog.reg"

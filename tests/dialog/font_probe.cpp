@@ -4,7 +4,8 @@
 // CreateFontIndirectW, DeleteObject, LoadCursorA and SetCursor. It writes the counts to the file
 // named by POROMEKI_FONT_LOG whenever the driver asks (a registered message) and when the process
 // ends. On another message it measures, in the dialog's own thread, the text of every control in
-// the control's font against the control's size, and writes one line of what it found.
+// the control's font against the control's size, and writes one line of what it found; on a
+// third, the size and the blocks of the icon the dialog shows.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -22,6 +23,7 @@ LONG otherCursorSets = 0;  // SetCursor with anything else
 HCURSOR programCursor = nullptr;
 UINT reportMessage = 0;
 UINT fitMessage = 0;
+UINT iconMessage = 0;
 bool patched = false;
 
 decltype(&CreateFontIndirectA) realCreateFont = nullptr;
@@ -190,6 +192,65 @@ void WriteFit(HWND dialog) {
   WriteLine(line.data(), static_cast<int>(line.size()));
 }
 
+// "icon WxH control=WxH blocks=B face="F"": the size of the icon the dialog's icon control shows,
+// the control's client size, whether its picture is made of whole blocks of (W / 32) x (H / 32)
+// pixels of one colour each, as a 32 x 32 picture enlarged by nearest neighbour is (1), or not
+// (0), and the face of the dialog's font.
+void WriteIcon(HWND dialog) {
+  HWND control = nullptr;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    if ((GetWindowLongW(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+      control = c;
+  }
+  ICONINFO parts{};
+  BITMAP size{};
+  const HICON icon = control != nullptr
+                         ? reinterpret_cast<HICON>(SendMessageW(control, STM_GETICON, 0, 0))
+                         : nullptr;
+  if (icon == nullptr || !GetIconInfo(icon, &parts) || parts.hbmColor == nullptr ||
+      GetObjectW(parts.hbmColor, sizeof size, &size) == 0) {
+    WriteLine("icon none\n", 10);
+    return;
+  }
+  const int w = size.bmWidth, h = size.bmHeight;
+  std::string pixels(static_cast<size_t>(w) * h * 4, '\0');
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  HDC dc = GetDC(nullptr);
+  GetDIBits(dc, parts.hbmColor, 0, h, pixels.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  const int bw = w / 32 > 0 ? w / 32 : 1, bh = h / 32 > 0 ? h / 32 : 1;
+  auto at = [&](int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, pixels.data() + (static_cast<size_t>(y) * w + x) * 4, 4);
+    return v;
+  };
+  bool blocks = true;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (at(x, y) != at(x - x % bw, y - y % bh))
+        blocks = false;
+    }
+  }
+  DeleteObject(parts.hbmColor);
+  DeleteObject(parts.hbmMask);
+  RECT client{};
+  GetClientRect(control, &client);
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)), sizeof font, &font);
+  char face[LF_FACESIZE * 3] = {};
+  WideCharToMultiByte(CP_UTF8, 0, font.lfFaceName, -1, face, sizeof face, nullptr, nullptr);
+  char line[160];
+  const int length =
+      std::snprintf(line, sizeof line, "icon %dx%d control=%ldx%ld blocks=%d face=\"%s\"\n", w, h,
+                    client.right, client.bottom, blocks ? 1 : 0, face);
+  WriteLine(line, length);
+}
+
 // Points the program's import of library!name at replacement.
 void Redirect(HMODULE program, const char* library, const char* name, void* replacement) {
   auto* base = reinterpret_cast<BYTE*>(program);
@@ -250,6 +311,7 @@ void PatchOnce() {
   Redirect(program, "user32.dll", "SetCursor", reinterpret_cast<void*>(CountingSetCursor));
   reportMessage = RegisterWindowMessageA("poromeki font probe report");
   fitMessage = RegisterWindowMessageA("poromeki fit probe report");
+  iconMessage = RegisterWindowMessageA("poromeki icon probe report");
   WriteReport("loaded");
 }
 
@@ -264,6 +326,8 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK
       WriteReport("report");
     } else if (message->message == fitMessage) {
       WriteFit(message->hwnd);
+    } else if (message->message == iconMessage) {
+      WriteIcon(message->hwnd);
     }
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);

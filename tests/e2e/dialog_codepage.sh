@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The configuration dialog of poromeki.scr on a system whose ANSI code page is not 932 (Wine under
-# en_US.UTF-8 runs with code page 1252): OK writes the settings file a Japanese system writes, a
-# hand-made file is shown, the rejection messages and the about area read right through the wide
-# functions, the links open, and a file the store cannot read is left as it was.
+# en_US.UTF-8 runs with code page 1252) for a user whose interface language is Japanese (Wine's
+# comes from LC_MESSAGES): OK writes the settings file a Japanese system writes, a hand-made file
+# is shown, the Japanese rejection messages and the about area read right through the wide
+# functions, the links open, and a file the store cannot read is left as it was (and OK says it
+# could not save). The English user of the same system: dialog_english.sh.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../dialog/dialog_lib.sh"
 dialog_setup 1024x768x24
-export LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8
+unset LC_ALL
+export LANG=en_US.UTF-8 LC_MESSAGES=ja_JP.UTF-8
 acp=$(wine "$DIALOG_BIN/dialog-driver.exe" codepage 2>/dev/null | tr -d '\r')
 [ "$acp" = "codepage 1252" ] || e2e_fail "the dialog does not run under code page 1252 ($acp)"
 out="$E2E_TMP/report"
@@ -38,8 +41,8 @@ dialog_expect_ini "$want"
 dialog_case "rejected values: the messages' texts" "1 50 1 1 1"
 dialog_run "$out" set:1002:4 set:1003:6 ok
 dialog_expect "$out" <<'END'
-message caption="Error" owner=dialog text="表示間隔範囲エラー(5～100)"
-message caption="Error" owner=dialog text="移動距離（横方向）エラー(0～5)"
+message caption="エラー" owner=dialog text="表示間隔範囲エラー(5～100)"
+message caption="エラー" owner=dialog text="移動距離（横方向）エラー(0～5)"
 exit 1
 END
 dialog_ini 1 50 1 1 1 >"$want"
@@ -64,12 +67,14 @@ text 1010 "pimo@poromeki.example"
 exit 0
 END
 
-dialog_case "a UTF-16 file, which the store does not read, is left as it was" -
+dialog_case "a UTF-16 file, which the store does not read, is left as it was; OK says so" -
 printf '[時刻表示]\r\n１２時間表示=2\r\n' | iconv -f UTF-8 -t UTF-16 >"$DIALOG_INI"
 cp "$DIALOG_INI" "$want"
-dialog_run "$out" ok
+dialog_run "$out" trysave:1 cancel
 dialog_expect "$out" <<'END'
-exit 1
+message caption="エラー" owner=dialog text="設定を保存できませんでした。キャンセルで保存せずに閉じます。"
+dialog open
+exit 0
 END
 cmp -s "$want" "$DIALOG_INI" || e2e_fail "case $DIALOG_CASE: the UTF-16 file was changed"
 

@@ -145,7 +145,9 @@ quiet_uninstall() {
 
 # --- The walk-through --------------------------------------------------------------------------
 
-expect_installed() {  # expect_installed WHEN [NAME]: NAME as listed (the Japanese one by default)
+# expect_installed WHEN [NAME [PUBLISHER [LANGUAGE]]]: NAME and PUBLISHER as listed, LANGUAGE the
+# installer's, which the uninstaller speaks (the Japanese ones by default)
+expect_installed() {
   cmp "$WIN_SCR" "$sys/poromeki.scr" || e2e_fail "$1: the installed poromeki.scr differs from the build"
   cmp "$tune" "$sys/ポロメキ.mid" || e2e_fail "$1: the installed tune differs from the build"
   local key
@@ -153,7 +155,10 @@ expect_installed() {  # expect_installed WHEN [NAME]: NAME as listed (the Japane
     e2e_fail "$1: no uninstall key"
   grep -qE "DisplayName +REG_SZ +${2:-ポロメキ} 0\.5\.1$" <<<"$key" || e2e_fail "$1: name: $key"
   expect_value "$uninstall" DisplayVersion 0.5.1
-  reg_value "$uninstall" Publisher | grep -q . || e2e_fail "$1: no publisher"
+  local publisher
+  publisher=$(reg_value "$uninstall" Publisher)
+  [ "$publisher" = "${3:-ポロメキ}" ] || e2e_fail "$1: publisher '$publisher', not '${3:-ポロメキ}'"
+  expect_value "$uninstall" InstallerLanguage "${4:-1041}"
   local size
   size=$(reg_value "$uninstall" EstimatedSize)
   # In KiB: at least the two files (a REG_DWORD prints as 0x...).
@@ -250,7 +255,7 @@ walk_through() {
   # which returns at once and finishes from a copy of itself in the temporary folder.
   code=$(LC_ALL=C.UTF-8 LANG=C.UTF-8 run_line 'C:\poromeki-setup-0.5.1.exe /S /NOACTIVATE')
   [ "$code" = 0 ] || e2e_fail "the English install: status $code"
-  expect_installed "English" poromeki
+  expect_installed "English" poromeki Poromeki 1033
   expect_value "$desktop" SCRNSAVE.EXE "$previous"
   quiet_uninstall
   LC_ALL=C.UTF-8 LANG=C.UTF-8 wine "$(sed -E 's/^"([^"]*)".*/\1/' <<<"$quiet")" /S ||

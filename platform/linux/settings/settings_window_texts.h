@@ -1,75 +1,7 @@
-// The settings window's texts that are the system's own: each with its English text, the
-// catalogue's message id, and the system's Japanese text (code page 932), which the Japanese
-// catalogue gives for it. The rejection messages come from the shared rules in Japanese and are
-// shown in the user's language through this table too.
+// The settings window's texts that are the system's own: the shared list (settings/system_texts.h),
+// each shown through the catalogue by its English text (the message id), which the Japanese
+// catalogue gives as the system's Japanese text.
 #pragma once
 
-#include <cstring>
-
-#include "settings/about_texts.h"
-#include "settings/dialog_texts.h"
-#include "settings/validation.h"
+#include "settings/system_texts.h"
 #include "translation.h"
-
-namespace poromeki {
-
-struct SystemText {
-  const char* english;
-  const char* japanese;  // code page 932
-};
-
-inline constexpr SystemText kTextCaption{N_("Poromeki Settings"), POROMEKI_DIALOG_CAPTION};
-inline constexpr SystemText kTextName{N_("Poromeki"), POROMEKI_DIALOG_NAME};
-inline constexpr SystemText kTextCopyright{N_("Copyright (C) 2026 Poromeki"),
-                                           POROMEKI_ABOUT_COPYRIGHT};
-inline constexpr SystemText kTextCancel{N_("Cancel"), POROMEKI_DIALOG_CANCEL};
-inline constexpr SystemText kTextLayout{N_("Time display"), POROMEKI_DIALOG_LAYOUT};
-inline constexpr SystemText kTextLayout12Hour{N_("12 hours"), POROMEKI_DIALOG_LAYOUT_12_HOUR};
-inline constexpr SystemText kTextLayout24Hour{N_("24 hours"), POROMEKI_DIALOG_LAYOUT_24_HOUR};
-inline constexpr SystemText kTextLayout24HourHM{N_("24 hours (h:m)"),
-                                                POROMEKI_DIALOG_LAYOUT_24_HOUR_HM};
-inline constexpr SystemText kTextInterval{N_("Interval"), POROMEKI_DIALOG_INTERVAL};
-inline constexpr SystemText kTextStep{N_("Step (across)"), POROMEKI_DIALOG_STEP};
-inline constexpr SystemText kTextBgm{N_("Play BGM"), POROMEKI_DIALOG_BGM};
-inline constexpr SystemText kTextDance{N_("Dance"), POROMEKI_DIALOG_DANCE};
-inline constexpr SystemText kTextFire{N_("Breathe fire on the hour"), POROMEKI_DIALOG_FIRE};
-inline constexpr SystemText kTextMessageCaption{N_("Error"), POROMEKI_MESSAGE_CAPTION};
-inline constexpr SystemText kTextResolutionMessage{N_("Resolution error (1024x768 or more)"),
-                                                   kResolutionMessage};
-inline constexpr SystemText kTextIntervalMessage{N_("Interval out of range (5 to 100)"),
-                                                 kIntervalMessage};
-inline constexpr SystemText kTextSecondsStepMessage{N_("Step out of range (0 to 5)"),
-                                                    kSecondsStepMessage};
-inline constexpr SystemText kTextBounceStepMessage{N_("Step out of range (0 to 1)"),
-                                                   kBounceStepMessage};
-
-inline constexpr const SystemText* kSystemTexts[] = {&kTextCaption,
-                                                     &kTextName,
-                                                     &kTextCopyright,
-                                                     &kTextCancel,
-                                                     &kTextLayout,
-                                                     &kTextLayout12Hour,
-                                                     &kTextLayout24Hour,
-                                                     &kTextLayout24HourHM,
-                                                     &kTextInterval,
-                                                     &kTextStep,
-                                                     &kTextBgm,
-                                                     &kTextDance,
-                                                     &kTextFire,
-                                                     &kTextMessageCaption,
-                                                     &kTextResolutionMessage,
-                                                     &kTextIntervalMessage,
-                                                     &kTextSecondsStepMessage,
-                                                     &kTextBounceStepMessage};
-
-// The system text whose Japanese is this code page 932 text, or null.
-inline const SystemText* FindSystemText(const char* japanese) {
-  for (const SystemText* text : kSystemTexts) {
-    if (std::strcmp(text->japanese, japanese) == 0) {
-      return text;
-    }
-  }
-  return nullptr;
-}
-
-}  // namespace poromeki

@@ -91,7 +91,7 @@ Var CompareResult
 
 LangString AppName ${LANG_ENGLISH} "poromeki"
 LangString AppName ${LANG_JAPANESE} "ポロメキ"
-LangString Publisher ${LANG_ENGLISH} "ポロメキ"
+LangString Publisher ${LANG_ENGLISH} "Poromeki"
 LangString Publisher ${LANG_JAPANESE} "ポロメキ"
 LangString SectionSaver ${LANG_ENGLISH} "Screen saver (poromeki.scr and its tune)"
 LangString SectionSaver ${LANG_JAPANESE} "スクリーンセーバー (poromeki.scr と曲)"
