@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""The page shows the time of day, read back cell by cell from screenshots: the three layouts at
+device pixel ratio 1 and 2 (sharp 32- and 64-pixel cells), after the window is resized, and across
+the hour, when the dance gives way to fire; the timer period comes from the settings, the first
+tick comes at once, and a hidden page draws nothing until it is shown again."""
+import os
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import webtest as w  # noqa: E402
+
+TMP = tempfile.mkdtemp(prefix="poromeki-web-clock-")
+LABEL = "document.getElementById('clock').getAttribute('aria-label')"
+
+
+def shows(browser, text):
+    """Waits until the page's text alternative says the time, then for one more frame."""
+    browser.wait(f"{LABEL} === {text!r}", what=f"the page to say {text!r}")
+    browser.eval("new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)))")
+
+
+def check_layouts(scale):
+    server = w.Server()
+    browser = w.Browser(width=1800, height=900, scale=scale)
+    cell = 32 * scale
+    try:
+        for mode, (h, m, s) in [(1, (9, 7, 5)), (2, (13, 5, 9)), (3, (23, 59, 58)), (1, (12, 0, 30))]:
+            browser.open(server, f"?mode={mode}&step=0", clock=w.utc_ms(h, m, s))
+            want = w.clock_text(mode, h, m, s)
+            shows(browser, want.strip())
+            if browser.eval("poromeki.scale") != scale:
+                w.fail(f"ratio {scale}: the sprites are scaled by {browser.eval('poromeki.scale')}")
+            png = browser.screenshot(os.path.join(TMP, f"mode{mode}-x{scale}.png"))
+            text = w.read_clock(png, cell)
+            if text != want:
+                w.fail(f"ratio {scale}, layout {mode}: the screenshot reads {text!r}, not {want!r}")
+            print(f"ratio {scale}, layout {mode}: {text!r} in sharp {cell}-pixel cells")
+    finally:
+        browser.close()
+        server.close()
+
+
+def check_resize_hour_and_hiding():
+    server = w.Server()
+    browser = w.Browser(width=1800, height=900)
+    try:
+        # The timer period is the interval's: ticks come 700 ms apart at interval 7.
+        browser.open(server, "?mode=2&step=0&interval=7", clock=w.utc_ms(10, 0, 0))
+        if browser.eval("poromeki.period") != 700:
+            w.fail(f"interval 7 gives a period of {browser.eval('poromeki.period')} ms")
+        browser.eval("window.__ticks = []; new MutationObserver(() => __ticks.push(performance.now()))"
+                     ".observe(document.getElementById('time'), {childList: true})")
+        for second in range(1, 4):
+            browser.set_clock(w.utc_ms(10, 0, second))
+            shows(browser, f"10:00:0{second}")
+        gaps = browser.eval("__ticks.slice(1).map((t, i) => t - __ticks[i])")
+        if any(g < 650 for g in gaps):
+            w.fail(f"ticks came faster than the 700 ms period: {gaps}")
+
+        # A smaller window: the canvas follows it and the clock is drawn again at once.
+        before = browser.eval("[clock.width, clock.height]")
+        window = browser.call("Browser.getWindowForTarget")["windowId"]
+        browser.call("Browser.setWindowBounds", windowId=window, bounds={"width": 1400, "height": 700})
+        browser.wait(f"clock.width !== {before[0]}", what="the canvas to follow the window")
+        browser.set_clock(w.utc_ms(10, 0, 7))
+        shows(browser, "10:00:07")
+        text = w.read_clock(browser.screenshot(os.path.join(TMP, "resized.png")), 32)
+        if text != "10:00:07":
+            w.fail(f"after the resize the screenshot reads {text!r}")
+        print(f"resized: canvas {before} -> {browser.eval('[clock.width, clock.height]')}, reads {text!r}")
+
+        # Across the hour: the dance before, fire after the wrap of the sequence.
+        table = w.sprites()
+        dance = set(w.SPRITE_NAMES[:10])
+        fire = set(w.SPRITE_NAMES[10:])
+        seen = {"before": set(), "after": set()}
+        for phase, (h, m, s) in [("before", (13, 59, 59)), ("after", (14, 0, 0))]:
+            browser.set_clock(w.utc_ms(h, m, s))
+            deadline = time.time() + 30
+            want = w.clock_text(2, h, m, s)
+            while time.time() < deadline and len(seen[phase] & (fire if phase == "after" else dance)) < 2:
+                shows(browser, want.strip())
+                png = browser.screenshot(os.path.join(TMP, f"{phase}.png"))
+                text = w.read_clock(png, 32)
+                if text != want:
+                    w.fail(f"{phase} the hour the screenshot reads {text!r}, not {want!r}")
+                _, _, rows = w.decode_png(png)
+                seen[phase].add(w.first_lit_sprite(rows, 0, 0, 32, table))
+            print(f"{phase} the hour: {sorted(map(str, seen[phase]))}")
+        if seen["before"] - dance or not seen["after"] & fire:
+            w.fail(f"frames before the hour {seen['before']}, after it {seen['after']}: no fire after")
+
+        # Hidden, the page draws nothing; shown again, it catches up at once.
+        browser.eval("Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});"
+                     "document.dispatchEvent(new Event('visibilitychange'))")
+        browser.set_clock(w.utc_ms(15, 30, 0))
+        time.sleep(1.0)
+        if browser.eval(LABEL) == "15:30:00":
+            w.fail("a hidden page went on ticking")
+        browser.eval("Object.defineProperty(document, 'hidden', {configurable: true, get: () => false});"
+                     "document.dispatchEvent(new Event('visibilitychange'))")
+        if browser.eval(LABEL) != "15:30:00":
+            w.fail("a page shown again did not catch up at once")
+        print("hidden: no ticks; shown: the time at once")
+    finally:
+        browser.close()
+        server.close()
+
+
+def main():
+    check_layouts(1)
+    check_layouts(2)
+    check_resize_hour_and_hiding()
+    print("web_clock: passed")
+
+
+w.run(main)
