@@ -157,7 +157,8 @@ class Browser:
         args = ["chromium", "--headless=new", "--disable-gpu", "--no-first-run",
                 "--no-default-browser-check", "--remote-debugging-port=0",
                 f"--user-data-dir={self.profile}", f"--window-size={width},{height}",
-                f"--lang={lang}", "--autoplay-policy=user-gesture-required", *extra]
+                f"--lang={lang}", f"--accept-lang={lang}", "--autoplay-policy=user-gesture-required",
+                *extra]
         if screen:
             args.append(f"--screen-info={{{screen}}}")
         if os.getuid() == 0:
@@ -278,8 +279,10 @@ class Browser:
         return path
 
     def center(self, selector):
-        return self.eval(f"(() => {{ const r = document.querySelector({json.dumps(selector)})"
-                         ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        """The middle of an element, scrolled into the window first, as a user would."""
+        return self.eval(f"(() => {{ const e = document.querySelector({json.dumps(selector)}); "
+                         "e.scrollIntoView({block: 'center', behavior: 'instant'}); "
+                         "const r = e.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
 
     def mouse(self, kind, x, y, button="none", clicks=0):
         self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button=button, clickCount=clicks)
