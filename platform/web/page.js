@@ -158,10 +158,10 @@ var Module = (function () {
   }
 
   // The saver: full screen, the screen kept awake and the tune, until the user comes back.
-  let saver = null, pointer = null, wake = null, audio = null, tune = null, source = null;
+  let saver = null, wake = null, audio = null, tune = null, source = null;
   function startSaver(gesture) {
     if (saver) return;
-    saver = { gesture, start: pointer };
+    saver = { gesture, start: null };  // where the pointer is first seen, as the desktops do
     stage.classList.add("cover");
     $("idle-note").hidden = gesture;
     if (gesture) {
@@ -199,12 +199,10 @@ var Module = (function () {
     const at = { x: Math.round(e.screenX), y: Math.round(e.screenY) };
     if (saver && !saver.start) saver.start = at;
     else if (saver && M._web_move_closes(saver.start.x, saver.start.y, at.x, at.y)) endSaver();
-    pointer = at;
   }
   document.addEventListener("pointermove", pointerMoved, true);
   for (const type of ["pointerdown", "touchstart", "wheel"]) {
     document.addEventListener(type, (e) => {
-      if (e.screenX !== undefined) pointer = { x: Math.round(e.screenX), y: Math.round(e.screenY) };
       if (saver) { e.preventDefault(); endSaver(); }
     }, { capture: true, passive: false });
   }
