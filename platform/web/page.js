@@ -212,8 +212,9 @@ var Module = (function () {
     const t = e.target.tagName;
     if ((e.key === "s" || e.key === "S") && !e.ctrlKey && !e.altKey && !e.metaKey && t !== "INPUT") startSaver(true);
   }, true);
-  document.addEventListener("fullscreenchange", () => {
-    if (saver && saver.gesture && !document.fullscreenElement) endSaver();
+  document.addEventListener("fullscreenchange", () => {  // left full screen (Esc): the end
+    if (saver && document.fullscreenElement === stage) saver.full = true;
+    else if (saver && saver.full) endSaver();
   });
   document.addEventListener("visibilitychange", restart);
 
