@@ -120,7 +120,7 @@ class FormControls : public SettingsControls {
 // The page's records.
 struct WebClock {
   std::string path;
-  ClockSettings stored = DefaultClockSettings();  // the settings file's
+  ClockSettings stored = DefaultClockSettings();   // the settings file's
   ClockSettings running = DefaultClockSettings();  // what the clock runs with
   AnimationState state;
   SpriteFrames frames;

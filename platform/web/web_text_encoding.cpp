@@ -10,8 +10,7 @@
 
 // Converts size bytes at text; returns the length of the result (at *out, malloc'd) or -1.
 EM_JS(int32_t, JsConvertText,
-      (const char* text, int32_t size, const char* to, const char* from, int32_t lossy,
-       char** out),
+      (const char* text, int32_t size, const char* to, const char* from, int32_t lossy, char** out),
       { return Module.convertText(text, size, to, from, lossy, out); });
 
 namespace poromeki {
@@ -20,8 +19,8 @@ namespace {
 std::optional<std::string> Convert(std::string_view text, const char* to, const char* from,
                                    bool lossy) {
   char* out = nullptr;
-  const int32_t size = JsConvertText(text.data(), static_cast<int32_t>(text.size()), to, from,
-                                     lossy ? 1 : 0, &out);
+  const int32_t size =
+      JsConvertText(text.data(), static_cast<int32_t>(text.size()), to, from, lossy ? 1 : 0, &out);
   if (size < 0)
     return std::nullopt;
   std::string result(out, static_cast<size_t>(size));

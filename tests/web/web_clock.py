@@ -71,6 +71,18 @@ def check_resize_hour_and_hiding():
             w.fail(f"after the resize the screenshot reads {text!r}")
         print(f"resized: canvas {before} -> {browser.eval('[clock.width, clock.height]')}, reads {text!r}")
 
+        # A new device pixel ratio (a zoom, another screen): 64-pixel cells, drawn again at once.
+        browser.call("Emulation.setDeviceMetricsOverride", width=0, height=0, deviceScaleFactor=2, mobile=False)
+        browser.wait("poromeki.scale === 2", what="the sprites to follow the ratio 2")
+        browser.set_clock(w.utc_ms(10, 0, 8))
+        shows(browser, "10:00:08")
+        text = w.read_clock(browser.screenshot(os.path.join(TMP, "ratio2.png")), 64)
+        if text != "10:00:08":
+            w.fail(f"at the new ratio 2 the screenshot reads {text!r}")
+        browser.call("Emulation.clearDeviceMetricsOverride")
+        browser.wait("poromeki.scale === 1", what="the sprites to follow the ratio 1 again")
+        print(f"ratio 1 -> 2 on the open page: {text!r} in sharp 64-pixel cells")
+
         # Across the hour: the dance before, fire after the wrap of the sequence.
         table = w.sprites()
         dance = set(w.SPRITE_NAMES[:10])
@@ -109,10 +121,30 @@ def check_resize_hour_and_hiding():
         server.close()
 
 
+def check_reduced_motion():
+    """With less motion asked for, the clock stands, as with the step 0."""
+    server = w.Server()
+    browser = w.Browser(width=1800, height=900)
+    try:
+        browser.call("Emulation.setEmulatedMedia", features=[{"name": "prefers-reduced-motion", "value": "reduce"}])
+        browser.open(server, "?mode=2", clock=w.utc_ms(8, 30, 0))  # the default step 1 in the file
+        for second in range(1, 5):
+            browser.set_clock(w.utc_ms(8, 30, second))
+            shows(browser, f"08:30:0{second}")
+        text = w.read_clock(browser.screenshot(os.path.join(TMP, "reduced.png")), 32)
+        if text != " 8:30:04":
+            w.fail(f"with reduced motion, after 5 ticks the clock reads {text!r} at its start")
+        print(f"reduced motion: the clock stands at its start after 5 ticks: {text!r}")
+    finally:
+        browser.close()
+        server.close()
+
+
 def main():
     check_layouts(1)
     check_layouts(2)
     check_resize_hour_and_hiding()
+    check_reduced_motion()
     print("web_clock: passed")
 
 

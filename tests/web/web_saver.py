@@ -70,6 +70,22 @@ def check_saver(browser):
     print("a click and a key end it; S starts it")
 
 
+def check_keyboard(browser, server):
+    """The keyboard alone: Tab reaches the start button first, Enter starts the saver."""
+    browser.open(server)
+    browser.key("Tab", "Tab")
+    focused = browser.eval("document.activeElement.id")
+    if focused != "p-start":
+        w.fail(f"the first Tab goes to #{focused}, not the start button")
+    browser.call("Input.dispatchKeyEvent", type="keyDown", key="Enter", code="Enter", text="\r",
+                 windowsVirtualKeyCode=13)
+    browser.call("Input.dispatchKeyEvent", type="keyUp", key="Enter", code="Enter", windowsVirtualKeyCode=13)
+    browser.wait("!!poromeki.saver && !!document.fullscreenElement", what="full screen on Enter")
+    browser.key("Escape", "Escape")
+    ended(browser, "Escape")
+    print("keyboard alone: Tab to the start button, Enter starts, Escape ends")
+
+
 def check_tune(browser, pass_raw):
     """The page's tune.ogg decoded by the browser against the offline render's pass."""
     raw = array.array("h")
@@ -135,6 +151,7 @@ def main():
             w.fail("the tune plays before any gesture")
         check_tune(browser, os.path.join(w.WASM_BUILD, "gen", "tune", "pass.raw"))
         check_saver(browser)
+        check_keyboard(browser, server)
     finally:
         browser.close()
     check_without_gesture(server)
