@@ -1,5 +1,5 @@
 # The two commands of the README, and the steps behind them.
-#   make        build everything (native, sanitizer and Windows builds), run nothing
+#   make        build everything (native, sanitizer, Windows and web builds), run nothing
 #   make run    the main job
 #   make test   build everything and run every test
 #   make web    the web page, a static site in build/web
