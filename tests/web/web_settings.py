@@ -150,7 +150,19 @@ def main():
                 "[移動距離]\r\n横方向(*32Pixel)=1\r\n[ＢＧＭ]\r\nＢＧＭあり=1\r\nＢＧＭタイトル=ポロメキ.mid\r\n"
                 "[ぴもすけの踊り方]\r\n毎時００分に火を噴く=1\r\n").encode("utf-8")
         expect("the UTF-8 file after OK (still UTF-8, its lines kept)", export(browser), want)
-        print("imported files: out-of-range values kept until OK, a UTF-8 file stays UTF-8")
+        utf16 = os.path.join(browser.profile, "utf16.ini")
+        text = "[ＢＧＭ]\r\nＢＧＭあり=0\r\nＢＧＭタイトル=C:\\音楽\\表ソ.mid\r\n"
+        with open(utf16, "wb") as f:
+            f.write(b"\xff\xfe" + text.encode("utf-16-le"))
+        import_file(browser, utf16)
+        expect("the form for a UTF-16 file", {k: form(browser)[k] for k in ("layout", "interval", "bgm")},
+               {"layout": 1, "interval": "5", "bgm": False})
+        fill(browser, 2, 12, 0, False, True)
+        want = ("[ＢＧＭ]\r\nＢＧＭあり=0\r\nＢＧＭタイトル=C:\\音楽\\表ソ.mid\r\n[時刻表示]\r\n１２時間表示=2\r\n"
+                "[表示間隔]\r\nインターバル(*100msec)=12\r\n[移動距離]\r\n横方向(*32Pixel)=0\r\n"
+                "[ぴもすけの踊り方]\r\n毎時００分に火を噴く=1\r\n")
+        expect("the UTF-16 file after OK", export(browser), b"\xff\xfe" + want.encode("utf-16-le"))
+        print("imported files: out-of-range values kept until OK, UTF-8 and UTF-16 files stay so")
     finally:
         browser.close()
 
