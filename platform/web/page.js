@@ -115,12 +115,15 @@ var Module = (function () {
 
   // The canvas: device pixels, the sprites scaled by a whole factor, nearest neighbour.
   const stage = $("stage"), canvas = $("clock");
-  let ctx = null, sprites = [], timer = 0, scale = 1, ratio = 0, ratioQuery = null;
+  let ctx = null, sprites = [], timer = 0, scale = 1, ratio = 0, ratioQuery = null, box = null;
   M.copyFrame = (i, x, y, w, h) => { if (sprites[i]) ctx.drawImage(sprites[i], x, y, w, h); };
   M.fillBlack = (x, y, w, h) => ctx.fillRect(x, y, w, h);
+  // The canvas gets the stage's exact device pixels (as the resize observer gives them; until it
+  // has, the nearest), so that a sprite pixel is a whole block of screen pixels.
   function refit(entry) {
-    const box = entry && entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
     const r = window.devicePixelRatio || 1;
+    if (entry && entry.devicePixelContentBoxSize) box = entry.devicePixelContentBoxSize[0];
+    else if (r !== ratio) box = null;
     canvas.width = box ? box.inlineSize : Math.round(stage.clientWidth * r);
     canvas.height = box ? box.blockSize : Math.round(stage.clientHeight * r);
     ctx = canvas.getContext("2d", { alpha: false });
@@ -187,7 +190,11 @@ var Module = (function () {
   async function playTune() {
     audio = audio || new AudioContext();
     audio.resume();
-    if (!tune) tune = await fetch("tune.ogg").then((r) => r.arrayBuffer()).then((b) => audio.decodeAudioData(b));
+    if (!tune) {
+      tune = await fetch("tune.ogg").then((r) => r.arrayBuffer()).then((b) => audio.decodeAudioData(b))
+        .catch(() => null);  // no tune: the saver goes on silent
+    }
+    if (!tune) return;
     if (!saver || source) return;
     source = audio.createBufferSource();
     source.buffer = tune;
@@ -203,12 +210,11 @@ var Module = (function () {
   document.addEventListener("pointermove", pointerMoved, true);
   for (const type of ["pointerdown", "touchstart", "wheel"]) {
     document.addEventListener(type, (e) => {
-      if (saver) { e.preventDefault(); endSaver(); }
+      if (saver) { e.preventDefault(); endSaver(); }  // a touch then makes no click either
     }, { capture: true, passive: false });
   }
-  document.addEventListener("click", (e) => { if (saver) e.preventDefault(); }, true);
   document.addEventListener("keydown", (e) => {
-    if (saver) { e.preventDefault(); endSaver(); return; }
+    if (saver) { e.preventDefault(); endSaver(); return; }  // and no press of a button with it
     const t = e.target.tagName;
     if ((e.key === "s" || e.key === "S") && !e.ctrlKey && !e.altKey && !e.metaKey && t !== "INPUT") startSaver(true);
   }, true);

@@ -58,16 +58,28 @@ def check_saver(browser):
         ended(browser, f"a 5-pixel move along {axis}")
     print("a 4-pixel move does not end it; a 5-pixel one does (either axis)")
 
+    # A click on the place of the start button ends it, and does not start it again; nor does
+    # the space bar on the focused start button; nor a touch there.
+    x, y = browser.center("#p-start")
     start_by_click(browser)
-    x, y = browser.eval("[innerWidth / 2, innerHeight / 2]")
     browser.mouse("mousePressed", x, y, "left", 1)
     browser.mouse("mouseReleased", x, y, "left", 1)
     ended(browser, "a click")
+    start_by_click(browser)
+    browser.key(" ", "Space", " ")
+    ended(browser, "the space bar")
+    start_by_click(browser)
+    browser.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+    browser.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+    ended(browser, "a touch")
+    browser.pump(0.5)
+    if browser.eval("!!poromeki.saver"):
+        w.fail("the click, key or touch that ended the saver started it again")
     browser.key("s", "KeyS", "s")
     browser.wait("!!poromeki.saver && !!document.fullscreenElement", what="full screen on S")
     browser.key("Escape", "Escape")
     ended(browser, "Escape")
-    print("a click and a key end it; S starts it")
+    print("a click, a key, the space bar and a touch end it (none starts it again); S starts it")
 
 
 def check_keyboard(browser, server):
