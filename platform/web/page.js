@@ -161,7 +161,7 @@ var Module = (function () {
   }
 
   // The saver: full screen, the screen kept awake and the tune, until the user comes back.
-  let saver = null, wake = null, audio = null, tune = null, source = null;
+  let saver = null, wake = null, audio = null, tune = null, source = null, lastWake = null;
   function startSaver(gesture) {
     if (saver) return;
     saver = { gesture, start: null };  // where the pointer is first seen, as the desktops do
@@ -170,6 +170,7 @@ var Module = (function () {
     if (gesture) {
       if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
       if (navigator.wakeLock) navigator.wakeLock.request("screen").then((w) => {
+        lastWake = w;
         if (saver) wake = w; else w.release();
       }, () => {});
       if (M._web_music_wanted(0)) playTune();
@@ -379,6 +380,7 @@ var Module = (function () {
   window.poromeki = {  // the page's state, for a look from the console
     get saver() { return saver ? { gesture: saver.gesture, fullscreen: !!document.fullscreenElement } : null; },
     get audio() { return source ? { loop: source.loop, duration: tune.duration, time: audio.currentTime, state: audio.state } : null; },
+    get wakeLock() { return lastWake ? (lastWake.released ? "released" : "held") : null; },
     get scale() { return scale; },
     get period() { return M._web_period(); },
   };

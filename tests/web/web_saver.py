@@ -30,7 +30,9 @@ def ended(browser, how):
 
 
 def check_saver(browser):
+    browser.call("Browser.setPermission", permission={"name": "screen-wake-lock"}, setting="granted")
     start_by_click(browser)
+    browser.wait("poromeki.wakeLock === 'held'", what="the screen to be kept awake")
     browser.wait("!!poromeki.audio && poromeki.audio.state === 'running'", what="the tune to play")
     audio = browser.eval("poromeki.audio")
     if not audio["loop"]:
@@ -38,9 +40,11 @@ def check_saver(browser):
     # Past the end of the tune it goes on playing.
     end = audio["duration"] + 1.5
     browser.wait(f"poromeki.audio && poromeki.audio.time > {end}", timeout=end + 30, what="the tune's second pass")
-    print(f"full screen on a click; the tune plays and loops past its {audio['duration']:.3f} s")
+    print(f"full screen and the screen kept awake on a click; the tune plays and loops past its "
+          f"{audio['duration']:.3f} s")
     browser.key("a", "KeyA", "a")
     ended(browser, "a key")
+    browser.wait("poromeki.wakeLock === 'released'", what="the wake lock to be released")
     if browser.eval("!!poromeki.audio"):
         w.fail("the tune plays on after the saver ended")
 
