@@ -104,17 +104,22 @@ def check_resize_hour_and_hiding():
         if seen["before"] - dance or not seen["after"] & fire:
             w.fail(f"frames before the hour {seen['before']}, after it {seen['after']}: no fire after")
 
-        # Hidden, the page draws nothing; shown again, it catches up at once.
-        browser.eval("Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});"
-                     "document.dispatchEvent(new Event('visibilitychange'))")
+        # Hidden behind another tab, the page draws nothing (a browser would still run a hidden
+        # page's timer once a second); shown again, it catches up at once.
+        tab = browser.call("Target.createTarget", url="about:blank", newWindow=False)["targetId"]
+        browser.wait("document.visibilityState === 'hidden'", what="the page to be hidden")
         browser.set_clock(w.utc_ms(15, 30, 0))
-        time.sleep(1.0)
+        time.sleep(2.5)
         if browser.eval(LABEL) == "15:30:00":
             w.fail("a hidden page went on ticking")
-        browser.eval("Object.defineProperty(document, 'hidden', {configurable: true, get: () => false});"
-                     "document.dispatchEvent(new Event('visibilitychange'))")
+        browser.call("Target.closeTarget", targetId=tab)
+        browser.call("Page.bringToFront")
+        browser.wait("document.visibilityState === 'visible'", what="the page to be shown again")
         if browser.eval(LABEL) != "15:30:00":
             w.fail("a page shown again did not catch up at once")
+        shows(browser, "15:30:00")
+        if w.read_clock(browser.screenshot(os.path.join(TMP, "shown.png")), 32) != "15:30:00":
+            w.fail("a page shown again does not show the time")
         print("hidden: no ticks; shown: the time at once")
     finally:
         browser.close()
