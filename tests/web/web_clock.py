@@ -21,22 +21,26 @@ def shows(browser, text):
     browser.eval("new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)))")
 
 
-def check_layouts(scale):
+LAYOUTS = [(1, (9, 7, 5)), (2, (13, 5, 9)), (3, (23, 59, 58)), (1, (12, 0, 30))]
+
+
+def check_layouts(ratio, scale, layouts=LAYOUTS):
+    """At device pixel ratio `ratio` the sprites are scaled by the whole factor `scale`."""
     server = w.Server()
-    browser = w.Browser(width=1800, height=900, scale=scale)
+    browser = w.Browser(width=1800, height=900, scale=ratio)
     cell = 32 * scale
     try:
-        for mode, (h, m, s) in [(1, (9, 7, 5)), (2, (13, 5, 9)), (3, (23, 59, 58)), (1, (12, 0, 30))]:
+        for mode, (h, m, s) in layouts:
             browser.open(server, f"?mode={mode}&step=0", clock=w.utc_ms(h, m, s))
             want = w.clock_text(mode, h, m, s)
             shows(browser, want.strip())
             if browser.eval("poromeki.scale") != scale:
-                w.fail(f"ratio {scale}: the sprites are scaled by {browser.eval('poromeki.scale')}")
-            png = browser.screenshot(os.path.join(TMP, f"mode{mode}-x{scale}.png"))
+                w.fail(f"ratio {ratio}: the sprites are scaled by {browser.eval('poromeki.scale')}")
+            png = browser.screenshot(os.path.join(TMP, f"mode{mode}-x{ratio}.png"))
             text = w.read_clock(png, cell)
             if text != want:
-                w.fail(f"ratio {scale}, layout {mode}: the screenshot reads {text!r}, not {want!r}")
-            print(f"ratio {scale}, layout {mode}: {text!r} in sharp {cell}-pixel cells")
+                w.fail(f"ratio {ratio}, layout {mode}: the screenshot reads {text!r}, not {want!r}")
+            print(f"ratio {ratio}, layout {mode}: {text!r} in sharp {cell}-pixel cells")
     finally:
         browser.close()
         server.close()
@@ -146,8 +150,10 @@ def check_reduced_motion():
 
 
 def main():
-    check_layouts(1)
-    check_layouts(2)
+    check_layouts(1, 1)
+    check_layouts(2, 2)
+    check_layouts(1.5, 2, LAYOUTS[1:2])  # 150 %: the nearest whole factor, halves upwards
+    check_layouts(1.25, 1, LAYOUTS[1:2])
     check_resize_hour_and_hiding()
     check_reduced_motion()
     print("web_clock: passed")
