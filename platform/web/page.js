@@ -25,8 +25,13 @@ var Module = (function () {
     flag: [" takes 0 or 1", " には 0 か 1 を指定してください"],
     mode: ["mode takes 1, 2 or 3", "mode には 1、2、3 のいずれかを指定してください"],
     version: ["Version ", "バージョン "],
+    unkept: ["The browser's storage did not take the settings: they last until the page is closed.",
+      "ブラウザーの保存領域に設定を保存できませんでした。ページを閉じるまで有効です。"],
   };
   const P = (key) => page[key][ja ? 1 : 0];
+  // The browser's storage, which may be switched off or full: then nothing is kept.
+  const stored = (key) => { try { return localStorage.getItem(key); } catch (e) { return null; } };
+  const keep = (key, value) => { try { localStorage.setItem(key, value); return true; } catch (e) { return false; } };
   // The dialog's texts from the core: English as the Linux window, or the system's Japanese.
   const T = (i) => ja ? cp932(M._web_text(i, 1)) : M.UTF8ToString(M._web_text(i, 0));
   const cp932 = (p) => { let e = p; while (M.HEAPU8[e]) e++; return sjis.decode(M.HEAPU8.slice(p, e)); };
@@ -229,7 +234,7 @@ var Module = (function () {
   let idleTimer = 0;
   function idleAgain() {
     clearTimeout(idleTimer);
-    const minutes = Number(localStorage.getItem(IDLE) || 0);
+    const minutes = Number(stored(IDLE) || 0);
     if (minutes > 0 && !saver) idleTimer = setTimeout(() => startSaver(false), minutes * 60000);
   }
   for (const type of ["pointermove", "pointerdown", "keydown", "touchstart", "wheel"]) {
@@ -239,11 +244,11 @@ var Module = (function () {
   // The settings file: localStorage holds its bytes; the core reads and writes it in the memory
   // file system through the settings store.
   function fileBytes() { try { return M.FS.readFile(FILE); } catch (e) { return null; } }
-  function keepFile() {
-    const b = fileBytes();
+  function keepFile() {  // false when the storage would not take it
+    const b = fileBytes() || new Uint8Array(0);
     let s = "";
     for (let i = 0; i < b.length; i += 8192) s += String.fromCharCode.apply(null, b.subarray(i, i + 8192));
-    localStorage.setItem(STORE, s);
+    return keep(STORE, s);
   }
   function putFile(bytes) {
     M.FS.mkdirTree("/poromeki");
@@ -275,7 +280,7 @@ var Module = (function () {
     $("step").value = s(2);
     $("bgm").checked = s(3) === 1;
     $("fire").checked = s(4) === 1;
-    const minutes = Number(localStorage.getItem(IDLE) || 0);
+    const minutes = Number(stored(IDLE) || 0);
     $("idle").checked = minutes > 0;
     $("idle-minutes").value = minutes > 0 ? minutes : 10;
   }
@@ -309,9 +314,9 @@ var Module = (function () {
     const list = apply(0, layout, $("interval").value, $("step").value, $("bgm").checked, $("fire").checked);
     const minutes = $("idle").checked ? Number($("idle-minutes").value) : 0;
     if ($("idle").checked && !(Number.isInteger(minutes) && minutes >= 1 && minutes <= 1440)) list.push(P("idleRange"));
-    else localStorage.setItem(IDLE, String(minutes));
+    else keep(IDLE, String(minutes));
     M._web_save();
-    keepFile();
+    if (!keepFile()) list.push(P("unkept"));
     changed();
     say(list, "messages");
     if (!list.length) $("messages").append(Object.assign(document.createElement("p"), { textContent: P("saved") }));
@@ -323,7 +328,7 @@ var Module = (function () {
     if (ctx) refit();
   }
   function exportFile() {
-    if (!fileBytes()) { M._web_save(); keepFile(); }
+    if (!fileBytes()) { M._web_save(); keepFile(); }  // no file yet: the one OK would write
     const a = document.createElement("a");
     a.href = URL.createObjectURL(new Blob([fileBytes()], { type: "application/octet-stream" }));
     a.download = "ポロメキ.ini";
@@ -334,10 +339,10 @@ var Module = (function () {
     const f = $("import").files[0];
     if (!f) return;
     putFile(new Uint8Array(await f.arrayBuffer()));
-    keepFile();
+    const kept = keepFile();
     $("import").value = "";
-    say([], "messages");
     changed();
+    say(kept ? [] : [P("unkept")], "messages");
   }
 
   function texts() {
@@ -353,7 +358,7 @@ var Module = (function () {
   }
 
   M.onRuntimeInitialized = () => {
-    const kept = localStorage.getItem(STORE);
+    const kept = stored(STORE);
     putFile(kept === null ? null : Uint8Array.from(kept, (c) => c.charCodeAt(0)));
     M.ccall("web_init", null, ["string"], [FILE]);
     texts();

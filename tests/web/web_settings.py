@@ -162,6 +162,16 @@ def main():
                 "[表示間隔]\r\nインターバル(*100msec)=12\r\n[移動距離]\r\n横方向(*32Pixel)=0\r\n"
                 "[ぴもすけの踊り方]\r\n毎時００分に火を噴く=1\r\n")
         expect("the UTF-16 file after OK", export(browser), b"\xff\xfe" + want.encode("utf-16-le"))
+        # A file larger than the browser's storage takes: used, and the user told it is not kept.
+        big = os.path.join(browser.profile, "big.ini")
+        with open(big, "wb") as f:
+            f.write(windows_file(2, 40, 0, 0, 0) + b"; " + b"x" * 6_000_000 + b"\r\n")
+        import_file(browser, big)
+        expect("the message for a 6 MB file", messages(browser),
+               ["The browser's storage did not take the settings: they last until the page is closed."])
+        expect("the form for a 6 MB file", {k: form(browser)[k] for k in ("layout", "interval", "step")},
+               {"layout": 2, "interval": "40", "step": "0"})
+        expect("the period for a 6 MB file", browser.eval("poromeki.period"), 4000)
         print("imported files: out-of-range values kept until OK, UTF-8 and UTF-16 files stay so")
     finally:
         browser.close()
