@@ -51,6 +51,8 @@ def escape_literals(text):
                 else:
                     lit.append(''.join('\\%03o' % b for b in text[j].encode('cp932')))
                 j += 1
+            if j >= n:
+                raise ValueError('unterminated literal')
             lit.append(c)
             out.append(''.join(lit))
             i = j + 1
