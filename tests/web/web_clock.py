@@ -130,6 +130,33 @@ def check_resize_hour_and_hiding():
         server.close()
 
 
+def check_motion():
+    """At the defaults' step 1 the hours-and-minutes clock bounces off the left edge and moves
+    right a whole cell a tick, read wherever it is."""
+    server = w.Server()
+    browser = w.Browser(width=1800, height=900)
+    try:
+        browser.open(server, "?mode=3", clock=w.utc_ms(7, 45, 0))
+        places = []
+        for minute in range(46, 50):
+            browser.set_clock(w.utc_ms(7, minute, 0))
+            shows(browser, f"07:{minute}")
+            png = browser.screenshot(os.path.join(TMP, f"motion{minute}.png"))
+            found = w.find_clock(png, 32)
+            if found[0] != f" 7:{minute}":
+                w.fail(f"the moving clock reads {found[0]!r}, not ' 7:{minute}'")
+            places.append(found[1:])
+        steps = [b[0] - a[0] for a, b in zip(places, places[1:])]
+        # The reader finds the first origin at which the clock reads: a few pixels off the cells'
+        # own, as the sprites' blank edges differ from frame to frame.
+        if any(d < 26 or abs(d - 32 * round(d / 32)) > 6 for d in steps):
+            w.fail(f"the clock moved by {steps} pixels, not whole cells to the right ({places})")
+        print(f"motion: the clock moves right by {steps} pixels between screenshots")
+    finally:
+        browser.close()
+        server.close()
+
+
 def check_reduced_motion():
     """With less motion asked for, the clock stands, as with the step 0."""
     server = w.Server()
@@ -155,6 +182,7 @@ def main():
     check_layouts(1.5, 2, LAYOUTS[1:2])  # 150 %: the nearest whole factor, halves upwards
     check_layouts(1.25, 1, LAYOUTS[1:2])
     check_resize_hour_and_hiding()
+    check_motion()
     check_reduced_motion()
     print("web_clock: passed")
 

@@ -340,6 +340,18 @@ def read_clock(png, cell, x=0, y=0):
     return result.stdout.rstrip("\n")
 
 
+def find_clock(png, cell):
+    """(text, x, y) of the clock found anywhere in the screenshot (the first origin from the top
+    at which it reads)."""
+    result = subprocess.run([os.path.join(LINUX_BIN, "poromeki-read-clock"), "--cell", str(cell), png, "find"],
+                            capture_output=True, text=True)
+    if result.returncode != 0:
+        fail(f"no clock of {cell}-pixel cells in {png}")
+    lines = result.stdout.rstrip("\n").split("\n")
+    x, y = map(int, lines[0].split())
+    return lines[1], x, y
+
+
 def decode_png(path):
     """(width, height, rows of (r, g, b) tuples) of an 8-bit RGB or RGBA PNG."""
     data = open(path, "rb").read()
