@@ -8,8 +8,8 @@ import array
 import math
 import os
 import sys
-import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import webtest as w  # noqa: E402
 
