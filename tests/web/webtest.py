@@ -154,7 +154,8 @@ class Browser:
         self.profile = tempfile.mkdtemp(prefix="poromeki-web-")
         self.downloads = os.path.join(self.profile, "downloads")
         os.makedirs(self.downloads)
-        args = ["chromium", "--headless=new", "--disable-gpu", "--no-first-run",
+        args = ["chromium", "--headless=new", "--disable-gpu", "--disable-dev-shm-usage",
+                "--no-first-run",
                 "--no-default-browser-check", "--remote-debugging-port=0",
                 f"--user-data-dir={self.profile}", f"--window-size={width},{height}",
                 f"--lang={lang}", f"--accept-lang={lang}", "--autoplay-policy=user-gesture-required",
