@@ -1,7 +1,9 @@
 # The two commands of the README, and the steps behind them.
-#   make        build everything (native, sanitizer and Windows builds), run nothing
+#   make        build everything (native, sanitizer, Windows and web builds), run nothing
 #   make run    the main job
 #   make test   build everything and run every test
+#   make web    the web page, a static site in build/web
+#   make web-serve  serves build/web on 127.0.0.1 for a look
 #   make preview  the clock at the current local time, rendered to an animated GIF
 #   make install  the Linux saver under $(PREFIX) (and $(DESTDIR)), selectable in XScreenSaver
 #   make deb    the Debian package build/poromeki_VERSION-1_ARCH.deb
@@ -9,9 +11,9 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_BUILD = cmake --build --preset
 
-.PHONY: all deps linux linux-asan windows run test preview install deb clean format
+.PHONY: all deps linux linux-asan windows web web-serve run test preview install deb clean format
 
-all: deps linux linux-asan windows
+all: deps linux linux-asan windows web
 
 deps:
 	@bash scripts/setup-deps.sh
@@ -28,6 +30,15 @@ linux-asan: deps
 windows: linux
 	@cmake --preset windows >/dev/null
 	@cmake --build build/windows -j $(JOBS)
+
+# The page takes its sprites and tune from the native build's tools. emcc's optimiser needs
+# Debian's Node.js modules.
+web: linux
+	@NODE_PATH=/usr/share/nodejs cmake --preset web >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build build/wasm -j $(JOBS)
+
+web-serve: web
+	@bash scripts/web-serve.sh
 
 run: linux
 	@bash scripts/run.sh

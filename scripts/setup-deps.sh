@@ -28,12 +28,15 @@ idle=(libsystemd-dev libxss-dev plasma-wayland-protocols gnome-shell python3-gi 
 packaging=(nsis lintian dpkg-dev fakeroot man-db xscreensaver xscreensaver-data mate-screensaver dbus
            dbus-x11 desktop-file-utils)
 
+# The web page: emscripten builds it, oggenc encodes its tune, headless Chromium runs its tests.
+web=(emscripten vorbis-tools chromium)
+
 sudo_=()
 [ "$(id -u)" -eq 0 ] || sudo_=(sudo)
 
 missing=()
 for p in "${native[@]}" "${windows[@]}" "${wayland[@]}" "${sound[@]}" "${settings_window[@]}" \
-         "${idle[@]}" "${packaging[@]}"; do
+         "${idle[@]}" "${packaging[@]}" "${web[@]}"; do
   dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || missing+=("$p")
 done
 

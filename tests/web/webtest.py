@@ -1,0 +1,446 @@
+"""What the web page's tests share: the site served on 127.0.0.1, headless Chromium driven over
+its DevTools protocol (a small WebSocket client of our own), a controlled clock, screenshots
+decoded and read back cell by cell with poromeki-read-clock.
+
+Everything started here is ended here, by its process id.
+"""
+import base64
+import datetime
+import functools
+import http.server
+import json
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+import zlib
+
+SITE = os.environ.get("POROMEKI_WEB_DIR", "")
+LINUX_BIN = os.environ.get("POROMEKI_LINUX_BIN", "")
+WASM_BUILD = os.environ.get("POROMEKI_WASM_BUILD", "")
+
+
+class Failure(Exception):
+    pass
+
+
+def fail(message):
+    raise Failure(message)
+
+
+def skip_unless_ready():
+    """Status 77 (skipped, with the reason) when the page or the browser is missing."""
+    if not shutil.which("chromium"):
+        print("skipped: no chromium", file=sys.stderr)
+        sys.exit(77)
+    if not os.path.isfile(os.path.join(SITE, "poromeki.wasm")):
+        print(f"skipped: the page is not built ({SITE}; make web)", file=sys.stderr)
+        sys.exit(77)
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".ogg": "audio/ogg", ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+
+class Server:
+    """The site on 127.0.0.1, on a port of its own, in a thread of this process."""
+
+    def __init__(self, directory=None):
+        handler = functools.partial(Handler, directory=directory or SITE)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.port = self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, query=""):
+        return f"http://127.0.0.1:{self.port}/index.html{query}"
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class WebSocket:
+    """A WebSocket client, just what the DevTools protocol needs (text frames, no extensions)."""
+
+    def __init__(self, url):
+        assert url.startswith("ws://")
+        hostport, path = url[5:].split("/", 1)
+        host, port = hostport.split(":")
+        self.sock = socket.create_connection((host, int(port)), timeout=60)
+        key = base64.b64encode(os.urandom(16)).decode()
+        self.sock.sendall((f"GET /{path} HTTP/1.1\r\nHost: {hostport}\r\nUpgrade: websocket\r\n"
+                           f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\n"
+                           "Sec-WebSocket-Version: 13\r\n\r\n").encode())
+        head = b""
+        while b"\r\n\r\n" not in head:
+            chunk = self.sock.recv(4096)
+            if not chunk:
+                fail("the browser closed the DevTools connection")
+            head += chunk
+        head, self.buffer = head.split(b"\r\n\r\n", 1)
+        if b" 101 " not in head.split(b"\r\n")[0]:
+            fail(f"no WebSocket from the browser: {head[:80]!r}")
+
+    def send(self, text):
+        data = text.encode()
+        n = len(data)
+        header = bytes([0x81])
+        if n < 126:
+            header += bytes([0x80 | n])
+        elif n < 65536:
+            header += bytes([0x80 | 126]) + struct.pack(">H", n)
+        else:
+            header += bytes([0x80 | 127]) + struct.pack(">Q", n)
+        mask = os.urandom(4)
+        self.sock.sendall(header + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(data)))
+
+    def _read(self, n):
+        while len(self.buffer) < n:
+            chunk = self.sock.recv(1 << 20)
+            if not chunk:
+                fail("the browser closed the DevTools connection")
+            self.buffer += chunk
+        out, self.buffer = self.buffer[:n], self.buffer[n:]
+        return out
+
+    def receive(self):
+        message = b""
+        while True:
+            b0, b1 = self._read(2)
+            n = b1 & 0x7F
+            if n == 126:
+                n = struct.unpack(">H", self._read(2))[0]
+            elif n == 127:
+                n = struct.unpack(">Q", self._read(8))[0]
+            payload = self._read(n)
+            if b0 & 0x0F == 8:
+                fail("the browser closed the DevTools connection")
+            if b0 & 0x0F in (0, 1, 2):
+                message += payload
+                if b0 & 0x80:
+                    return message.decode()
+
+
+# The controlled clock: Date gives the time the test sets (frozen) once __setClock has been called.
+CLOCK_SCRIPT = """
+(() => {
+  const Real = Date;
+  let fixed = null;
+  class TestDate extends Real {
+    constructor(...a) { if (a.length) super(...a); else super(fixed === null ? Real.now() : fixed); }
+    static now() { return fixed === null ? Real.now() : fixed; }
+  }
+  window.Date = TestDate;
+  window.__setClock = (ms) => { fixed = ms; };
+})();
+"""
+
+
+class Browser:
+    """Headless Chromium with one page, driven over the DevTools protocol."""
+
+    def __init__(self, width=1280, height=800, scale=None, lang="en-US", screen="1920x1080", extra=()):
+        self.profile = tempfile.mkdtemp(prefix="poromeki-web-")
+        self.downloads = os.path.join(self.profile, "downloads")
+        os.makedirs(self.downloads)
+        args = ["chromium", "--headless=new", "--disable-gpu", "--disable-dev-shm-usage",
+                "--no-first-run",
+                "--no-default-browser-check", "--remote-debugging-port=0",
+                f"--user-data-dir={self.profile}", f"--window-size={width},{height}",
+                f"--lang={lang}", f"--accept-lang={lang}", "--autoplay-policy=user-gesture-required",
+                *extra]
+        if screen:
+            args.append(f"--screen-info={{{screen}}}")
+        if os.getuid() == 0:
+            args.append("--no-sandbox")
+        if scale is not None:
+            args.append(f"--force-device-scale-factor={scale}")
+        args.append("about:blank")
+        env = dict(os.environ, TZ="UTC", LANGUAGE=lang.split("-")[0], LANG=lang.replace("-", "_") + ".UTF-8")
+        self.log = open(os.path.join(self.profile, "chromium.log"), "w+")
+        self.process = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT, env=env)
+        self.port = self._wait_port()
+        target = self._page_target()
+        self.ws = WebSocket(target["webSocketDebuggerUrl"])
+        self.next_id = 0
+        self.events = []
+        self.call("Page.enable")
+        self.call("Runtime.enable")
+        self.call("Page.addScriptToEvaluateOnNewDocument", source=CLOCK_SCRIPT)
+        self.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=self.downloads,
+                  eventsEnabled=True)
+
+    def _wait_port(self):
+        path = os.path.join(self.profile, "DevToolsActivePort")
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            if self.process.poll() is not None:
+                self.log.seek(0)
+                fail("chromium ended at start: " + self.log.read()[-2000:])
+            if os.path.exists(path):
+                lines = open(path).read().split("\n")
+                if lines and lines[0].strip():
+                    return int(lines[0])
+            time.sleep(0.1)
+        fail("chromium gave no DevTools port within 60 s")
+
+    def _page_target(self):
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            try:
+                with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list", timeout=10) as r:
+                    targets = json.loads(r.read())
+                pages = [t for t in targets if t.get("type") == "page"]
+                if pages:
+                    return pages[0]
+            except (OSError, ValueError):
+                pass
+            time.sleep(0.2)
+        fail("chromium shows no page")
+
+    def call(self, method, session=None, **params):
+        self.next_id += 1
+        my_id = self.next_id
+        self.ws.send(json.dumps({"id": my_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.ws.receive())
+            if message.get("id") == my_id:
+                if "error" in message:
+                    fail(f"{method}: {message['error']}")
+                return message.get("result", {})
+            if "method" in message:
+                self.events.append(message)
+
+    def pump(self, seconds=0.05):
+        """Takes in the events that arrived meanwhile."""
+        self.eval("0")
+        time.sleep(seconds)
+
+    def console(self):
+        """What the page said on its console and the exceptions it threw, for a failure's report."""
+        said = []
+        for e in self.events:
+            if e["method"] == "Runtime.consoleAPICalled":
+                said.append(" ".join(str(a.get("value", a.get("description"))) for a in e["params"]["args"]))
+            elif e["method"] == "Runtime.exceptionThrown":
+                d = e["params"]["exceptionDetails"]
+                said.append(d.get("exception", {}).get("description", d.get("text")))
+        return "".join("\n  page: " + line for line in said)
+
+    def eval(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, awaitPromise=True,
+                           returnByValue=True)
+        if "exceptionDetails" in result:
+            fail(f"{expression[:60]}: {result['exceptionDetails'].get('exception', {}).get('description')}")
+        return result["result"].get("value")
+
+    def wait(self, expression, timeout=30, what=None):
+        deadline = time.time() + timeout
+        while True:
+            value = self.eval(expression)
+            if value:
+                return value
+            if time.time() > deadline:
+                fail(f"timed out waiting for {what or expression}{self.console()}")
+            time.sleep(0.05)
+
+    def open(self, server, query="", clock=None):
+        """Loads the page; with clock (milliseconds since 1970, UTC) its Date stands at that time."""
+        self.call("Page.navigate", url=server.url(query))
+        self.wait("document.readyState === 'complete' && !!window.poromeki && poromeki.scale > 0 "
+                  "&& document.getElementById('clock').getAttribute('aria-label') !== ''",
+                  what="the page and its first tick")
+        if clock is not None:
+            self.set_clock(clock)
+
+    def set_clock(self, ms):
+        self.eval(f"__setClock({ms})")
+
+    def screenshot(self, path, margin=0):
+        """The clock's canvas as the screen shows it, in device pixels, with `margin` CSS pixels
+        around it (black once the page has been framed)."""
+        x, y, width, height = self.eval("(() => { const r = document.getElementById('clock')"
+                                        ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
+        clip = {"x": x - margin, "y": y - margin, "width": width + 2 * margin,
+                "height": height + 2 * margin, "scale": 1}
+        data = self.call("Page.captureScreenshot", format="png", clip=clip)["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+        return path
+
+    def center(self, selector):
+        """The middle of an element, scrolled into the window first, as a user would."""
+        return self.eval(f"(() => {{ const e = document.querySelector({json.dumps(selector)}); "
+                         "e.scrollIntoView({block: 'center', behavior: 'instant'}); "
+                         "const r = e.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+
+    def mouse(self, kind, x, y, button="none", clicks=0):
+        self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button=button, clickCount=clicks)
+
+    def click(self, x, y):
+        self.mouse("mouseMoved", x, y)
+        self.mouse("mousePressed", x, y, "left", 1)
+        self.mouse("mouseReleased", x, y, "left", 1)
+
+    def click_on(self, selector):
+        x, y = self.center(selector)
+        self.click(x, y)
+
+    def key(self, key, code, text=""):
+        self.call("Input.dispatchKeyEvent", type="keyDown", key=key, code=code, text=text)
+        self.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code)
+
+    def close(self):
+        try:
+            self.process.terminate()
+            self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def utc_ms(hour, minute, second):
+    """A day's time in the page's time zone (the tests give the browser TZ=UTC)."""
+    day = (datetime.date(2026, 12, 19) - datetime.date(1970, 1, 1)).days
+    return (((day * 24 + hour) * 60 + minute) * 60 + second) * 1000
+
+
+def clock_text(mode, hour, minute, second):
+    """The clock as poromeki-read-clock reads it (a blank tens digit as a space)."""
+    if mode == 1:
+        h = hour % 12 or 12
+        return f"{h:2d}:{minute:02d}:{second:02d} {'AM' if hour < 12 else 'PM'}"
+    if mode == 2:
+        return f"{hour:2d}:{minute:02d}:{second:02d}"
+    return f"{hour:2d}:{minute:02d}"
+
+
+def read_clock(png, cell, x=0, y=0):
+    """The clock of the screenshot with its origin at pixel (x, y), read cell by cell; fails
+    unless every lit cell is a sprite scaled by a whole factor, pixel for pixel. With the step 0
+    the clock stands at the canvas's top left corner, origin (0, 0), as on the desktops."""
+    args = [os.path.join(LINUX_BIN, "poromeki-read-clock"), "--cell", str(cell), "--sharp", png,
+            str(x), str(y)]
+    result = subprocess.run(args, capture_output=True, text=True)
+    if result.returncode != 0:
+        fail(f"no sharp clock of {cell}-pixel cells in {png}: {result.stdout.strip()!r} "
+             f"{result.stderr.strip()}")
+    return result.stdout.rstrip("\n")
+
+
+def find_clock(png, cell):
+    """(text, x, y) of the clock found anywhere in the screenshot (the first origin from the top
+    at which it reads)."""
+    result = subprocess.run([os.path.join(LINUX_BIN, "poromeki-read-clock"), "--cell", str(cell), png, "find"],
+                            capture_output=True, text=True)
+    if result.returncode != 0:
+        fail(f"no clock of {cell}-pixel cells in {png}")
+    lines = result.stdout.rstrip("\n").split("\n")
+    x, y = map(int, lines[0].split())
+    return lines[1], x, y
+
+
+def decode_png(path):
+    """(width, height, rows of (r, g, b) tuples) of an 8-bit RGB or RGBA PNG."""
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        n = struct.unpack(">I", data[pos:pos + 4])[0]
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            width, height, depth, color = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and color in (2, 6), (depth, color)
+            bpp = 3 if color == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, prev = [], bytearray(stride)
+    for r in range(height):
+        f, line = raw[r * (stride + 1)], bytearray(raw[r * (stride + 1) + 1:(r + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[i:i + 3]) for i in range(0, stride, bpp)])
+        prev = line
+    return width, height, rows
+
+
+def decode_bmp(path):
+    """Rows (top first) of (r, g, b) of an 8-bit palette BMP."""
+    data = open(path, "rb").read()
+    offset = struct.unpack("<I", data[10:14])[0]
+    header = struct.unpack("<I", data[14:18])[0]
+    width, height = struct.unpack("<ii", data[18:26])
+    bits = struct.unpack("<H", data[28:30])[0]
+    assert bits == 8
+    palette = data[14 + header:offset]
+    colors = [(palette[i + 2], palette[i + 1], palette[i]) for i in range(0, len(palette), 4)]
+    stride = (width + 3) & ~3
+    rows = [[colors[data[offset + r * stride + c]] for c in range(width)] for r in range(abs(height))]
+    return rows[::-1] if height > 0 else rows
+
+
+SPRITE_NAMES = ["L1", "L2", "L3", "R1", "R2", "R3", "LD", "LU", "RD", "RU", "F1", "F2", "F3", "F4"]
+
+
+def sprites():
+    return {n: decode_bmp(os.path.join(SITE, "sprites", f"IDB_BITMAP_PIMO_{n}.bmp")) for n in SPRITE_NAMES}
+
+
+def cell_sprite(rows, x, y, cell, table):
+    """The name of the sprite the cell at pixel (x, y) shows, scaled by cell / 32, or None."""
+    k = cell // 32
+    for name, sprite in table.items():
+        if all(rows[y + r][x + c] == sprite[r // k][c // k] for r in range(0, cell, max(1, k // 2))
+               for c in range(0, cell, max(1, k // 2))):
+            return name
+    return None
+
+
+def first_lit_sprite(rows, x, y, cell, table):
+    """The sprite of the first lit cell of the clock at (x, y), row by row, or None."""
+    for row in range(1, 10):
+        for column in range(1, 54):
+            cx, cy = x + column * cell, y + row * cell
+            if cy + cell > len(rows) or cx + cell > len(rows[0]):
+                continue
+            if any(rows[cy + r][cx + c] != (0, 0, 0) for r in range(0, cell, 2) for c in range(0, cell, 2)):
+                return cell_sprite(rows, cx, cy, cell, table)
+    return None
+
+
+def run(main):
+    """Runs a test's main with the skip and failure conventions of the end-to-end tests."""
+    skip_unless_ready()
+    try:
+        main()
+    except Failure as e:
+        print(f"FAIL: {e}", file=sys.stderr)
+        sys.exit(1)
