@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The Wayland saver's peak memory as a user runs it (poromeki -fullscreen --no-music, default
+# settings, no settings file) in a headless sway of its own, one output of 1920x1080 and one of
+# 3840x2160 at scale 2, each run long enough for the clock to cross the output and come back
+# whole: the peak resident memory (VmHWM), the part of it in shared-memory buffers (RssShmem at
+# the end), and what the saver says it kept (its buffers and their bytes). Each build given runs
+# in the same sway setup one after the other, labelled with what ran; with POROMEKI_NO_VIEWPORTER
+# also the path of a compositor without the viewporter (full-size buffers).
+#
+#   bench/wayland_memory.sh [SECONDS] [LABEL=BIN_DIR ...]
+#     SECONDS: per run, default 70 (the 12-hour clock needs about 55 s to come back whole at the
+#     default interval); BIN_DIRs default to "this build=build/linux/bin".
+# Figures only: nothing here passes or fails.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-70}
+shift || true
+builds=("$@")
+[ ${#builds[@]} -gt 0 ] || builds=("this build=$root/build/linux/bin")
+export POROMEKI_LINUX_BIN=${POROMEKI_LINUX_BIN:-$root/build/linux/bin}
+source "$root/tests/e2e/wayland_lib.sh"
+
+rows=()
+n=0
+# measure LABEL BIN_DIR OUTPUT [ENV...]
+measure() {
+  local label=$1 bin=$2 output=$3
+  shift 3
+  n=$((n + 1))
+  local saved_tmp=$E2E_TMP
+  E2E_TMP="$saved_tmp/run$n"
+  mkdir -p "$E2E_TMP"
+  chmod 0755 "$saved_tmp" "$E2E_TMP"
+  e2e_start_sway "$output"
+  export XDG_CONFIG_HOME="$E2E_USER_DIR/config"  # no settings file: the defaults
+  local saved_poromeki=$E2E_POROMEKI
+  E2E_POROMEKI=$bin/poromeki
+  if [ $# -gt 0 ]; then
+    e2e_spawn_logged_as_user "$E2E_TMP/run.log" env "$@" "$E2E_POROMEKI" --verbose -fullscreen \
+      --no-music
+    SAVER_PID=$E2E_SPAWNED
+  else
+    e2e_start_saver run -fullscreen --no-music
+  fi
+  E2E_POROMEKI=$saved_poromeki
+  local pid=$SAVER_PID
+  e2e_wait_log run "first tick" 30
+  # The process under the env wrapper, if any, is the saver itself (env execs it).
+  sleep "$seconds"
+  local hwm shmem
+  hwm=$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
+  shmem=$(awk '/^RssShmem/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
+  kill -TERM "$pid"
+  wait "$pid" 2>/dev/null || true
+  local kept
+  kept=$(grep -o "surfaces of .*" "$E2E_TMP/run.log" | tail -1 || true)
+  kept=$(grep -o "[0-9]* buffers.*" <<<"$kept" || echo "?")
+  rows+=("$(printf '%-34s %-14s %8s %10s  %s' "$label" "$output" "$hwm" "$shmem" "$kept")")
+  kill -TERM "$E2E_SWAY_PID" 2>/dev/null || true
+  wait "$E2E_SWAY_PID" 2>/dev/null || true
+  E2E_TMP=$saved_tmp
+}
+
+for build in "${builds[@]}"; do
+  for output in 1920x1080 3840x2160@2; do
+    measure "${build%%=*}" "${build#*=}" "$output"
+  done
+done
+if [ -n "${POROMEKI_NO_VIEWPORTER:-}" ]; then
+  for output in 1920x1080 3840x2160@2; do
+    measure "${builds[0]%%=*}, no viewporter" "${builds[0]#*=}" "$output" POROMEKI_NO_VIEWPORTER=1
+  done
+fi
+
+echo "Peak memory of poromeki -fullscreen --no-music in headless sway (pixman), ${seconds} s each,"
+echo "default settings (12-hour layout, 500 ms)"
+printf '%-34s %-14s %8s %10s  %s\n' "build" "output" "peak MB" "shm MB" "buffers (the saver's log)"
+for row in "${rows[@]}"; do echo "$row"; done
