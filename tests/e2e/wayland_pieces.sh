@@ -7,6 +7,7 @@
 # lit anywhere else (no trace of where it was), and the clock moves. Then the 24-hour clock with
 # --scale 1 on the scale-2 output, re-entering at random heights (between logical pixels too),
 # until it is seen whole. The pieces' buffers stay a small part of a full-size one.
+# At the end the outputs are released (wl_output.release).
 set -euo pipefail
 source "$(dirname "$0")/wayland_lib.sh"
 e2e_start_sway 1728x400 3456x800@2
@@ -102,3 +103,12 @@ done
 kill -TERM "$SAVER_PID"
 e2e_saver_ends odd
 echo "ok: the 24-hour clock in 32-pixel cells at buffer scale 2: sharp and alone wherever it stood"
+
+# The outputs, bound at version 3, are released at the end, not merely forgotten.
+e2e_spawn_logged_as_user "$E2E_TMP/release.log" env WAYLAND_DEBUG=client "$E2E_POROMEKI" \
+  -fullscreen --no-music --ticks 2
+SAVER_PID=$E2E_SPAWNED
+e2e_saver_ends release 15
+released=$(grep -c -- '-> wl_output@[0-9]*\.release()' "$E2E_TMP/release.log" || true)
+[ "$released" -eq 2 ] || e2e_fail "$released of the 2 outputs released: $(grep wl_output "$E2E_TMP/release.log" | tail -4)"
+echo "ok: both outputs released with wl_output.release"
