@@ -4,8 +4,10 @@
 # 3840x2160 at scale 2, each run long enough for the clock to cross the output and come back
 # whole: the peak resident memory (VmHWM), the part of it in shared-memory buffers (RssShmem at
 # the end), and what the saver says it kept (its buffers and their bytes). Each build given runs
-# in the same sway setup one after the other, labelled with what ran; with POROMEKI_NO_VIEWPORTER
-# also the path of a compositor without the viewporter (full-size buffers).
+# in the same sway setup one after the other, labelled with what ran; with POROMEKI_NO_VIEWPORTER=1
+# also the first build as on a compositor without the viewporter (full-size buffers). Also per
+# tick, from the saver's own count: the bytes of the cells the tick drew, and the bytes of its
+# buffers it damaged for the compositor (the clock's pieces, moved whole).
 #
 #   bench/wayland_memory.sh [SECONDS] [LABEL=BIN_DIR ...]
 #     SECONDS: per run, default 70 (the 12-hour clock needs about 55 s to come back whole at the
@@ -52,10 +54,19 @@ measure() {
   shmem=$(awk '/^RssShmem/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
   kill -TERM "$pid"
   wait "$pid" 2>/dev/null || true
-  local kept
-  kept=$(grep -o "surfaces of .*" "$E2E_TMP/run.log" | tail -1 || true)
-  kept=$(grep -o "[0-9]* buffers.*" <<<"$kept" || echo "?")
-  rows+=("$(printf '%-34s %-14s %8s %10s  %s' "$label" "$output" "$hwm" "$shmem" "$kept")")
+  local summary kept drawn sent
+  summary=$(grep " ticks, .* bytes damaged;" "$E2E_TMP/run.log" | tail -1 || true)
+  kept=$(awk '{ for (i = 1; i <= NF; i++) if ($(i + 1) == "buffers") print $i }' <<<"$summary")
+  drawn=$(awk '{ for (i = 1; i <= NF; i++) {
+      if ($(i + 1) == "ticks,") t = $i
+      if ($(i + 1) == "bytes" && $(i + 2) == "damaged;") d = $i }
+    if (t > 0) printf "%.0f", d / t }' <<<"$summary")
+  sent=$(awk '{ for (i = 1; i <= NF; i++) {
+      if ($(i + 1) == "ticks,") t = $i
+      if ($(i + 1) == "bytes" && $(i + 3) == "buffers" && $(i + 4) == "damaged") d = $i }
+    if (t > 0 && d != "") printf "%.0f", d / t; else printf "-" }' <<<"$summary")
+  rows+=("$(printf '%-40s %-12s %8s %8s %8s %12s %12s' "$label" "$output" "$hwm" "$shmem" \
+    "${kept:-?}" "${drawn:-?}" "${sent:-?}")")
   kill -TERM "$E2E_SWAY_PID" 2>/dev/null || true
   wait "$E2E_SWAY_PID" 2>/dev/null || true
   E2E_TMP=$saved_tmp
@@ -68,11 +79,13 @@ for build in "${builds[@]}"; do
 done
 if [ -n "${POROMEKI_NO_VIEWPORTER:-}" ]; then
   for output in 1920x1080 3840x2160@2; do
-    measure "${builds[0]%%=*}, no viewporter" "${builds[0]#*=}" "$output" POROMEKI_NO_VIEWPORTER=1
+    measure "${builds[0]%%=*}, no viewporter" "${builds[0]#*=}" "$output" \
+      POROMEKI_WAYLAND_NO_VIEWPORTER=1
   done
 fi
 
 echo "Peak memory of poromeki -fullscreen --no-music in headless sway (pixman), ${seconds} s each,"
 echo "default settings (12-hour layout, 500 ms)"
-printf '%-34s %-14s %8s %10s  %s\n' "build" "output" "peak MB" "shm MB" "buffers (the saver's log)"
+printf '%-40s %-12s %8s %8s %8s %12s %12s\n' "build" "output" "peak MB" "shm MB" "buffers" \
+  "drawn B/tick" "damaged B/t"
 for row in "${rows[@]}"; do echo "$row"; done

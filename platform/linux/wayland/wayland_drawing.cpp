@@ -374,6 +374,7 @@ void WaylandTickPlatform::EndDrawing(bool /*selected*/) {
     ++tickCommits_;
     for (const PixelRect& r : damage)
       tickDamagedPixels_ += static_cast<int64_t>(r.width) * r.height;
+    tickSentPixels_ = tickDamagedPixels_;
   }
   damage_.clear();
   drawing_ = nullptr;
@@ -713,6 +714,8 @@ bool WaylandPiecesPlatform::Present() {
     } else {
       pieceDamage.push_back({0, 0, r.width, r.height});
     }
+    for (const PixelRect& d : pieceDamage)
+      tickSentPixels_ += static_cast<int64_t>(d.width) * d.height;
     store_.Show(i, targets[i]->id, r.x, r.y, scale_, pieceDamage);
     targets[i]->busy = true;
     p.front = targets[i];

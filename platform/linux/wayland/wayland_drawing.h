@@ -204,6 +204,8 @@ class WaylandDrawing : public TickPlatform {
   // (the cells the ticks drew).
   int64_t tickCommits() const { return tickCommits_; }
   int64_t tickDamagedPixels() const { return tickDamagedPixels_; }
+  // The pixels of the buffers the ticks committed that were damaged (the pieces moved whole).
+  int64_t tickSentPixels() const { return tickSentPixels_; }
   // The buffers kept now, and their bytes.
   virtual size_t bufferCount() const = 0;
   virtual size_t bufferBytes() const = 0;
@@ -215,6 +217,7 @@ class WaylandDrawing : public TickPlatform {
   const DibImage* selected_ = nullptr;
   int64_t tickCommits_ = 0;
   int64_t tickDamagedPixels_ = 0;
+  int64_t tickSentPixels_ = 0;
 };
 
 // The clock in buffers of the surface's full size.

@@ -158,8 +158,8 @@ class WaylandSaver : public SaverDisplay {
   xkb_state* xkbState_ = nullptr;
   std::vector<std::unique_ptr<Output>> outputs_;
   std::vector<std::unique_ptr<WaylandScreen>> screens_;
-  int64_t goneCommits_ = 0, goneDamagedPixels_ = 0;  // of screens already destroyed
-  bool unsent_ = false;                              // requests the socket could not take yet
+  int64_t goneCommits_ = 0, goneDamagedPixels_ = 0, goneSentPixels_ = 0;  // of screens gone
+  bool unsent_ = false;     // requests the socket could not take yet
   bool started_ = false;    // the creation steps are done; screens go straight to the run
   bool perOutput_ = false;  // a full-screen surface per output
   // The surface the pointer is on, looked up among the screens at each move, so a screen that
@@ -678,6 +678,7 @@ void WaylandSaver::DestroyScreen(WaylandScreen* screen) {
   run_.RemoveScreen(screen);
   goneCommits_ += screen->platform->tickCommits();
   goneDamagedPixels_ += screen->platform->tickDamagedPixels();
+  goneSentPixels_ += screen->platform->tickSentPixels();
   wl_surface* surface = screen->surface;
   const auto it = std::find_if(screens_.begin(), screens_.end(),
                                [screen](const auto& s) { return s.get() == screen; });
@@ -827,20 +828,23 @@ int RunWaylandSaver(const SaverOptions& options) {
       run.Begin(false, 1);
       status = run.Loop(saver);
       int64_t damaged = saver.goneDamagedPixels_, commits = saver.goneCommits_, whole = 0;
+      int64_t sent = saver.goneSentPixels_;
       size_t buffers = 0, bufferBytes = 0;
       for (auto& s : saver.screens_) {
         buffers += s->platform->bufferCount();
         bufferBytes += s->platform->bufferBytes();
         damaged += s->platform->tickDamagedPixels();
+        sent += s->platform->tickSentPixels();
         commits += s->platform->tickCommits();
         whole += int64_t{s->platform->width()} * s->platform->height();
       }
       run.Log(
           "%lld ticks, %lld commits, %lld bytes damaged; %zu surfaces of %lld bytes, %zu buffers "
-          "of %zu bytes",
+          "of %zu bytes; %lld bytes of buffers damaged",
           static_cast<long long>(run.ticks()), static_cast<long long>(commits),
           static_cast<long long>(damaged * 4), saver.screens_.size(),
-          static_cast<long long>(whole * 4), buffers, bufferBytes);
+          static_cast<long long>(whole * 4), buffers, bufferBytes,
+          static_cast<long long>(sent * 4));
     }
   }
   wl_display_disconnect(display);
