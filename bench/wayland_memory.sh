@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Wayland saver's peak memory as a user runs it (poromeki -fullscreen --no-music, default
-# settings, no settings file) in a headless sway of its own, one output of 1920x1080 and one of
+# settings otherwise, no settings file) in a headless sway of its own, one output of 1920x1080 and one of
 # 3840x2160 at scale 2, each run long enough for the clock to cross the output and come back
 # whole: the peak resident memory (VmHWM), the part of it in shared-memory buffers (RssShmem at
 # the end), and what the saver says it kept (its buffers and their bytes). Each build given runs
 # in the same sway setup one after the other, labelled with what ran; with POROMEKI_NO_VIEWPORTER=1
-# also the first build as on a compositor without the viewporter (full-size buffers). Also per
+# also the first build as on a compositor without the viewporter (full-size buffers); with
+# POROMEKI_BENCH_MUSIC=1 also the first build with the music on (its default). Also per
 # tick, from the saver's own count: the bytes of the cells the tick drew, and the bytes of its
 # buffers it damaged for the compositor (the clock's pieces, moved whole).
 #
@@ -24,10 +25,11 @@ source "$root/tests/e2e/wayland_lib.sh"
 
 rows=()
 n=0
-# measure LABEL BIN_DIR OUTPUT [ENV...]
+# measure LABEL BIN_DIR OUTPUT MUSIC [ENV...]: MUSIC "on" or "off" (--no-music).
 measure() {
-  local label=$1 bin=$2 output=$3
-  shift 3
+  local label=$1 bin=$2 output=$3 music=()
+  [ "$4" = on ] || music=(--no-music)
+  shift 4
   n=$((n + 1))
   local saved_tmp=$E2E_TMP
   E2E_TMP="$saved_tmp/run$n"
@@ -39,10 +41,10 @@ measure() {
   E2E_POROMEKI=$bin/poromeki
   if [ $# -gt 0 ]; then
     e2e_spawn_logged_as_user "$E2E_TMP/run.log" env "$@" "$E2E_POROMEKI" --verbose -fullscreen \
-      --no-music
+      "${music[@]}"
     SAVER_PID=$E2E_SPAWNED
   else
-    e2e_start_saver run -fullscreen --no-music
+    e2e_start_saver run -fullscreen "${music[@]}"
   fi
   E2E_POROMEKI=$saved_poromeki
   local pid=$SAVER_PID
@@ -74,18 +76,23 @@ measure() {
 
 for build in "${builds[@]}"; do
   for output in 1920x1080 3840x2160@2; do
-    measure "${build%%=*}" "${build#*=}" "$output"
+    measure "${build%%=*}" "${build#*=}" "$output" off
   done
 done
-if [ -n "${POROMEKI_NO_VIEWPORTER:-}" ]; then
+if [ "${POROMEKI_BENCH_MUSIC:-}" = 1 ]; then
   for output in 1920x1080 3840x2160@2; do
-    measure "${builds[0]%%=*}, no viewporter" "${builds[0]#*=}" "$output" \
+    measure "${builds[0]%%=*}, music on" "${builds[0]#*=}" "$output" on
+  done
+fi
+if [ "${POROMEKI_NO_VIEWPORTER:-}" = 1 ]; then
+  for output in 1920x1080 3840x2160@2; do
+    measure "${builds[0]%%=*}, no viewporter" "${builds[0]#*=}" "$output" off \
       POROMEKI_WAYLAND_NO_VIEWPORTER=1
   done
 fi
 
-echo "Peak memory of poromeki -fullscreen --no-music in headless sway (pixman), ${seconds} s each,"
-echo "default settings (12-hour layout, 500 ms)"
+echo "Peak memory of poromeki -fullscreen (--no-music unless said) in headless sway (pixman),"
+echo "${seconds} s each, default settings (12-hour layout, 500 ms)"
 printf '%-40s %-12s %8s %8s %8s %12s %12s\n' "build" "output" "peak MB" "shm MB" "buffers" \
   "drawn B/tick" "damaged B/t"
 for row in "${rows[@]}"; do echo "$row"; done

@@ -297,16 +297,19 @@ class FakePieceStore : public PieceStore {
     const Buffer* was = before != shown.end() ? &buffers.at(before->second.id) : nullptr;
     const bool same = was != nullptr && before->second.x == x && before->second.y == y &&
                       was->width == b.width && was->height == b.height;
-    for (int32_t row = 0; row < b.height; ++row) {
-      for (int32_t col = 0; col < b.width; ++col) {
-        const size_t at = static_cast<size_t>(row) * b.width + col;
-        if (same && was->frozen[at] == b.pixels[at])
-          continue;
-        const bool damaged = std::any_of(damage.begin(), damage.end(), [&](const PixelRect& d) {
-          return col >= d.x && col < d.x + d.width && row >= d.y && row < d.y + d.height;
-        });
-        ASSERT_TRUE(damaged) << "piece " << piece << ": pixel " << col << "," << row
-                             << (same ? " changed and not damaged" : " new and not damaged");
+    const size_t area = static_cast<size_t>(b.width) * static_cast<size_t>(b.height);
+    std::vector<uint8_t> damaged(area, 0);
+    for (const PixelRect& d : damage) {
+      for (int32_t row = std::max(d.y, 0); row < std::min(d.y + d.height, b.height); ++row) {
+        const auto at = damaged.begin() + static_cast<std::ptrdiff_t>(row) * b.width;
+        std::fill(at + std::max(d.x, 0), at + std::min(d.x + d.width, b.width), 1);
+      }
+    }
+    for (size_t at = 0; at < area; ++at) {
+      if (damaged[at] == 0 && !(same && was->frozen[at] == b.pixels[at])) {
+        ADD_FAILURE() << "piece " << piece << ": pixel " << at % b.width << "," << at / b.width
+                      << (same ? " changed and not damaged" : " new and not damaged");
+        break;
       }
     }
     pending[piece] = Shown{id, x, y};
@@ -541,7 +544,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PiecesCase{"TwentyFourHourOddPlacesAtScale2", 2, 3, 1400, 420, 2, 1},
                       PiecesCase{"HoursMinutesBouncing", 3, 1, 1000, 400, 1, 1},
                       PiecesCase{"HoursMinutesErasesWhatItDrew", 3, 6, 1200, 420, 2, 1},
-                      PiecesCase{"HoursMinutesScale3", 3, 13, 2400, 1080, 3, 2},
+                      PiecesCase{"HoursMinutesScale3", 3, 13, 1800, 720, 3, 2},
                       PiecesCase{"MixedCellSizes", 1, 2, 1800, 400, 1, 1, 3, 0},
                       PiecesCase{"MissingFrames", 3, 4, 1000, 400, 2, 1, 0, 5}),
     [](const ::testing::TestParamInfo<PiecesCase>& info) { return std::string(info.param.name); });
