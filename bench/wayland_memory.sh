@@ -8,7 +8,7 @@
 # also the first build as on a compositor without the viewporter (full-size buffers); with
 # POROMEKI_BENCH_MUSIC=1 also the first build with the music on (its default). Also per
 # tick, from the saver's own count: the bytes of the cells the tick drew, and the bytes of its
-# buffers it damaged for the compositor (the clock's pieces, moved whole).
+# buffers it damaged for the compositor (the clock's pieces, moved whole); and the saver's CPU.
 #
 #   bench/wayland_memory.sh [SECONDS] [LABEL=BIN_DIR ...]
 #     SECONDS: per run, default 70 (the 12-hour clock needs about 55 s to come back whole at the
@@ -25,6 +25,10 @@ source "$root/tests/e2e/wayland_lib.sh"
 
 rows=()
 n=0
+# The nanoseconds the process's threads have run (the kernel's scheduler statistics).
+on_cpu_ns() {
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d", n }'
+}
 # measure LABEL BIN_DIR OUTPUT MUSIC [ENV...]: MUSIC "on" or "off" (--no-music).
 measure() {
   local label=$1 bin=$2 output=$3 music=()
@@ -50,7 +54,10 @@ measure() {
   local pid=$SAVER_PID
   e2e_wait_log run "first tick" 30
   # The process under the env wrapper, if any, is the saver itself (env execs it).
+  local cpu0 cpu1
+  cpu0=$(on_cpu_ns "$pid")
   sleep "$seconds"
+  cpu1=$(on_cpu_ns "$pid")
   local hwm shmem
   hwm=$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
   shmem=$(awk '/^RssShmem/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
@@ -58,7 +65,8 @@ measure() {
   wait "$pid" 2>/dev/null || true
   local summary kept drawn sent
   summary=$(grep " ticks, .* bytes damaged;" "$E2E_TMP/run.log" | tail -1 || true)
-  kept=$(awk '{ for (i = 1; i <= NF; i++) if ($(i + 1) == "buffers") print $i }' <<<"$summary")
+  kept=$(awk '{ for (i = 1; i <= NF; i++) if ($(i + 1) == "buffers" && $(i + 2) == "of")
+      printf "%d/%.1f", $i, $(i + 3) / 1048576 }' <<<"$summary")
   drawn=$(awk '{ for (i = 1; i <= NF; i++) {
       if ($(i + 1) == "ticks,") t = $i
       if ($(i + 1) == "bytes" && $(i + 2) == "damaged;") d = $i }
@@ -67,8 +75,10 @@ measure() {
       if ($(i + 1) == "ticks,") t = $i
       if ($(i + 1) == "bytes" && $(i + 3) == "buffers" && $(i + 4) == "damaged") d = $i }
     if (t > 0 && d != "") printf "%.0f", d / t; else printf "-" }' <<<"$summary")
-  rows+=("$(printf '%-40s %-12s %8s %8s %8s %12s %12s' "$label" "$output" "$hwm" "$shmem" \
-    "${kept:-?}" "${drawn:-?}" "${sent:-?}")")
+  local cpu
+  cpu=$(awk -v d=$((cpu1 - cpu0)) -v s="$seconds" 'BEGIN { printf "%.3f", 100 * d / (s * 1e9) }')
+  rows+=("$(printf '%-40s %-12s %8s %8s %9s %12s %12s %8s' "$label" "$output" "$hwm" "$shmem" \
+    "${kept:-?}" "${drawn:-?}" "${sent:-?}" "$cpu")")
   kill -TERM "$E2E_SWAY_PID" 2>/dev/null || true
   wait "$E2E_SWAY_PID" 2>/dev/null || true
   E2E_TMP=$saved_tmp
@@ -93,6 +103,9 @@ fi
 
 echo "Peak memory of poromeki -fullscreen (--no-music unless said) in headless sway (pixman),"
 echo "${seconds} s each, default settings (12-hour layout, 500 ms)"
-printf '%-40s %-12s %8s %8s %8s %12s %12s\n' "build" "output" "peak MB" "shm MB" "buffers" \
-  "drawn B/tick" "damaged B/t"
+printf '%-40s %-12s %8s %8s %9s %12s %12s %8s\n' "build" "output" "peak MB" "shm MB" "bufs/MB" \
+  "drawn B/tick" "damaged B/t" "CPU %"
+echo "(bufs/MB: the buffers the saver kept at its end and their MB; drawn: the cells a tick drew;"
+echo "damaged: what it damaged of its buffers for the compositor; CPU: the saver's own share of a"
+echo "core over the run, from /proc/PID/task/*/schedstat)"
 for row in "${rows[@]}"; do echo "$row"; done
