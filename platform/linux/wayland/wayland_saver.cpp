@@ -703,7 +703,8 @@ bool WaylandSaver::Open() {
                ? (singlePixel_ != nullptr
                       ? "the clock's glyphs in subsurfaces over a single-pixel black buffer "
                         "(wp_viewporter)"
-                      : "the clock's glyphs in subsurfaces over a 1x1 black buffer (wp_viewporter)")
+                      : "the clock's glyphs in subsurfaces over a black pixel of a 3x3 buffer "
+                        "(wp_viewporter)")
                : "full size (no wp_viewporter)");
   if (wmBase_ == nullptr && (!fullscreen || layerShell_ == nullptr)) {
     std::fprintf(stderr, "poromeki: the Wayland compositor offers %s\n",
