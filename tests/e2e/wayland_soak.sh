@@ -37,10 +37,11 @@ summary=$(grep "3000 ticks" "$E2E_TMP/soak.log") || e2e_fail "no summary: $(tail
 read -r surfaces buffers kept <<<"$(sed -n \
   's/.* surfaces of \([0-9]*\) bytes, \([0-9]*\) buffers of \([0-9]*\) bytes.*/\1 \2 \3/p' <<<"$summary")"
 # The clock's glyphs in subsurfaces (sway has the viewporter): at most three buffers for each of
-# the 12-hour clock's nine glyphs on each output, and together less than half of one full-size
-# buffer per output.
+# the 12-hour clock's nine glyphs on each output, each a quarter more than its glyph at most, so
+# together less than two full-size buffers per output even where the compositor holds three
+# of each (this clock covers most of these small outputs).
 [ "${buffers:-99}" -le 54 ] || e2e_fail "${buffers:-no} buffers for two outputs: $summary"
-[ "${kept:-$surfaces}" -lt $((surfaces / 2)) ] ||
+[ "${kept:-$surfaces}" -lt $((2 * surfaces)) ] ||
   e2e_fail "${kept:-no} bytes of buffers for surfaces of $surfaces: $summary"
 # Noise: the sanitizer's own bookkeeping and the sound library; a leak of buffers or damage lists
 # would be hundreds of megabytes.

@@ -606,8 +606,9 @@ WaylandPiecesPlatform::Buffer* WaylandPiecesPlatform::BufferFor(Piece& piece, in
     Buffer* b = piece.buffers[i].get();
     if (b->busy || b == piece.front)
       continue;
-    // A free buffer of about this size takes the new shape; one much smaller or larger goes.
-    if (b->capacity >= need && b->capacity <= 2 * need &&
+    // A free buffer of about this size takes the new shape (a quarter more at most, so a piece
+    // holds little more than its glyph needs); one smaller or much larger goes.
+    if (b->capacity >= need && b->capacity <= need + need / 4 &&
         ((b->width == width && b->height == height) ||
          store_.Reshape(b->id, width, height, &b->pixels))) {
       b->width = width;
