@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A soak of the Wayland saver under AddressSanitizer in headless sway: full screen on two outputs
 # (one at scale 2), the shortest period, a step of 5 cells in the 12-hour layout, music on, 3000
-# ticks: no sanitizer report, no leak, status 0; at most three buffers per output, and no growth
-# of the resident memory between the first and the last thousand ticks beyond noise.
+# ticks: no sanitizer report, no leak, status 0; buffers for the clock's glyphs only, and no
+# growth of the resident memory between the first and the last thousand ticks beyond noise.
 set -euo pipefail
 source "$(dirname "$0")/wayland_lib.sh"
 asan_bin=${POROMEKI_ASAN_BIN:-$E2E_BUILD/linux-asan/bin/poromeki}
@@ -34,8 +34,15 @@ if grep -qE "ERROR: |runtime error|LeakSanitizer" "$E2E_TMP/soak.log"; then
   e2e_fail "soak: $(cat "$E2E_TMP/soak.log")"
 fi
 summary=$(grep "3000 ticks" "$E2E_TMP/soak.log") || e2e_fail "no summary: $(tail "$E2E_TMP/soak.log")"
-buffers=$(sed -n 's/.* \([0-9]*\) buffers$/\1/p' <<<"$summary")
-[ "$buffers" -le 6 ] || e2e_fail "$buffers buffers for two outputs: $summary"
+read -r surfaces buffers kept <<<"$(sed -n \
+  's/.* surfaces of \([0-9]*\) bytes, \([0-9]*\) buffers of \([0-9]*\) bytes.*/\1 \2 \3/p' <<<"$summary")"
+# The clock's glyphs in subsurfaces (sway has the viewporter): at most three buffers for each of
+# the 12-hour clock's nine glyphs on each output, each a quarter more than its glyph at most, so
+# together less than two full-size buffers per output even where the compositor holds three
+# of each (this clock covers most of these small outputs).
+[ "${buffers:-99}" -le 54 ] || e2e_fail "${buffers:-no} buffers for two outputs: $summary"
+[ "${kept:-$surfaces}" -lt $((2 * surfaces)) ] ||
+  e2e_fail "${kept:-no} bytes of buffers for surfaces of $surfaces: $summary"
 # Noise: the sanitizer's own bookkeeping and the sound library; a leak of buffers or damage lists
 # would be hundreds of megabytes.
 [ $((late - early)) -lt 32768 ] ||

@@ -7,6 +7,11 @@
 // Scales: the buffer scale is the scale of the output a surface is on, so the buffer has the
 // output's own pixels; the sprites are scaled by --scale when it is given, else by the same
 // output scale. A change of either, or of the size, draws the surface afresh, whole.
+//
+// Buffers: where the compositor offers the viewporter, a surface is one black pixel stretched
+// over it, with the clock's lit glyphs in subsurfaces of their own size (WaylandPiecesPlatform);
+// elsewhere (or with POROMEKI_WAYLAND_NO_VIEWPORTER=1 in the environment, for the tests) it has
+// buffers of its full size.
 #include "wayland_saver.h"
 
 #include <poll.h>
@@ -34,6 +39,8 @@
 #define namespace namespace_
 #include "wlr-layer-shell-client.h"
 #undef namespace
+#include "single-pixel-buffer-client.h"
+#include "viewporter-client.h"
 #include "xdg-decoration-client.h"
 #include "xdg-shell-client.h"
 
@@ -58,14 +65,25 @@ struct Output {
 // One clock on one surface.
 class WaylandScreen : public SaverScreen {
  public:
-  WaylandScreen(WaylandSaver& saver, wl_surface* surface, wl_shm* shm,
+  // Pieces over a black pixel where `pieces` has the viewporter, else full-size buffers.
+  WaylandScreen(WaylandSaver& saver, wl_surface* surface, const PieceGlobals& pieces,
                 const std::optional<std::string>& spritesDir)
-      : saver_(saver), surface(surface), store(shm, surface), platform(store), loader(spritesDir) {}
+      : saver_(saver), surface(surface), loader(spritesDir) {
+    if (pieces.viewporter != nullptr && pieces.subcompositor != nullptr) {
+      auto store = std::make_unique<ShmPieceStore>(pieces, surface);
+      platform = std::make_unique<WaylandPiecesPlatform>(*store);
+      buffers = std::move(store);
+    } else {
+      auto store = std::make_unique<ShmBufferStore>(pieces.shm, surface);
+      platform = std::make_unique<WaylandTickPlatform>(*store);
+      buffers = std::move(store);
+    }
+  }
   ~WaylandScreen() override;
 
-  TickPlatform& Platform() override { return platform; }
+  TickPlatform& Platform() override { return *platform; }
   FrameLoader& Loader() override { return loader; }
-  bool ReadyToDraw() override { return platform.CanDraw(); }
+  bool ReadyToDraw() override { return platform->CanDraw(); }
 
   // The surface's size in logical pixels changed (a configure), or its scale.
   void Layout();
@@ -84,8 +102,8 @@ class WaylandScreen : public SaverScreen {
   int32_t bufferScale = 1;  // the output's
   bool configured = false;
   bool framesChanged = false;  // frames of another scale since the picture was last started
-  ShmBufferStore store;
-  WaylandTickPlatform platform;
+  std::unique_ptr<BufferSource> buffers;     // goes after the platform, before the surface
+  std::unique_ptr<WaylandDrawing> platform;  // draws in `buffers`
   WaylandFrameLoader loader;
 };
 
@@ -115,6 +133,9 @@ class WaylandSaver : public SaverDisplay {
   void DestroyScreen(WaylandScreen* screen);
   void ScaleChanged(WaylandScreen* screen);
   void Log(const char* what, const WaylandScreen* screen);
+  PieceGlobals Pieces() const {
+    return {shm_, compositor_, subcompositor_, viewporter_, singlePixel_};
+  }
 
   const SaverOptions& options_;
   SaverRun& run_;
@@ -122,6 +143,9 @@ class WaylandSaver : public SaverDisplay {
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
   wl_shm* shm_ = nullptr;
+  wl_subcompositor* subcompositor_ = nullptr;
+  wp_viewporter* viewporter_ = nullptr;
+  wp_single_pixel_buffer_manager_v1* singlePixel_ = nullptr;
   wl_seat* seat_ = nullptr;
   xdg_wm_base* wmBase_ = nullptr;
   zwlr_layer_shell_v1* layerShell_ = nullptr;
@@ -135,8 +159,8 @@ class WaylandSaver : public SaverDisplay {
   xkb_state* xkbState_ = nullptr;
   std::vector<std::unique_ptr<Output>> outputs_;
   std::vector<std::unique_ptr<WaylandScreen>> screens_;
-  int64_t goneCommits_ = 0, goneDamagedPixels_ = 0;  // of screens already destroyed
-  bool unsent_ = false;                              // requests the socket could not take yet
+  int64_t goneCommits_ = 0, goneDamagedPixels_ = 0, goneSentPixels_ = 0;  // of screens gone
+  bool unsent_ = false;     // requests the socket could not take yet
   bool started_ = false;    // the creation steps are done; screens go straight to the run
   bool perOutput_ = false;  // a full-screen surface per output
   // The surface the pointer is on, looked up among the screens at each move, so a screen that
@@ -156,7 +180,10 @@ WaylandScreen::~WaylandScreen() {
     xdg_surface_destroy(xdgSurface);
   if (layer != nullptr)
     zwlr_layer_surface_v1_destroy(layer);
-  // The buffers go with the platform, before the surface.
+  // The buffers (and the pieces' subsurfaces) go with the platform and its store, before the
+  // surface.
+  platform.reset();
+  buffers.reset();
 }
 
 void WaylandScreen::Layout() {
@@ -176,13 +203,13 @@ void WaylandScreen::Layout() {
   if (!configured || logicalWidth <= 0 || logicalHeight <= 0)
     return;
   const int32_t width = logicalWidth * bufferScale, height = logicalHeight * bufferScale;
-  if (width == platform.width() && height == platform.height() &&
-      bufferScale == platform.bufferScale() && !framesChanged)
+  if (width == platform->width() && height == platform->height() &&
+      bufferScale == platform->bufferScale() && !framesChanged)
     return;
   // A new size or scale: the picture starts again from black, whole; the next tick draws the
   // clock whole in the frames of the new scale.
   framesChanged = false;
-  if (!platform.Resize(width, height, bufferScale))
+  if (!platform->Resize(width, height, bufferScale))
     saver_.run_.Log("no buffer of %dx%d", width, height);
   saver_.Log("surface", this);
 }
@@ -197,7 +224,7 @@ void WaylandSaver::ScaleChanged(WaylandScreen* screen) {
 void WaylandSaver::Log(const char* what, const WaylandScreen* screen) {
   run_.Log("%s %dx%d at scale %d (buffer %dx%d)%s%s, sprites at scale %d", what,
            screen->logicalWidth, screen->logicalHeight, screen->bufferScale,
-           screen->platform.width(), screen->platform.height(),
+           screen->platform->width(), screen->platform->height(),
            screen->layer ? ", layer shell" : ", xdg-shell", screen->toplevel ? ", full screen" : "",
            screen->scale);
 }
@@ -518,6 +545,20 @@ const wl_seat_listener kSeatListener = {&OnSeatCapabilities, &OnSeatName};
 const wl_registry_listener kRegistryListener = {&WaylandSaver::OnGlobal,
                                                 &WaylandSaver::OnGlobalRemove};
 
+// The tests' way to run as on a compositor without the viewporter.
+bool NoViewporter() {
+  const char* value = std::getenv("POROMEKI_WAYLAND_NO_VIEWPORTER");
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+// An output bound at version 3 or later is released (the compositor then forgets it too).
+void ReleaseOutput(wl_output* output) {
+  if (wl_output_get_version(output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+    wl_output_release(output);
+  else
+    wl_output_destroy(output);
+}
+
 // --- The saver -----------------------------------------------------------------------------
 
 void WaylandSaver::OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
@@ -529,6 +570,15 @@ void WaylandSaver::OnGlobal(void* data, wl_registry* registry, uint32_t name, co
         wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
   } else if (i == wl_shm_interface.name) {
     saver->shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+  } else if (i == wl_subcompositor_interface.name) {
+    saver->subcompositor_ = static_cast<wl_subcompositor*>(
+        wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
+  } else if (i == wp_viewporter_interface.name && !NoViewporter()) {
+    saver->viewporter_ =
+        static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+  } else if (i == wp_single_pixel_buffer_manager_v1_interface.name) {
+    saver->singlePixel_ = static_cast<wp_single_pixel_buffer_manager_v1*>(
+        wl_registry_bind(registry, name, &wp_single_pixel_buffer_manager_v1_interface, 1));
   } else if (i == wl_seat_interface.name && saver->seat_ == nullptr) {
     saver->seat_ = static_cast<wl_seat*>(
         wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
@@ -575,7 +625,7 @@ void WaylandSaver::OutputReady(Output* output) {
   if (!perOutput_ || covered)
     return;
   wl_surface* surface = wl_compositor_create_surface(compositor_);
-  auto screen = std::make_unique<WaylandScreen>(*this, surface, shm_, options_.spritesDir);
+  auto screen = std::make_unique<WaylandScreen>(*this, surface, Pieces(), options_.spritesDir);
   screen->output = output;
   screen->bufferScale = output->scale;
   screen->scale = options_.scale.value_or(output->scale);
@@ -617,7 +667,7 @@ void WaylandSaver::RemoveOutput(Output* output) {
       std::erase(s->entered, output);
     }
   }
-  wl_output_destroy(output->output);
+  ReleaseOutput(output->output);
   std::erase_if(outputs_, [output](const auto& o) { return o.get() == output; });
 }
 
@@ -627,8 +677,9 @@ void WaylandSaver::DestroyScreen(WaylandScreen* screen) {
     pointerMoved_ = true;
   }
   run_.RemoveScreen(screen);
-  goneCommits_ += screen->platform.tickCommits();
-  goneDamagedPixels_ += screen->platform.tickDamagedPixels();
+  goneCommits_ += screen->platform->tickCommits();
+  goneDamagedPixels_ += screen->platform->tickDamagedPixels();
+  goneSentPixels_ += screen->platform->tickSentPixels();
   wl_surface* surface = screen->surface;
   const auto it = std::find_if(screens_.begin(), screens_.end(),
                                [screen](const auto& s) { return s.get() == screen; });
@@ -648,6 +699,14 @@ bool WaylandSaver::Open() {
   }
   const bool fullscreen = options_.target == SaverTarget::kFullscreen;
   perOutput_ = fullscreen;
+  run_.Log("buffers: %s",
+           viewporter_ != nullptr && subcompositor_ != nullptr
+               ? (singlePixel_ != nullptr
+                      ? "the clock's glyphs in subsurfaces over a single-pixel black buffer "
+                        "(wp_viewporter)"
+                      : "the clock's glyphs in subsurfaces over a black pixel of a 3x3 buffer "
+                        "(wp_viewporter)")
+               : "full size (no wp_viewporter)");
   if (wmBase_ == nullptr && (!fullscreen || layerShell_ == nullptr)) {
     std::fprintf(stderr, "poromeki: the Wayland compositor offers %s\n",
                  fullscreen ? "neither the layer shell nor xdg-shell" : "no xdg-shell");
@@ -663,7 +722,7 @@ bool WaylandSaver::Open() {
       return false;
     }
     wl_surface* surface = wl_compositor_create_surface(compositor_);
-    auto screen = std::make_unique<WaylandScreen>(*this, surface, shm_, options_.spritesDir);
+    auto screen = std::make_unique<WaylandScreen>(*this, surface, Pieces(), options_.spritesDir);
     wl_surface_add_listener(surface, &kSurfaceListener, screen.get());
     screen->scale = options_.scale.value_or(1);
     screen->loader.SetScale(screen->scale);
@@ -713,7 +772,7 @@ WaylandSaver::~WaylandSaver() {
   while (!screens_.empty()) DestroyScreen(screens_.back().get());
   if (decor_ != nullptr)
     libdecor_unref(decor_);
-  for (auto& o : outputs_) wl_output_destroy(o->output);
+  for (auto& o : outputs_) ReleaseOutput(o->output);
   outputs_.clear();
   if (keyboard_ != nullptr)
     wl_keyboard_destroy(keyboard_);
@@ -727,6 +786,12 @@ WaylandSaver::~WaylandSaver() {
     zwlr_layer_shell_v1_destroy(layerShell_);
   if (wmBase_ != nullptr)
     xdg_wm_base_destroy(wmBase_);
+  if (singlePixel_ != nullptr)
+    wp_single_pixel_buffer_manager_v1_destroy(singlePixel_);
+  if (viewporter_ != nullptr)
+    wp_viewporter_destroy(viewporter_);
+  if (subcompositor_ != nullptr)
+    wl_subcompositor_destroy(subcompositor_);
   if (shm_ != nullptr)
     wl_shm_destroy(shm_);
   if (compositor_ != nullptr)
@@ -765,18 +830,23 @@ int RunWaylandSaver(const SaverOptions& options) {
       run.Begin(false, 1);
       status = run.Loop(saver);
       int64_t damaged = saver.goneDamagedPixels_, commits = saver.goneCommits_, whole = 0;
-      size_t buffers = 0;
+      int64_t sent = saver.goneSentPixels_;
+      size_t buffers = 0, bufferBytes = 0;
       for (auto& s : saver.screens_) {
-        buffers += s->platform.bufferCount();
-        damaged += s->platform.tickDamagedPixels();
-        commits += s->platform.tickCommits();
-        whole += int64_t{s->platform.width()} * s->platform.height();
+        buffers += s->platform->bufferCount();
+        bufferBytes += s->platform->bufferBytes();
+        damaged += s->platform->tickDamagedPixels();
+        sent += s->platform->tickSentPixels();
+        commits += s->platform->tickCommits();
+        whole += int64_t{s->platform->width()} * s->platform->height();
       }
       run.Log(
-          "%lld ticks, %lld commits, %lld bytes damaged; %zu surfaces of %lld bytes, %zu buffers",
+          "%lld ticks, %lld commits, %lld bytes damaged; %zu surfaces of %lld bytes, %zu buffers "
+          "of %zu bytes; %lld bytes of buffers damaged",
           static_cast<long long>(run.ticks()), static_cast<long long>(commits),
           static_cast<long long>(damaged * 4), saver.screens_.size(),
-          static_cast<long long>(whole * 4), buffers);
+          static_cast<long long>(whole * 4), buffers, bufferBytes,
+          static_cast<long long>(sent * 4));
     }
   }
   wl_display_disconnect(display);
