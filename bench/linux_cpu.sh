@@ -105,17 +105,19 @@ rows=()
 for i in "${!names[@]}"; do
   p1=$(bench_cpu_ns "${pids[$i]}") x1=$(bench_cpu_ns "${servers[$i]}")
   hwm=$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/${pids[$i]}/status")
+  music_mapped=$(grep -qE 'libfluidsynth|libpulse' "/proc/${pids[$i]}/maps" && echo yes || echo no)
   prog=$(share $((p1 - p0[i]))) xsrv=$(share $((x1 - x0[i])))
   total=$(awk -v a="$prog" -v b="$xsrv" 'BEGIN { printf "%.4f", a + b }')
-  rows+=("$(printf '%-22s %9s %9s %9s %9s %8s %18s' "${names[$i]}" "${sizes[$i]}" "$prog" "$xsrv" \
-    "$total" "$hwm" "${firsts[$i]}")")
+  rows+=("$(printf '%-22s %9s %9s %9s %9s %8s %18s %6s' "${names[$i]}" "${sizes[$i]}" "$prog" "$xsrv" \
+    "$total" "$hwm" "${firsts[$i]}" "$music_mapped")")
 done
 for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
 
 echo "X11: each program on its own Xvfb ${width}x${height}x24, default settings, all at once over ${seconds} s"
 echo "(CPU from schedstat, every thread); first picture: median (range) of $starts starts"
-printf '%-22s %9s %9s %9s %9s %8s %18s\n' "program" "window" "prog CPU%" "Xvfb CPU%" "sum CPU%" \
-  "peak MB" "first picture ms"
+printf '%-22s %9s %9s %9s %9s %8s %18s %6s\n' "program" "window" "prog CPU%" "Xvfb CPU%" "sum CPU%" \
+  "peak MB" "first picture ms" "sound"
 for row in "${rows[@]}"; do echo "$row"; done
 echo "first picture: from the start of the program to the first pixel on its screen that is not black."
 echo "music on: without a sound server or device no SoundFont is loaded and nothing is heard."
+echo "sound: whether FluidSynth or PulseAudio's client library is mapped into the program."

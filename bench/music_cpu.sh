@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # What the Linux saver's music costs in real time: a PulseAudio server with a null sink run by an
 # ordinary user, `poromeki -window` at the default settings as that user, on a private Xvfb.
-# Prints the CPU share of poromeki and of the sound server over SECONDS after the tune's first
-# pass (music on) and over the same time with --no-music, the CPU of the first pass itself, the
-# saver's memory with music (its peak, and what it holds after the first pass), and the time
-# from Play to the first sound on the sink's monitor.
+# Two runs with music on, labelled by what their log says of the tune: a user's first run, with
+# an empty cache, which synthesises the first pass and keeps it; and a later run, which replays
+# that kept pass from its start. For each: the CPU share of poromeki and of the sound server over
+# the first pass and over SECONDS after it, the saver's memory (its peak, and what it holds after
+# the first pass), and the time from Play to the first sound on the sink's monitor (in a start of
+# its own). Also the CPU over SECONDS with --no-music.
 #
 #   bench/music_cpu.sh [SECONDS]     (default 60; POROMEKI_LINUX_BIN picks the build)
 # Figures only: nothing here passes or fails.
@@ -45,8 +47,8 @@ stop_saver() {
   kill -TERM "$saver"
   e2e_wait_for 20 e2e_gone "$saver" || e2e_fail "the saver did not end"
 }
-row() { rows+=("$(printf '%-34s %10s %10s %10s' "$@")"); }
-# measure NAME: CPU of the saver and of the server over `seconds`.
+row() { rows+=("$(printf '%-34s %10s %10s %10s  %s' "$@")"); }
+# measure NAME HOW: CPU of the saver and of the server over `seconds`.
 measure() {
   local p0 s0 p1 s1 a b
   p0=$(cpu_ticks "$saver")
@@ -56,53 +58,81 @@ measure() {
   s1=$(cpu_ticks "$pulse")
   a=$(percent $((p1 - p0)) "$seconds")
   b=$(percent $((s1 - s0)) "$seconds")
-  row "$1" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a + b }')"
+  row "$1" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a + b }')" "$2"
 }
 
-# Play to first sound, with the sink's monitor recorded (a recording keeps the server busy, so
-# it runs only here): from the saver's start to the first sound in the recording (above -60
-# dBFS), less the time from its start to Play, which it logs. Its start is counted from before
-# it was spawned, so the figure errs on the long side.
-rec="$E2E_TMP/heard.raw"
-e2e_record "$rec"
-e2e_wait_for 20 test -s "$rec" || e2e_fail "parec records nothing"
-spawned_at=$(size "$rec")
-run first-sound
-e2e_wait_for 30 grep -q "music: sequencer started" "$log" || e2e_fail "no music: $(cat "$log")"
-grep -q "started with .*, playing" "$log" || e2e_fail "the music does not play: $(cat "$log")"
-sleep 3
-stop_saver
-kill "$E2E_RECORD_PID"
-wait "$E2E_RECORD_PID" 2>/dev/null || true
-play_ms=$(awk '/music: Play / { print $4 }' "$log")
-first=$( (dd if="$rec" bs=4 skip=$((spawned_at / 4)) count=$((10 * 44100)) 2>/dev/null || true) |
-  od -An -v -td2 -w4 | awk -v limit=33 -v play="$play_ms" '{ a = $1 < 0 ? -$1 : $1;
-    b = $2 < 0 ? -$2 : $2; if (!done && (a > limit || b > limit)) {
-    printf "%.0f", NR * 1000 / 44100 - play; done = 1 } }')
+# first_sound NAME: Play to first sound, with the sink's monitor recorded (a recording keeps the
+# server busy, so it runs only here): from the saver's start to the first sound in the recording
+# (above -60 dBFS), less the time from its start to Play, which it logs. Its start is counted
+# from before it was spawned, so the figure errs on the long side. Sets first and how.
+first_sound() {
+  local rec="$E2E_TMP/$1.raw" spawned_at play_ms
+  e2e_record "$rec"
+  e2e_wait_for 20 test -s "$rec" || e2e_fail "parec records nothing"
+  spawned_at=$(size "$rec")
+  run "$1"
+  e2e_wait_for 30 grep -q "music: sequencer started" "$log" || e2e_fail "no music: $(cat "$log")"
+  grep -q "started with .*, playing" "$log" || e2e_fail "the music does not play: $(cat "$log")"
+  sleep 3
+  how=$(tune_source)
+  stop_saver
+  kill "$E2E_RECORD_PID"
+  wait "$E2E_RECORD_PID" 2>/dev/null || true
+  play_ms=$(awk '/music: Play / { print $4 }' "$log")
+  first=$( (dd if="$rec" bs=4 skip=$((spawned_at / 4)) count=$((10 * 44100)) 2>/dev/null || true) |
+    od -An -v -td2 -w4 | awk -v limit=33 -v play="$play_ms" '{ a = $1 < 0 ? -$1 : $1;
+      b = $2 < 0 ? -$2 : $2; if (!done && (a > limit || b > limit)) {
+      printf "%.0f", NR * 1000 / 44100 - play; done = 1 } }')
+  firsts+=("$(printf '%-44s %s ms' "$2 ($how)" "${first:-none}")")
+}
+# tune_source: what the running saver's log says of its tune: synthesised or a kept pass replayed.
+tune_source() {
+  if grep -q "replays its kept pass" "$log"; then echo "kept pass replayed, no SoundFont"; else
+    echo "synthesised"; fi
+}
+# music NAME: music on, its first pass, then the passes after it; its memory.
+music() {
+  local p0 s0 p1 s1 how
+  run "$1"
+  grep -q "started with .*, playing" "$log" || e2e_fail "the music does not play: $(cat "$log")"
+  how=$(tune_source)
+  p0=$(cpu_ticks "$saver")
+  s0=$(cpu_ticks "$pulse")
+  sleep "$pass_seconds"
+  p1=$(cpu_ticks "$saver")
+  s1=$(cpu_ticks "$pulse")
+  row "$2, first pass (${pass_seconds} s)" "$(percent $((p1 - p0)) $pass_seconds)" \
+    "$(percent $((s1 - s0)) $pass_seconds)" "" "$how"
+  sleep 3  # the sound dying away after the pass
+  measure "$2, after the first pass" "$(grep -q "replays its kept pass" "$log" && echo replayed ||
+    echo "replayed (kept in this run)")"
+  memory+=("$(printf '%-34s peak %5s MB, resident after the first pass %5s MB' "$2" \
+    "$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$saver/status")" \
+    "$(awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$saver/status")")")
+  stop_saver
+}
 
-# Music on: the first pass (synthesised), then the passes after it (replayed).
-run music
-grep -q "started with .*, playing" "$log" || e2e_fail "the music does not play: $(cat "$log")"
-p0=$(cpu_ticks "$saver")
-s0=$(cpu_ticks "$pulse")
-sleep "$pass_seconds"
-p1=$(cpu_ticks "$saver")
-s1=$(cpu_ticks "$pulse")
-row "music on, first pass (${pass_seconds} s)" "$(percent $((p1 - p0)) $pass_seconds)" \
-  "$(percent $((s1 - s0)) $pass_seconds)" ""
-sleep 3  # the sound dying away after the pass, synthesised too
-measure "music on, after the first pass"
-peak=$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$saver/status")
-resident=$(awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$saver/status")
-stop_saver
+firsts=() memory=()
+# A user's first run: the cache is empty, the first pass is synthesised (the start below does not
+# last a whole pass, so it keeps nothing).
+first_sound first-sound-empty "first run, empty cache"
+music music-empty "music on, first run"
+grep -q "pass is kept in" "$E2E_TMP/music-empty.log" ||
+  e2e_fail "the first run kept no pass: $(cat "$E2E_TMP/music-empty.log")"
+# A later run: the pass the first run kept is replayed from its start.
+first_sound first-sound-kept "later run, kept pass"
+music music-kept "music on, later run"
 
 run off --no-music
 sleep 2
-measure "music off"
+measure "music off" ""
 stop_saver
 
-echo "Real-time CPU over ${seconds} s (clock ticks of 1/${hz} s), PulseAudio null sink, Xvfb 1024x768x24"
-printf '%-34s %10s %10s %10s\n' "" "poromeki%" "server%" "sum%"
+echo "Real-time CPU (clock ticks of 1/${hz} s, every thread, ended ones too), PulseAudio null sink,"
+echo "Xvfb 1024x768x24, -window at the defaults; the after-the-first-pass rows over ${seconds} s"
+printf '%-34s %10s %10s %10s  %s\n' "" "poromeki%" "server%" "sum%" "the tune"
 for row in "${rows[@]}"; do echo "$row"; done
-echo "memory with music: peak ${peak} MB, resident after the first pass ${resident} MB"
-echo "Play to first sound: ${first:-none} ms"
+echo "memory with music:"
+for row in "${memory[@]}"; do echo "  $row"; done
+echo "Play to first sound:"
+for row in "${firsts[@]}"; do echo "  $row"; done

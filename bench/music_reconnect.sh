@@ -15,8 +15,10 @@ rounds=${2:-4}
 bin=${POROMEKI_LINUX_BIN:-$root/build/linux/bin}
 source "$root/tests/e2e/lib.sh"
 source "$root/tests/e2e/sound_lib.sh"
+source "$root/bench/bench_lib.sh"
 unset XSCREENSAVER_WINDOW PULSE_SERVER
 export XDG_CONFIG_HOME="$E2E_TMP/config"  # no settings file: the defaults
+export XDG_CACHE_HOME="$E2E_TMP/cache"  # empty, and the test user's own cache left alone
 hz=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 now() { date +%s.%N; }
@@ -28,6 +30,8 @@ has_stream() {
 e2e_start_xvfb 1024x768x24
 xhost +local: >/dev/null 2>&1 || true
 e2e_start_pulse
+mkdir -p "$XDG_CACHE_HOME"
+[ "$(id -u)" -ne 0 ] || chown "$E2E_USER" "$XDG_CACHE_HOME"
 e2e_spawn_as_user "$bin/poromeki" -window --verbose 2>"$E2E_TMP/saver.log"
 saver=$E2E_SPAWNED
 e2e_wait_for 30 has_stream || e2e_fail "the saver plays no tune: $(cat "$E2E_TMP/saver.log")"
@@ -38,11 +42,11 @@ for ((round = 1; round <= rounds; round++)); do
   e2e_wait_for 20 e2e_gone "$E2E_PULSE_PID" || e2e_fail "PulseAudio did not end"
   if [ "$round" -eq 1 ]; then
     sleep 10  # the tries back off to their longest pause first
-    t0=$(cpu_ticks "$saver")
+    t0=$(cpu_ticks "$saver") n0=$(bench_cpu_ns "$saver")
     sleep "$seconds"
-    t1=$(cpu_ticks "$saver")
-    awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$seconds" \
-      'BEGIN { printf "saver CPU while the server stays away (%d s): %.3f %%\n", s, 100 * d / hz / s }'
+    t1=$(cpu_ticks "$saver") n1=$(bench_cpu_ns "$saver")
+    awk -v d=$((t1 - t0)) -v n=$((n1 - n0)) -v hz="$hz" -v s="$seconds" \
+      'BEGIN { printf "saver CPU while the server stays away (%d s): %.4f %% (schedstat, threads alive at both ends), %.3f %% (clock ticks of 1/%d s, every thread)\n", s, 100 * n / 1e9 / s, 100 * d / hz / s, hz }'
   else
     away=$((round * 2))
     sleep "$away"
@@ -66,4 +70,9 @@ for ((round = 1; round <= rounds; round++)); do
   wait "$E2E_RECORD_PID" 2>/dev/null || true
   echo "restart $round (away about ${away} s): stream back after $stream s, sound heard after $sound s"
 done
+if grep -q "replays its kept pass" "$E2E_TMP/saver.log"; then
+  echo "the tune: a kept pass replayed"
+else
+  echo "the tune: synthesised (empty cache), its first pass $(grep -q "pass is kept in" "$E2E_TMP/saver.log" && echo "kept during the run" || echo "not kept during the run")"
+fi
 kill -TERM "$saver"
