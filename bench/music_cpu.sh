@@ -16,6 +16,7 @@ seconds=${1:-60}
 bin=${POROMEKI_LINUX_BIN:-$root/build/linux/bin}
 source "$root/tests/e2e/lib.sh"
 source "$root/tests/e2e/sound_lib.sh"
+source "$root/bench/bench_lib.sh"
 unset XSCREENSAVER_WINDOW PULSE_SERVER
 export XDG_CONFIG_HOME="$E2E_TMP/config"  # no settings file: the defaults
 export XDG_CACHE_HOME="$E2E_TMP/cache"  # empty: the first pass is synthesised, as on a first run
@@ -23,8 +24,14 @@ hz=$(getconf CLK_TCK)
 bytes_per_second=176400
 pass_seconds=27  # the default tune's pass: 16 bars at 144 beats a minute, and a little
 
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-percent() { awk -v d="$1" -v hz="$hz" -v s="$2" 'BEGIN { printf "%.2f", 100 * d / hz / s }'; }
+# CPU of a process as "TICKS NANOSECONDS": clock ticks count every thread, ended ones too (a
+# thread that synthesised and ended); schedstat counts in nanoseconds the threads alive now.
+cpu_counts() { echo "$(awk '{ print $14 + $15 }' "/proc/$1/stat") $(bench_cpu_ns "$1")"; }
+# percent "T0 N0" "T1 N1" SECONDS: the share over SECONDS, as "TICKS% (NS%)".
+percent() {
+  awk -v a="$1" -v b="$2" -v hz="$hz" -v s="$3" 'BEGIN { split(a, x, " "); split(b, y, " ")
+    printf "%.2f(%.3f)", 100 * (y[1] - x[1]) / hz / s, 100 * (y[2] - x[2]) / 1e9 / s }'
+}
 size() { stat -c %s "$1"; }
 
 e2e_start_xvfb 1024x768x24
@@ -47,17 +54,17 @@ stop_saver() {
   kill -TERM "$saver"
   e2e_wait_for 20 e2e_gone "$saver" || e2e_fail "the saver did not end"
 }
-row() { rows+=("$(printf '%-34s %10s %10s %10s  %s' "$@")"); }
+row() { rows+=("$(printf '%-44s %14s %14s %6s  %s' "$@")"); }
 # measure NAME HOW: CPU of the saver and of the server over `seconds`.
 measure() {
   local p0 s0 p1 s1 a b
-  p0=$(cpu_ticks "$saver")
-  s0=$(cpu_ticks "$pulse")
+  p0=$(cpu_counts "$saver")
+  s0=$(cpu_counts "$pulse")
   sleep "$seconds"
-  p1=$(cpu_ticks "$saver")
-  s1=$(cpu_ticks "$pulse")
-  a=$(percent $((p1 - p0)) "$seconds")
-  b=$(percent $((s1 - s0)) "$seconds")
+  p1=$(cpu_counts "$saver")
+  s1=$(cpu_counts "$pulse")
+  a=$(percent "$p0" "$p1" "$seconds")
+  b=$(percent "$s0" "$s1" "$seconds")
   row "$1" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a + b }')" "$2"
 }
 
@@ -83,7 +90,7 @@ first_sound() {
     od -An -v -td2 -w4 | awk -v limit=33 -v play="$play_ms" '{ a = $1 < 0 ? -$1 : $1;
       b = $2 < 0 ? -$2 : $2; if (!done && (a > limit || b > limit)) {
       printf "%.0f", NR * 1000 / 44100 - play; done = 1 } }')
-  firsts+=("$(printf '%-44s %s ms' "$2 ($how)" "${first:-none}")")
+  firsts+=("$(printf '%-24s %6s ms  %s' "$2" "${first:-none}" "$how")")
 }
 # tune_source: what the running saver's log says of its tune: synthesised or a kept pass replayed.
 tune_source() {
@@ -96,17 +103,17 @@ music() {
   run "$1"
   grep -q "started with .*, playing" "$log" || e2e_fail "the music does not play: $(cat "$log")"
   how=$(tune_source)
-  p0=$(cpu_ticks "$saver")
-  s0=$(cpu_ticks "$pulse")
+  p0=$(cpu_counts "$saver")
+  s0=$(cpu_counts "$pulse")
   sleep "$pass_seconds"
-  p1=$(cpu_ticks "$saver")
-  s1=$(cpu_ticks "$pulse")
-  row "$2, first pass (${pass_seconds} s)" "$(percent $((p1 - p0)) $pass_seconds)" \
-    "$(percent $((s1 - s0)) $pass_seconds)" "" "$how"
+  p1=$(cpu_counts "$saver")
+  s1=$(cpu_counts "$pulse")
+  row "$2, first pass (${pass_seconds} s)" "$(percent "$p0" "$p1" $pass_seconds)" \
+    "$(percent "$s0" "$s1" $pass_seconds)" "" "$how"
   sleep 3  # the sound dying away after the pass
   measure "$2, after the first pass" "$(grep -q "replays its kept pass" "$log" && echo replayed ||
     echo "replayed (kept in this run)")"
-  memory+=("$(printf '%-34s peak %5s MB, resident after the first pass %5s MB' "$2" \
+  memory+=("$(printf '%-24s peak %5s MB, resident after the first pass %5s MB' "$2" \
     "$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$saver/status")" \
     "$(awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$saver/status")")")
   stop_saver
@@ -128,9 +135,10 @@ sleep 2
 measure "music off" ""
 stop_saver
 
-echo "Real-time CPU (clock ticks of 1/${hz} s, every thread, ended ones too), PulseAudio null sink,"
+echo "Real-time CPU: clock ticks of 1/${hz} s, every thread, ended ones too (in brackets: schedstat"
+echo "nanoseconds of the threads alive at both ends; sum: of the ticks), PulseAudio null sink,"
 echo "Xvfb 1024x768x24, -window at the defaults; the after-the-first-pass rows over ${seconds} s"
-printf '%-34s %10s %10s %10s  %s\n' "" "poromeki%" "server%" "sum%" "the tune"
+printf '%-44s %14s %14s %6s  %s\n' "" "poromeki%" "server%" "sum%" "the tune"
 for row in "${rows[@]}"; do echo "$row"; done
 echo "memory with music:"
 for row in "${memory[@]}"; do echo "  $row"; done

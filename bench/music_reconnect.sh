@@ -6,12 +6,18 @@
 # its first answer to the saver's stream on it and to the first sound on the sink's monitor is
 # printed (ROUNDS restarts, each after the server was away a little longer).
 #
-#   bench/music_reconnect.sh [SECONDS] [ROUNDS]   (default 60 and 4; POROMEKI_LINUX_BIN picks the build)
+# The cache starts empty, so the tune is synthesised, as on a user's first run; with CACHE "kept"
+# a saver is run first until it has kept the tune's pass, so the measured saver replays it, as on
+# every later run.
+#
+#   bench/music_reconnect.sh [SECONDS] [ROUNDS] [CACHE]   (default 60, 4 and "empty";
+#                                                         POROMEKI_LINUX_BIN picks the build)
 # Figures only: nothing here passes or fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 rounds=${2:-4}
+cache=${3:-empty}
 bin=${POROMEKI_LINUX_BIN:-$root/build/linux/bin}
 source "$root/tests/e2e/lib.sh"
 source "$root/tests/e2e/sound_lib.sh"
@@ -32,6 +38,14 @@ xhost +local: >/dev/null 2>&1 || true
 e2e_start_pulse
 mkdir -p "$XDG_CACHE_HOME"
 [ "$(id -u)" -ne 0 ] || chown "$E2E_USER" "$XDG_CACHE_HOME"
+if [ "$cache" = kept ]; then
+  e2e_spawn_as_user "$bin/poromeki" -window --verbose 2>"$E2E_TMP/keeper.log"
+  keeper=$E2E_SPAWNED
+  e2e_wait_for 90 grep -q "pass is kept in" "$E2E_TMP/keeper.log" ||
+    e2e_fail "no pass kept: $(cat "$E2E_TMP/keeper.log")"
+  kill -TERM "$keeper"
+  e2e_wait_for 20 e2e_gone "$keeper" || e2e_fail "the first saver did not end"
+fi
 e2e_spawn_as_user "$bin/poromeki" -window --verbose 2>"$E2E_TMP/saver.log"
 saver=$E2E_SPAWNED
 e2e_wait_for 30 has_stream || e2e_fail "the saver plays no tune: $(cat "$E2E_TMP/saver.log")"
