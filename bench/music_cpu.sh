@@ -21,7 +21,6 @@ unset XSCREENSAVER_WINDOW PULSE_SERVER
 export XDG_CONFIG_HOME="$E2E_TMP/config"  # no settings file: the defaults
 export XDG_CACHE_HOME="$E2E_TMP/cache"  # empty: the first pass is synthesised, as on a first run
 hz=$(getconf CLK_TCK)
-bytes_per_second=176400
 pass_seconds=27  # the default tune's pass: 16 bars at 144 beats a minute, and a little
 
 # CPU of a process as "TICKS NANOSECONDS": clock ticks count every thread, ended ones too (a
