@@ -1,7 +1,8 @@
 // The saver window's procedure: settings, sprite bitmaps (scaled for the window's DPI), the clock
 // timer and the music on creation; the first clock tick as soon as the window is painted (its
-// black background laid), then one per timer message; the music's notices to the player; bitmaps
-// and timer released on destruction. Every message then goes on to the host's DefScreenSaverProc.
+// black background laid), then one per timer message, and at every later paint the clock drawn
+// again where it stands; the music's notices to the player; bitmaps and timer released on
+// destruction. Every message then goes on to the host's DefScreenSaverProc.
 //
 // The process-wide records of a saver run live here, once per process, from program start to end.
 #include <windows.h>
@@ -35,6 +36,7 @@ struct SaverRecords {
   BgmPlayer bgmPlayer{sequencer};
 #ifdef POROMEKI_GDI_COUNT
   GdiTickStats stats;
+  uint64_t repaints = 0;  // paints after the first tick that drew the clock again
 #endif
 };
 
@@ -42,11 +44,11 @@ struct SaverRecords {
 constinit SaverRecords saver;
 
 #ifdef POROMEKI_GDI_COUNT
-// The leak-watching test build: after the first tick and every 10 ticks, the counts (and the cell
-// width, the first frame's) go to the file named by the environment variable
-// POROMEKI_GDI_COUNT_FILE.
-void WriteGdiCounts() {
-  if (saver.stats.ticks % 10 != 0 && saver.stats.ticks != 1)
+// The leak-watching test build: after the first tick, every 10 ticks and every repaint, the
+// counts (and the cell width, the first frame's) go to the file named by the environment
+// variable POROMEKI_GDI_COUNT_FILE. (A repaint's drawing counts as a tick there.)
+void WriteGdiCounts(bool now = false) {
+  if (!now && saver.stats.ticks % 10 != 0 && saver.stats.ticks != 1)
     return;
   char path[MAX_PATH];
   const DWORD length = GetEnvironmentVariableA("POROMEKI_GDI_COUNT_FILE", path, sizeof path);
@@ -60,12 +62,17 @@ void WriteGdiCounts() {
   char temporary[MAX_PATH + 4];
   lstrcatA(lstrcpyA(temporary, path), ".new");
   if (FILE* file = std::fopen(temporary, "w")) {
-    std::fprintf(file, "ticks %llu drawn %llu acquired %llu released %llu failed %llu cell %ld\n",
+    std::fprintf(file,
+                 "ticks %llu drawn %llu acquired %llu released %llu failed %llu cell %ld "
+                 "repaints %llu x %ld frame %ld\n",
                  static_cast<unsigned long long>(saver.stats.ticks),
                  static_cast<unsigned long long>(saver.stats.drawn),
                  static_cast<unsigned long long>(saver.stats.acquired),
                  static_cast<unsigned long long>(saver.stats.released),
-                 static_cast<unsigned long long>(saver.stats.failedReleases), cell.bmWidth);
+                 static_cast<unsigned long long>(saver.stats.failedReleases), cell.bmWidth,
+                 static_cast<unsigned long long>(saver.repaints),
+                 static_cast<long>(saver.animation.x),
+                 static_cast<long>(saver.animation.frameIndex));
     std::fclose(file);
     MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING);
   }
@@ -106,18 +113,32 @@ void OnTimer(HWND window) {
 #endif
 }
 
-// The window's first paint: the window is on the screen, so the clock is drawn now rather than
-// one whole period later (ten seconds at the slowest interval the dialog offers). The paint is
-// taken here (its background laid, its area validated), so that nothing erases the clock after
-// it; the default handling that follows finds nothing left to paint. Without a running timer
-// the window stays black, as a failed SetTimer leaves it.
+// A paint: the window's first (it is on the screen, so the clock is drawn now rather than one
+// whole period later, ten seconds at the slowest interval the dialog offers) and every later one
+// (the preview uncovered, the window repainted: the background laid over the clock, which is
+// drawn again at once where the last tick left it, without a step). The paint is taken here (its
+// background laid, its area validated), so that nothing erases the clock after it; the default
+// handling that follows finds nothing left to paint. Without a running timer the window stays
+// black, as a failed SetTimer leaves it.
 void OnPaint(HWND window) {
-  if (saver.clockDrawn != 0 || saver.clockTimer == 0)
+  if (saver.clockTimer == 0)
     return;
   PAINTSTRUCT paint;
   if (BeginPaint(window, &paint) != nullptr)
     EndPaint(window, &paint);
-  OnTimer(window);
+  if (saver.clockDrawn == 0) {
+    OnTimer(window);
+    return;
+  }
+#ifdef POROMEKI_GDI_COUNT
+  GdiTickPlatform platform(window, &saver.stats);
+  ClockRedraw(saver.animation, saver.settings, saver.frames, platform);
+  ++saver.repaints;
+  WriteGdiCounts(true);
+#else
+  GdiTickPlatform platform(window);
+  ClockRedraw(saver.animation, saver.settings, saver.frames, platform);
+#endif
 }
 
 void OnMciNotify(WPARAM notifyFlags, LPARAM deviceParam) {

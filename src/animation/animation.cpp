@@ -1,5 +1,5 @@
 // The animation tick: frame choice, motion (re-entry or bounce), the 12-hour conversion, the fire
-// request and the characters of the clock line.
+// request and the characters of the clock line; and the redraw of the last tick's picture.
 #include "animation/animation.h"
 
 #include "glyphs/glyphs.h"
@@ -147,6 +147,26 @@ void ClockTick(AnimationState& state, const ClockSettings& settings, const Sprit
 
   platform.EndDrawing(selected);
   state.frameIndex = Add32(state.frameIndex, 1);
+}
+
+bool ClockRedraw(const AnimationState& state, const ClockSettings& settings,
+                 const SpriteFrames& frames, TickPlatform& platform) {
+  if (state.frameIndex <= 0)
+    return false;
+  // The last tick's frame, and its characters erased and drawn where they stand.
+  AnimationState shown = state;
+  shown.frameIndex = Sub32(state.frameIndex, 1);
+  shown.prevX = state.x;
+  shown.prevY = state.y;
+
+  const FrameHandle frame = CurrentFrame(shown, frames);
+  const FrameSize size = frame != nullptr ? platform.DescribeFrame(frame) : FrameSize{0, 0};
+  platform.BeginDrawing();
+  const bool selected = platform.SelectFrame(frame);
+  if (selected)
+    DrawClockLine(shown, settings, platform.ReadLocalTime(), size.width, size.height, platform);
+  platform.EndDrawing(selected);
+  return true;
 }
 
 }  // namespace poromeki

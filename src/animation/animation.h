@@ -1,6 +1,7 @@
 // The animation tick: which frame every cell shows, how the clock moves, and the characters drawn.
 //
-// ClockTick is the work of one timer tick. Everything it touches is passed in: the state carried
+// ClockTick is the work of one timer tick; ClockRedraw draws the last tick's picture again for a
+// window that lost it. Everything it touches is passed in: the state carried
 // from tick to tick, the settings, the loaded frames, and the platform side of the window (its
 // drawing contexts, the client rectangle, the local time and the random numbers), so it can run
 // against a real window, an in-memory screen or a recording fake.
@@ -81,5 +82,13 @@ constexpr int32_t kClockRows = 10;
 
 void ClockTick(AnimationState& state, const ClockSettings& settings, const SpriteFrames& frames,
                TickPlatform& platform);
+
+// Draws the clock again where the last tick left it, in that tick's frame and with the time as it
+// is now, for a window whose picture was lost (exposed, mapped again, resized): no step, no frame
+// further, no random number, no fire request; the state is left as it was, so the ticks go on as
+// if nothing had happened. The platform calls are a tick's without NextRandom. False (and no call)
+// when no tick has run yet. A frame that the last tick could not draw draws nothing again.
+bool ClockRedraw(const AnimationState& state, const ClockSettings& settings,
+                 const SpriteFrames& frames, TickPlatform& platform);
 
 }  // namespace poromeki

@@ -1,6 +1,7 @@
 // Tests of the animation tick on a recording platform with a fixed time and scripted random
 // numbers: frame choice and the fire pass, motion (re-entry, bounce, jitter and clamps), the
-// 12-hour conversion, the characters shown, and the ticks whose frame cannot be drawn.
+// 12-hour conversion, the characters shown, and the ticks whose frame cannot be drawn; the redraw
+// of the last tick's picture.
 #include "animation/animation.h"
 
 #include <gtest/gtest.h>
@@ -318,6 +319,93 @@ TEST(ClockTick, HugeStepsAndPositionsWrapWithoutUndefinedBehaviour) {
   p.cell = {INT32_MAX, INT32_MAX};
   AnimationState s;
   for (int32_t mode : {1, 2, 3}) ClockTick(s, Settings(mode, INT32_MAX), f.frames, p);
+}
+
+bool SameState(const AnimationState& a, const AnimationState& b) {
+  return a.x == b.x && a.y == b.y && a.prevX == b.prevX && a.prevY == b.prevY &&
+         a.movingLeft == b.movingLeft && a.frameIndex == b.frameIndex &&
+         a.activeSequence == b.activeSequence && a.sequenceLength == b.sequenceLength &&
+         a.fireRequested == b.fireRequested;
+}
+
+TEST(ClockRedraw, DrawsTheLastTicksPictureAgainAndTheTicksGoOnAsWithoutIt) {
+  struct Case {
+    int32_t mode, step, ticks;
+    LocalTime time;
+    const char* lastFrame;
+  };
+  const Case cases[] = {
+      {2, 3, 1, {9, 41, 3}, "D0"},
+      {1, 10, 7, {13, 5, 9}, "D6"},  // after a re-entry at the right edge
+      {2, 3, 17, {9, 41, 3}, "D0"},  // after the dance's wrap
+      {3, 5, 1, {9, 41, 3}, "D0"},   // the first bounce
+      {3, 5, 9, {9, 41, 3}, "D8"},   // after a bounce at the right
+      {2, 1, 18, {10, 0, 0}, "F1"},  // in the fire pass
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", " + std::to_string(c.ticks) + " ticks");
+    Frames f;
+    const ClockSettings settings = Settings(c.mode, c.step);
+    // Two runs alike; one of them redraws after its ticks.
+    FakeTickPlatform plain, redrawn;
+    plain.randoms = redrawn.randoms = {5, 1, 2, 9, 4, 7};
+    plain.time = redrawn.time = c.time;
+    AnimationState a, b;
+    for (int i = 0; i < c.ticks; ++i) {
+      ClockTick(a, settings, f.frames, plain);
+      ClockTick(b, settings, f.frames, redrawn);
+    }
+    const AnimationState before = b;
+    FakeTickPlatform lost;  // the window, black again
+    lost.time = c.time;
+    EXPECT_TRUE(ClockRedraw(b, settings, f.frames, lost));
+    EXPECT_TRUE(SameState(b, before)) << "the redraw changes nothing of the animation";
+    EXPECT_EQ(lost.LitCells(), plain.LitCells()) << "the picture the ticks left, whole";
+    ASSERT_EQ(lost.selected.size(), 1u);
+    EXPECT_EQ(f.Name(lost.selected[0]), c.lastFrame);
+    const std::vector<std::string> events(lost.events.begin(), lost.events.end());
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"describe", "begin", "select", "time", "end-selected"}));
+
+    // The next ticks are those of the run that did not redraw.
+    plain.calls.clear();
+    redrawn.calls.clear();
+    for (int i = 0; i < 3; ++i) {
+      ClockTick(a, settings, f.frames, plain);
+      ClockTick(b, settings, f.frames, redrawn);
+    }
+    EXPECT_TRUE(SameState(a, b));
+    EXPECT_EQ(redrawn.calls, plain.calls);
+  }
+}
+
+TEST(ClockRedraw, ShowsTheTimeAsItIsNowAndNothingBeforeTheFirstTick) {
+  Frames f;
+  const ClockSettings settings = Settings(2, 1);
+  AnimationState s;
+  FakeTickPlatform p;
+  EXPECT_FALSE(ClockRedraw(s, settings, f.frames, p));
+  EXPECT_TRUE(p.events.empty());
+  p.time = {9, 41, 3};
+  ClockTick(s, settings, f.frames, p);
+  FakeTickPlatform later;
+  later.time = {9, 41, 8};
+  EXPECT_TRUE(ClockRedraw(s, settings, f.frames, later));
+  EXPECT_EQ(Shown(later, s), " 9:41:08");
+}
+
+TEST(ClockRedraw, AFrameTheLastTickCouldNotDrawDrawsNothingAgain) {
+  Frames f;
+  f.frames.danceFrames[1] = nullptr;
+  const ClockSettings settings = Settings(2, 1);
+  AnimationState s;
+  FakeTickPlatform p;
+  ClockTick(s, settings, f.frames, p);
+  ClockTick(s, settings, f.frames, p);
+  FakeTickPlatform lost;
+  EXPECT_TRUE(ClockRedraw(s, settings, f.frames, lost));
+  EXPECT_TRUE(lost.calls.empty());
+  EXPECT_EQ(std::string(lost.events.back()), "end");
 }
 
 }  // namespace

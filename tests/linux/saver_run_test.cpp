@@ -1,8 +1,8 @@
 // Tests of the run the Linux window systems share: the full-screen closing rules (a key, a
 // button, a touch, the pointer's slack measured from where it was first seen), that an own window
 // keeps running on all of them, and the loop: one tick per period on every screen that can be
-// drawn, the first one as soon as a screen can show it (under a clock of the test's), --ticks, a
-// signal, a connection that goes.
+// drawn, the first one as soon as a screen can show it (under a clock of the test's), a picture a
+// screen lost drawn again at once, --ticks, a signal, a connection that goes.
 #include "saver_run.h"
 
 #include <gtest/gtest.h>
@@ -305,6 +305,94 @@ TEST(SaverRun, TheFirstTickComesAsSoonAsAScreenCanShowItThenOnePerPeriod) {
       EXPECT_EQ(screens[i]->platform.time.hour, 12) << "drawn through the platform";
     }
     for (auto& screen : screens) run.RemoveScreen(screen.get());
+  }
+}
+
+// A screen that loses its picture at `lostAtMs` (the window system says so then, through
+// Redraw) and cannot be drawn from then until `readyAgainAtMs` (a Wayland surface waiting for its
+// new buffer); before and after, it can.
+class LosingScreen : public TimedScreen {
+ public:
+  LosingScreen(SteppingClock& clock, int64_t lostAtMs, int64_t readyAgainAtMs)
+      : TimedScreen(clock, 0),
+        clock_(clock),
+        lostAtMs_(lostAtMs),
+        readyAgainAtMs_(readyAgainAtMs) {}
+  bool ReadyToDraw() override {
+    const int64_t now = clock_.now - SteppingClock::kStart;
+    return now < lostAtMs_ || now >= readyAgainAtMs_;
+  }
+  // The window system's events, as the loop dispatches them.
+  void Dispatch(SaverRun& run) {
+    if (!told_ && clock_.now - SteppingClock::kStart >= lostAtMs_) {
+      told_ = true;
+      run.Redraw(this);
+    }
+  }
+
+ private:
+  SteppingClock& clock_;
+  int64_t lostAtMs_, readyAgainAtMs_;
+  bool told_ = false;
+};
+
+class LosingDisplay : public SteppedDisplay {
+ public:
+  LosingDisplay(SteppingClock& clock, SaverRun& run, LosingScreen& screen)
+      : SteppedDisplay(clock, 50), run_(run), screen_(screen) {}
+  void DispatchPending() override { screen_.Dispatch(run_); }
+
+ private:
+  SaverRun& run_;
+  LosingScreen& screen_;
+};
+
+struct LostPictureCase {
+  int interval;
+  int64_t lostAt, readyAgainAt;
+  std::vector<int64_t> drawnAt;  // when the screen that lost its picture is drawn on
+  int32_t missedTicks;           // ticks that came while it could not be drawn
+};
+
+TEST(SaverRun, AScreenThatLostItsPictureIsDrawnAgainAtOnceWithoutAStep) {
+  const LostPictureCase cases[] = {
+      // An exposure: drawn again at once, not ten seconds later.
+      {100, 3000, 3000, {0, 3000, 10000, 20000}, 0},
+      // Not ready again at once: drawn as soon as it is.
+      {100, 3000, 4500, {0, 4500, 10000, 20000}, 0},
+      // Ready again only after a tick, which passed it by: drawn again at once, as it stood.
+      {100, 3000, 12000, {0, 12000, 20000}, 1},
+      {5, 600, 650, {0, 500, 650, 1000}, 0},
+  };
+  for (const LostPictureCase& c : cases) {
+    SCOPED_TRACE("interval " + std::to_string(c.interval) + ", lost at " +
+                 std::to_string(c.lostAt) + ", ready again at " + std::to_string(c.readyAgainAt));
+    SaverOptions options;
+    options.interval = c.interval;
+    options.step = 1;
+    options.mode = 2;
+    options.ticks = 3;
+    options.noMusic = true;
+    options.settingsFile = "/nonexistent/poromeki.ini";
+    SteppingClock clock;
+    LosingScreen losing(clock, c.lostAt, c.readyAgainAt);
+    TimedScreen kept(clock, 0);
+    SaverRun run(options, -1, true, &clock);
+    run.LoadSettings();
+    run.AddScreen(&losing);
+    run.AddScreen(&kept);
+    run.Begin(false, 1);
+    LosingDisplay display(clock, run, losing);
+    EXPECT_EQ(run.Loop(display), 0);
+    EXPECT_EQ(run.ticks(), 3);
+    EXPECT_EQ(losing.drawnAtMs, c.drawnAt);
+    EXPECT_EQ(kept.drawnAtMs.size(), 3u) << "the other screen keeps its ticks";
+    // The clock drawn again took no step of its own: it stands and dances as the other one does,
+    // but for the ticks it could not take.
+    EXPECT_EQ(losing.state.frameIndex + c.missedTicks, kept.state.frameIndex);
+    EXPECT_EQ(losing.state.x - c.missedTicks * 32, kept.state.x);
+    run.RemoveScreen(&losing);
+    run.RemoveScreen(&kept);
   }
 }
 

@@ -3,7 +3,9 @@
 // child window, the child's class, title, visibility and client rectangle in parent coordinates
 // to OUTFILE.child; as soon as the file OUTFILE.quit exists it ends as that file says: empty, it
 // destroys its window and exits two seconds later; "exit", it exits at once without destroying
-// its window; "terminate", the process is terminated.
+// its window; "terminate", the process is terminated. As soon as the file OUTFILE.repaint exists,
+// the whole of a window is invalidated, to be erased and painted again (as when it is uncovered):
+// its child, or the top-level window whose title the file holds; the file is then removed.
 #include <windows.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@ namespace {
 
 std::string quitFile;
 std::string childFile;
+std::string repaintFile;
 constexpr UINT_PTR kPollTimer = 1;
 constexpr UINT_PTR kExitTimer = 2;
 
@@ -34,9 +37,26 @@ void ReportChild(HWND window) {
   }
 }
 
+void Repaint(HWND window) {
+  if (GetFileAttributesA(repaintFile.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return;
+  char title[64] = "";
+  if (FILE* file = std::fopen(repaintFile.c_str(), "r")) {
+    if (std::fgets(title, sizeof title, file) == nullptr)
+      title[0] = '\0';
+    std::fclose(file);
+  }
+  title[std::strcspn(title, "\r\n")] = '\0';
+  const HWND target = title[0] != '\0' ? FindWindowA(nullptr, title) : GetWindow(window, GW_CHILD);
+  if (target != nullptr && InvalidateRect(target, nullptr, TRUE))
+    DeleteFileA(repaintFile.c_str());
+}
+
 LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_TIMER && wParam == kPollTimer)
+  if (message == WM_TIMER && wParam == kPollTimer) {
     ReportChild(window);
+    Repaint(window);
+  }
   if (message == WM_TIMER && wParam == kPollTimer &&
       GetFileAttributesA(quitFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
     char how[16] = "";
@@ -66,6 +86,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   const std::string outFile = commandLine;
   quitFile = outFile + ".quit";
   childFile = outFile + ".child";
+  repaintFile = outFile + ".repaint";
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = ParentProc;
   windowClass.hInstance = instance;

@@ -1,7 +1,8 @@
 // The Linux saver's run: what the Windows saver window does on creation, on each timer tick, on
 // each music notice and on destruction, and the closing rules of its full-screen host, around one
 // poll() over the window system's connection, the music's notices and the signals that end it.
-// The clock is drawn as soon as a screen can show it, not one period after the start.
+// The clock is drawn as soon as a screen can show it, not one period after the start, and again
+// at once when a screen loses its picture.
 #include "saver_run.h"
 
 #include <poll.h>
@@ -214,6 +215,7 @@ void SaverRun::Tick() {
     if (screen->ReadyToDraw()) {
       ClockTick(screen->state, settings_, screen->frames, screen->Platform());
       screen->drawn = true;
+      screen->lost = false;  // the tick drew it whole
     }
   }
   ++ticks_;
@@ -223,10 +225,20 @@ void SaverRun::Tick() {
     quit_ = true;
 }
 
-void SaverRun::DrawFirstPictures() {
+void SaverRun::Redraw(SaverScreen* screen) {
+  screen->lost = true;
+}
+
+void SaverRun::DrawWaitingPictures() {
   for (SaverScreen* screen : screens_) {
-    if (screen->drawn || !screen->ReadyToDraw())
+    if ((screen->drawn && !screen->lost) || !screen->ReadyToDraw())
       continue;
+    screen->lost = false;
+    if (screen->drawn) {
+      ClockRedraw(screen->state, settings_, screen->frames, screen->Platform());
+      Log("a screen's picture drawn again after %.1f ms", NowMsPrecise() - started_);
+      continue;
+    }
     ClockTick(screen->state, settings_, screen->frames, screen->Platform());
     screen->drawn = true;
     Log("a screen's first picture after %.1f ms", NowMsPrecise() - started_);
@@ -278,7 +290,7 @@ int SaverRun::Loop(SaverDisplay& display) {
       continue;
     }
     if (next >= 0)
-      DrawFirstPictures();  // screens shown since the first tick
+      DrawWaitingPictures();  // screens shown, or that lost their picture, since the last tick
     if (!display.PrepareToWait())
       continue;
     int64_t waitMs = next >= 0 ? next - now : -1;  // -1: until an event

@@ -2,7 +2,8 @@
 // steps (settings with the command line's overrides, frame loading, timer, random seed, music and
 // its notices), the closing rules of a full-screen run, and the poll() loop over the window
 // system's connection, the timer, the music's notices and the signals that end it. Each screen
-// shows its first picture as soon as it can be drawn; the ticks then follow one per period.
+// shows its first picture as soon as it can be drawn, and a picture it lost at once again; the
+// ticks follow one per period.
 //
 // A window system supplies a SaverDisplay (its connection and its events) and one SaverScreen per
 // clock it shows (its drawing and its frames); it maps its events onto the calls of SaverRun.
@@ -38,6 +39,7 @@ class SaverScreen {
   AnimationState state;
   SpriteFrames frames;
   bool drawn = false;  // a tick has drawn on it
+  bool lost = false;   // its picture was lost since (Redraw): drawn again once it can be
 };
 
 // The monotonic clock the run keeps its time by, in milliseconds: the system's, or a test's.
@@ -124,14 +126,20 @@ class SaverRun {
   // only later (shown later, or added) gets its first picture at once, on its own.
   int Loop(SaverDisplay& display);
 
-  // The run's ticks (a screen's own first picture is not one).
+  // The screen's picture was lost (its window exposed or mapped again, its surface resized or
+  // rescaled): the loop draws it again before it waits, or as soon as the screen can be drawn,
+  // as the last tick left it (ClockRedraw: no step), with the time as it is now. A screen not
+  // drawn yet gets its first picture instead; the run's rhythm is the same either way.
+  void Redraw(SaverScreen* screen);
+
+  // The run's ticks (a screen's own first picture, or a picture drawn again, is not one).
   int64_t ticks() const { return ticks_; }
 
  private:
   int64_t Now();
   bool AnyScreenReady();
   void Tick();
-  void DrawFirstPictures();
+  void DrawWaitingPictures();
   void StartMusic();
   void TryTakeMusic();
   void OnMusicNotices();

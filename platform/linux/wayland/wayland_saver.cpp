@@ -6,7 +6,8 @@
 //
 // Scales: the buffer scale is the scale of the output a surface is on, so the buffer has the
 // output's own pixels; the sprites are scaled by --scale when it is given, else by the same
-// output scale. A change of either, or of the size, draws the surface afresh, whole.
+// output scale. A change of either, or of the size, draws the surface afresh, whole, with the
+// clock on it at once.
 //
 // Buffers: where the compositor offers the viewporter, a surface is one black pixel stretched
 // over it, with the clock's lit glyphs in subsurfaces of their own size (WaylandPiecesPlatform);
@@ -206,10 +207,12 @@ void WaylandScreen::Layout() {
   if (width == platform->width() && height == platform->height() &&
       bufferScale == platform->bufferScale() && !framesChanged)
     return;
-  // A new size or scale: the picture starts again from black, whole; the next tick draws the
-  // clock whole in the frames of the new scale.
+  // A new size or scale: the picture starts again from black, whole, and the clock is drawn on
+  // it at once in the frames of the new scale, where the last tick left it.
   framesChanged = false;
-  if (!platform->Resize(width, height, bufferScale))
+  if (platform->Resize(width, height, bufferScale))
+    saver_.run_.Redraw(this);
+  else
     saver_.run_.Log("no buffer of %dx%d", width, height);
   saver_.Log("surface", this);
 }

@@ -1,7 +1,8 @@
 // The X11 saver: the window it draws on, X's events mapped onto the shared run (closing rules,
-// close requests, a foreign window's size and end), and the run's steps on that window, with a
-// clock of its own for each monitor (XRandR's, or Xinerama's heads where those are more) the root
-// window or a full-screen window covers.
+// close requests, a foreign window's size and end, the exposures and maps that lose the clock's
+// picture), and the run's steps on that window, with a clock of its own for each monitor
+// (XRandR's, or Xinerama's heads where those are more) the root window or a full-screen window
+// covers.
 #include "x11_saver.h"
 
 #include <X11/Xlib.h>
@@ -115,9 +116,11 @@ class X11Screens {
     } else {
       for (size_t i = 0; i < areas.size(); ++i) {
         const ScreenArea& old = areas_[i];
-        if (old != areas[i] && old.width > 0 && old.height > 0)
+        if (old != areas[i] && old.width > 0 && old.height > 0) {
           XClearArea(display_, window_.window, old.x, old.y, static_cast<unsigned>(old.width),
                      static_cast<unsigned>(old.height), False);
+          run_.Redraw(screens_[i].get());
+        }
       }
     }
     areas_ = areas;
@@ -152,6 +155,11 @@ class X11Screens {
       return true;
     }
     return false;
+  }
+
+  // The window lost its picture (exposed, or mapped again): every clock on it is drawn again.
+  void Redraw() {
+    for (auto& screen : screens_) run_.Redraw(screen.get());
   }
 
   void RemoveAll() {
@@ -240,14 +248,21 @@ void X11Display::OnXEvent(XEvent& event) {
         run_.Quit("the window was destroyed");
       break;
     case Expose:
-      if (event.xexpose.window == window_.window && !window_.shown) {
+      if (event.xexpose.window != window_.window)
+        break;
+      if (window_.shown) {
+        screens_.Redraw();  // uncovered, resized: the server laid the background over the clock
+      } else {
         window_.shown = true;
         run_.Log("the window is on the screen");
       }
       break;
     case MapNotify:
-      if (event.xmap.window == window_.window && !window_.own)
+      if (event.xmap.window == window_.window && !window_.own) {
+        if (window_.shown)
+          screens_.Redraw();  // mapped again, its contents gone
         window_.shown = true;
+      }
       if (window_.fullscreen && !grabbed_) {
         int x = 0, y = 0;
         GrabForFullscreen(display_, window_, &x, &y);

@@ -169,9 +169,10 @@ bool UseForeignWindow(Display* display, Window window, bool isRoot, bool fromWin
   w->width = attributes.width;
   w->height = attributes.height;
   w->preview = IsPreviewWindow(isRoot, fromWindowIdOption, w->width, w->height);
-  // Only the structure notices (resize, destruction), which any number of clients may take;
-  // its input stays with whoever owns the window.
-  XSelectInput(display, window, StructureNotifyMask);
+  // Only the structure notices (resize, map, destruction) and the exposures (the clock is drawn
+  // again where the server cleared it), which any number of clients may take; its input stays
+  // with whoever owns the window.
+  XSelectInput(display, window, StructureNotifyMask | ExposureMask);
   // Asked again now that a later map is reported (a window mapped but inside an unmapped parent
   // is drawn on as well: nothing would report its parent's map).
   if (XGetWindowAttributes(display, window, &attributes) != 0)
