@@ -2,23 +2,18 @@
 // libsystemd.so.0 opened on first use. Only the watcher talks to the session bus, so the savers,
 // the previews and the settings window map neither libsystemd nor what it brings (gcrypt, zstd,
 // lzma, lz4, cap). Without the library every call fails with -ENOSYS (no session bus).
-#include <dlfcn.h>
 #include <errno.h>
 #include <systemd/sd-bus.h>
 
 #include <cstdarg>
 
+#include "run_time_library.h"
+
 namespace {
 
-void* Library() {
-  static void* const library = dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
+const poromeki::RunTimeLibrary& Systemd() {
+  static const poromeki::RunTimeLibrary library("libsystemd.so.0");
   return library;
-}
-
-template <typename Function>
-Function* Find(const char* name) {
-  void* library = Library();
-  return library != nullptr ? reinterpret_cast<Function*>(dlsym(library, name)) : nullptr;
 }
 
 }  // namespace
@@ -27,8 +22,7 @@ Function* Find(const char* name) {
 // the vtables this header builds); libsystemd reads the vtable's size and features, not this.
 const unsigned sd_bus_object_vtable_format = 242;
 
-// fn: the library's NAME, looked up once.
-#define POROMEKI_SD_BUS(name) static auto* const fn = Find<decltype(name)>(#name)
+#define POROMEKI_SD_BUS(name) POROMEKI_RUN_TIME_FUNCTION(Systemd(), name)
 
 int sd_bus_open_user(sd_bus** ret) {
   POROMEKI_SD_BUS(sd_bus_open_user);
