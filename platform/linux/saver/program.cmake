@@ -10,7 +10,8 @@ target_compile_definitions(poromeki PRIVATE "POROMEKI_VERSION=\"${PROJECT_VERSIO
 # rounding mode), and the shared libm would cost the watcher a third of a megabyte of mapped
 # pages; with --as-needed the shared one is then left out.
 if(NOT POROMEKI_SANITIZE)
-  target_link_options(poromeki PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed)
+  target_link_options(poromeki PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed
+                      -Wl,--gc-sections)
   set(CMAKE_CXX_STANDARD_LIBRARIES "-l:libstdc++.a -l:libm.a")
 endif()
 target_link_libraries(poromeki PRIVATE poromeki_x11 poromeki_wayland poromeki_idle
