@@ -8,7 +8,9 @@ target_compile_definitions(poromeki PRIVATE "POROMEKI_VERSION=\"${PROJECT_VERSIO
 # The C library's math part likewise (at the end of this directory's link lines, after the C++
 # runtime that calls it): the program uses two of its functions (the number conversions set the
 # rounding mode), and the shared libm would cost the watcher a third of a megabyte of mapped
-# pages; with --as-needed the shared one is then left out.
+# pages; with --as-needed the shared one is then left out. The archives are named with -l: (g++
+# moves a plain -lm behind its own shared one), and the line ends every link of this directory:
+# the settings window and the music module also take what they call of both from the archives.
 if(NOT POROMEKI_SANITIZE)
   target_link_options(poromeki PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed
                       -Wl,--gc-sections)
