@@ -4,7 +4,8 @@
 # its settings, as the default) against XScreenSaver's daemon on one Xvfb, and against swayidle
 # in one headless sway; and the silent X11 saver (`poromeki -window --no-music`) against a
 # simple XScreenSaver hack (deco) in a window of the same size. For each: its peak memory
-# (VmHWM), its own pages (RssAnon), and the shared objects it maps (the music's among them).
+# (VmHWM), its own pages (RssAnon), the shared objects it maps (the music's among them), and the
+# resident pages of libsystemd and the libraries it brings (sd-bus: the session bus's client).
 #
 #   bench/watcher_memory.sh     (POROMEKI_LINUX_BIN picks the build)
 # Figures only: nothing here passes or fails.
@@ -21,7 +22,12 @@ mkdir -p "$E2E_USER_HOME" "$XDG_CONFIG_HOME"
 [ "$(id -u)" -ne 0 ] || chown "$E2E_USER:" "$E2E_USER_HOME" "$XDG_CONFIG_HOME"
 
 rows=()
-status_mb() { awk -v k="$2:" '$1 == k { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+status_mb() { awk -v k="$2:" '$1 == k { printf "%.2f", $2 / 1024 }' "/proc/$1/status"; }
+# The resident size of the mappings of libsystemd and what it brings, from smaps.
+sd_bus_mb() {
+  awk '/^[0-9a-f]+-[0-9a-f]+ / { lib = ($6 ~ /lib(systemd|gcrypt|gpg-error|zstd|lzma|lz4|cap)\.so/) }
+       lib && $1 == "Rss:" { kb += $2 } END { printf "%.2f", kb / 1024 }' "/proc/$1/smaps"
+}
 objects() { awk '$6 ~ /\.so/ { print $6 }' "/proc/$1/maps" | sort -u | wc -l; }
 music() {
   if grep -qE 'libfluidsynth|libpulse|libasound|poromeki-music' "/proc/$1/maps"; then echo yes; else echo no; fi
@@ -30,8 +36,8 @@ music() {
 measure() {
   sleep "$settle"
   [ -d "/proc/$2" ] || e2e_fail "$1 ended"
-  rows+=("$(printf '%-58s %8s %8s %8s %6s' "$1" "$(status_mb "$2" VmHWM)" "$(status_mb "$2" RssAnon)" \
-    "$(objects "$2")" "$(music "$2")")")
+  rows+=("$(printf '%-58s %8s %8s %8s %6s %7s' "$1" "$(status_mb "$2" VmHWM)" "$(status_mb "$2" RssAnon)" \
+    "$(objects "$2")" "$(music "$2")" "$(sd_bus_mb "$2")")")
   kill -TERM "$2" 2>/dev/null || true
   e2e_wait_for 20 e2e_gone "$2" || e2e_fail "$1 did not end"
 }
@@ -69,5 +75,5 @@ measure "idle watcher (poromeki --idle 600), sway" "$pid"
 spawn "$E2E_TMP/swayidle.log" swayidle -w timeout 600 true
 measure "swayidle (-w timeout 600 true), sway" "$pid"
 
-printf '%-58s %8s %8s %8s %6s\n' "" "peak MB" "own MB" "objects" "music"
+printf '%-58s %8s %8s %8s %6s %7s\n' "" "peak MB" "own MB" "objects" "music" "sd-bus"
 for row in "${rows[@]}"; do echo "$row"; done

@@ -34,7 +34,8 @@ for path in "$hack" /usr/bin/poromeki /usr/share/xscreensaver/config/poromeki.xm
   grep -qxF "$path" "$E2E_TMP/contents" || e2e_fail "the package lacks $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for wanted in libfluidsynth libxinerama1 'fonts-ipafont-gothic | fonts-noto-cjk'; do
+# Libraries opened at run time (no ELF file of the package names them).
+for wanted in libfluidsynth libxinerama1 libxrandr2 libsystemd0 libstb0 libxkbcommon0 libdecor-0-0 'fonts-ipafont-gothic | fonts-noto-cjk'; do
   grep -qF -- "$wanted" <<<"$depends" || e2e_fail "Depends has no '$wanted': $depends"
 done
 # The small Japanese font first: apt takes the first alternative on a system with neither.

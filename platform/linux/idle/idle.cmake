@@ -2,7 +2,9 @@
 # through sd-bus, the Wayland idle protocols, X11's MIT-SCREEN-SAVER through libXss), the session
 # bus's inhibitors, and its loop. The Wayland protocols' C code is made by wayland-scanner
 # (cmake/wayland_protocols.cmake, included by wayland.cmake).
-pkg_check_modules(POROMEKI_IDLE REQUIRED IMPORTED_TARGET libsystemd xscrnsaver x11)
+# sd-bus's header only: libsystemd itself is opened at run time (sd_bus_library.cpp).
+pkg_check_modules(POROMEKI_SD_BUS REQUIRED libsystemd)
+pkg_check_modules(POROMEKI_IDLE REQUIRED IMPORTED_TARGET xscrnsaver x11)
 set(POROMEKI_KDE_IDLE_XML /usr/share/plasma-wayland-protocols/idle.xml
     CACHE FILEPATH "KDE's org_kde_kwin_idle protocol file (plasma-wayland-protocols)")
 if(NOT EXISTS ${POROMEKI_KDE_IDLE_XML})
@@ -21,9 +23,11 @@ add_library(poromeki_idle STATIC
   ${CMAKE_CURRENT_LIST_DIR}/idle_policy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/saver_process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/session_bus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sd_bus_library.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mutter_idle_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wayland_idle_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_idle_source.cpp)
 target_include_directories(poromeki_idle PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(poromeki_idle SYSTEM PRIVATE ${POROMEKI_SD_BUS_INCLUDE_DIRS})
 target_link_libraries(poromeki_idle PUBLIC poromeki_saver_options poromeki_program_log
-                      PRIVATE poromeki_runtime_file poromeki_idle_protocols PkgConfig::POROMEKI_IDLE)
+                      PRIVATE poromeki_runtime_file poromeki_idle_protocols PkgConfig::POROMEKI_IDLE ${CMAKE_DL_LIBS})

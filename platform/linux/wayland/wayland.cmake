@@ -5,8 +5,10 @@
 # wayland-scanner from the protocol files.
 find_package(PkgConfig REQUIRED)
 include(${PROJECT_SOURCE_DIR}/cmake/wayland_protocols.cmake)
-pkg_check_modules(POROMEKI_WAYLAND REQUIRED IMPORTED_TARGET wayland-client xkbcommon)
-pkg_check_modules(POROMEKI_LIBDECOR REQUIRED IMPORTED_TARGET libdecor-0)
+pkg_check_modules(POROMEKI_WAYLAND REQUIRED IMPORTED_TARGET wayland-client)
+# Their headers only: the libraries are opened at run time (wayland_libraries.cpp).
+pkg_check_modules(POROMEKI_XKB REQUIRED xkbcommon)
+pkg_check_modules(POROMEKI_LIBDECOR REQUIRED libdecor-0)
 pkg_get_variable(POROMEKI_WAYLAND_SCANNER wayland-scanner wayland_scanner)
 pkg_get_variable(POROMEKI_WAYLAND_PROTOCOLS wayland-protocols pkgdatadir)
 if(NOT POROMEKI_WAYLAND_SCANNER OR NOT POROMEKI_WAYLAND_PROTOCOLS)
@@ -31,7 +33,10 @@ poromeki_wayland_protocols(poromeki_wayland_protocols ${CMAKE_CURRENT_BINARY_DIR
 
 add_library(poromeki_wayland STATIC
   ${CMAKE_CURRENT_LIST_DIR}/wayland_saver.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/wayland_drawing.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/wayland_drawing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wayland_libraries.cpp)
 target_include_directories(poromeki_wayland PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(poromeki_wayland SYSTEM PRIVATE ${POROMEKI_XKB_INCLUDE_DIRS}
+                           ${POROMEKI_LIBDECOR_INCLUDE_DIRS})
 target_link_libraries(poromeki_wayland PUBLIC poromeki_saver_run
-                      PRIVATE poromeki_wayland_protocols PkgConfig::POROMEKI_LIBDECOR)
+                      PRIVATE poromeki_wayland_protocols ${CMAKE_DL_LIBS})

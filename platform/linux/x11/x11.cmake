@@ -9,6 +9,11 @@ target_include_directories(poromeki_x11_logic PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 add_library(poromeki_x11 STATIC
   ${CMAKE_CURRENT_LIST_DIR}/x11_saver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_window.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/x11_drawing.cpp)
-target_link_libraries(poromeki_x11 PUBLIC poromeki_x11_logic poromeki_saver_run X11::X11 X11::Xrandr
-                      X11::Xinerama)
+  ${CMAKE_CURRENT_LIST_DIR}/x11_drawing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_libraries.cpp)
+# XRandR and Xinerama: their headers only, the libraries are opened at run time
+# (x11_libraries.cpp).
+target_include_directories(poromeki_x11 SYSTEM PRIVATE ${X11_Xrandr_INCLUDE_PATH}
+                           ${X11_Xinerama_INCLUDE_PATH})
+target_link_libraries(poromeki_x11 PUBLIC poromeki_x11_logic poromeki_saver_run X11::X11
+                      PRIVATE ${CMAKE_DL_LIBS})
