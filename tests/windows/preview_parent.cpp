@@ -30,10 +30,14 @@ void ReportChild(HWND window) {
   RECT rect{};
   GetWindowRect(child, &rect);
   MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
-  if (FILE* file = std::fopen(childFile.c_str(), "w")) {
+  // Written beside and moved over the report, which is read while it is rewritten each poll: a
+  // reader sees the old line or the new one, never an emptied file.
+  const std::string written = childFile + ".new";
+  if (FILE* file = std::fopen(written.c_str(), "w")) {
     std::fprintf(file, "%s|%s|%d|%ld %ld %ld %ld\n", className, title,
                  IsWindowVisible(child) ? 1 : 0, rect.left, rect.top, rect.right, rect.bottom);
-    std::fclose(file);
+    if (std::fclose(file) == 0)
+      MoveFileExA(written.c_str(), childFile.c_str(), MOVEFILE_REPLACE_EXISTING);
   }
 }
 
