@@ -43,6 +43,36 @@ int ReadWhole(int fd, std::string* bytes) {
   }
 }
 
+bool ReadAt(int fd, void* to, size_t n, off_t at) {
+  auto* bytes = static_cast<char*>(to);
+  while (n > 0) {
+    const ssize_t got = pread(fd, bytes, n, at);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      return false;
+    bytes += got;
+    n -= static_cast<size_t>(got);
+    at += got;
+  }
+  return true;
+}
+
+bool WriteAt(int fd, const void* from, size_t n, off_t at) {
+  const auto* bytes = static_cast<const char*>(from);
+  while (n > 0) {
+    const ssize_t written = pwrite(fd, bytes, n, at);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return false;
+    bytes += written;
+    n -= static_cast<size_t>(written);
+    at += written;
+  }
+  return true;
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path, int* error) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {

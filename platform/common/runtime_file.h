@@ -18,6 +18,10 @@ int MakeDirectories(const std::string& dir, mode_t mode);
 // Reads the rest of an open file. Returns 0, or the errno of the read that failed (the bytes
 // read before it are in `bytes`).
 int ReadWhole(int fd, std::string* bytes);
+// Reads or writes `n` bytes at `at` of an open file, however many calls it takes. False on an
+// error (errno set) or, for a read, an end of the file before them.
+bool ReadAt(int fd, void* to, size_t n, off_t at);
+bool WriteAt(int fd, const void* from, size_t n, off_t at);
 // Reads a whole regular file (through links) without blocking on anything else: the bytes, or
 // null with `error` (EINVAL for a FIFO, a device or a directory).
 std::optional<std::string> ReadWholeFile(const std::string& path, int* error);

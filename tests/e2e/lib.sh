@@ -175,6 +175,30 @@ e2e_clock_texts() {
   for ((t = $2 - 1; t <= $3; t++)); do LC_ALL=C date -d "@$t" +"$format"; done
 }
 
+# e2e_clock_in_each NAME GEOMETRY...: a screenshot of the root window, cut to each rectangle (a
+# monitor or a head, WxH+X+Y); each piece shows a whole clock of the current time. A moving clock
+# may be caught between erasing and drawing a tick: a piece is read from up to three screenshots.
+e2e_clock_in_each() {
+  local name=$1 t0 t1 geometry found at shown attempt
+  shift
+  for geometry in "$@"; do
+    for attempt in 1 2 3; do
+      t0=$(date +%s)
+      import -window root "$E2E_TMP/$name.png"
+      t1=$(date +%s)
+      convert "$E2E_TMP/$name.png" -crop "$geometry" +repage "$E2E_TMP/$name-$geometry.png"
+      if found=$("$E2E_READ_CLOCK" "$E2E_TMP/$name-$geometry.png" find); then
+        shown=$(tail -1 <<<"$found")
+        grep -qxF -- "$shown" <<<"$(e2e_clock_texts 3 "$t0" "$t1")" && break
+      fi
+      [ "$attempt" -lt 3 ] || e2e_fail "$name: no whole clock in $geometry (${found:-none})"
+      sleep 0.2
+    done
+    at=$(head -1 <<<"$found")
+    echo "$name: '$shown' at $at in $geometry"
+  done
+}
+
 # e2e_expect_clock PNG MODE T0 T1 [X Y]: the screenshot shows one of the times of e2e_clock_texts
 # with the clock's origin at (X, Y).
 e2e_expect_clock() {

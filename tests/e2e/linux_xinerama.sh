@@ -18,28 +18,7 @@ xdpyinfo -ext XINERAMA | grep -q "head #1: 1024x768 @ 1280,0" ||
 [ "$(xrandr --listmonitors | head -1)" = "Monitors: 1" ] ||
   e2e_fail "RandR lists other monitors: $(xrandr --listmonitors)"
 
-# clock_in_each NAME: a screenshot, cut to each head; each piece shows a whole clock. A moving
-# clock may be caught between erasing and drawing a tick: a head's piece is read from up to
-# three screenshots.
-clock_in_each() {
-  local name=$1 t0 t1 geometry found at shown attempt
-  for geometry in "${heads[@]}"; do
-    for attempt in 1 2 3; do
-      t0=$(date +%s)
-      import -window root "$E2E_TMP/$name.png"
-      t1=$(date +%s)
-      convert "$E2E_TMP/$name.png" -crop "$geometry" +repage "$E2E_TMP/$name-$geometry.png"
-      if found=$("$E2E_READ_CLOCK" "$E2E_TMP/$name-$geometry.png" find); then
-        shown=$(tail -1 <<<"$found")
-        grep -qxF -- "$shown" <<<"$(e2e_clock_texts 3 "$t0" "$t1")" && break
-      fi
-      [ "$attempt" -lt 3 ] || e2e_fail "$name: no whole clock on the head $geometry (${found:-none})"
-      sleep 0.2
-    done
-    at=$(head -1 <<<"$found")
-    echo "$name: '$shown' at $at on the head $geometry"
-  done
-}
+clock_in_each() { e2e_clock_in_each "$1" "${heads[@]}"; }
 
 for target in -root -fullscreen; do
   log="$E2E_TMP/saver$target.log"

@@ -178,19 +178,9 @@ class KeptSamples {
     if (size_ == 0 && fd_ < 0)
       fd_ = OpenUnnamedFile(store);
     if (fd_ >= 0) {
-      const char* bytes = reinterpret_cast<const char*>(from);
-      size_t left = n * sizeof(int16_t);
-      off_t at = base_ + static_cast<off_t>(size_ * sizeof(int16_t));
-      while (left > 0) {
-        const ssize_t written = pwrite(fd_, bytes, left, at);
-        if (written < 0 && errno == EINTR)
-          continue;
-        if (written <= 0)
-          return false;
-        bytes += written;
-        left -= static_cast<size_t>(written);
-        at += written;
-      }
+      if (!WriteAt(fd_, from, n * sizeof(int16_t),
+                   base_ + static_cast<off_t>(size_ * sizeof(int16_t))))
+        return false;
       size_ += n;
       return true;
     }
@@ -239,19 +229,7 @@ class KeptSamples {
   // Copies every sample to `out` (room for size()); false when the file cannot be read.
   bool CopyTo(char* out) const {
     if (fd_ >= 0) {
-      size_t left = size_ * sizeof(int16_t);
-      off_t at = base_;
-      while (left > 0) {
-        const ssize_t got = pread(fd_, out, left, at);
-        if (got < 0 && errno == EINTR)
-          continue;
-        if (got <= 0)
-          return false;
-        out += got;
-        left -= static_cast<size_t>(got);
-        at += got;
-      }
-      return true;
+      return ReadAt(fd_, out, size_ * sizeof(int16_t), base_);
     }
     for (size_t at = 0; at < size_; at += kBlock) {
       const size_t piece = std::min(kBlock, size_ - at);

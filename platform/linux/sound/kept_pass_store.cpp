@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "file_replace.h"
+#include "runtime_file.h"
 
 namespace poromeki {
 namespace {
@@ -103,21 +104,6 @@ std::string NameOf(std::string_view key) {
   char name[32];
   std::snprintf(name, sizeof name, "%016llx.pass", static_cast<unsigned long long>(hash.Value()));
   return name;
-}
-
-bool ReadAt(int fd, void* to, size_t n, off_t at) {
-  auto* bytes = static_cast<char*>(to);
-  while (n > 0) {
-    const ssize_t got = pread(fd, bytes, n, at);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0)
-      return false;
-    bytes += got;
-    n -= static_cast<size_t>(got);
-    at += got;
-  }
-  return true;
 }
 
 bool EndsWith(const std::string& s, const char* end) {
