@@ -73,7 +73,7 @@ bool WriteAt(int fd, const void* from, size_t n, off_t at) {
   return true;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, int* error) {
+std::optional<std::string> ReadWholeFile(const std::string& path, int* error, size_t largest) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     *error = errno;
@@ -81,8 +81,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path, int* error) {
   }
   struct stat info {};
   const bool stated = fstat(fd, &info) == 0;
-  if (!stated || !S_ISREG(info.st_mode)) {
-    *error = stated ? EINVAL : errno;
+  if (!stated || !S_ISREG(info.st_mode) || static_cast<uintmax_t>(info.st_size) > largest) {
+    *error = !stated ? errno : !S_ISREG(info.st_mode) ? EINVAL : EFBIG;
     close(fd);
     return std::nullopt;
   }

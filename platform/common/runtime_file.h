@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,8 +24,10 @@ int ReadWhole(int fd, std::string* bytes);
 bool ReadAt(int fd, void* to, size_t n, off_t at);
 bool WriteAt(int fd, const void* from, size_t n, off_t at);
 // Reads a whole regular file (through links) without blocking on anything else: the bytes, or
-// null with `error` (EINVAL for a FIFO, a device or a directory).
-std::optional<std::string> ReadWholeFile(const std::string& path, int* error);
+// null with `error` (EINVAL for a FIFO, a device or a directory; EFBIG for a file of more than
+// `largest` bytes, which is not read).
+std::optional<std::string> ReadWholeFile(const std::string& path, int* error,
+                                         size_t largest = SIZE_MAX);
 
 // $XDG_RUNTIME_DIR/poromeki; empty when XDG_RUNTIME_DIR is unset or not an absolute path.
 std::string RuntimeDirFor(const char* xdgRuntimeDir);

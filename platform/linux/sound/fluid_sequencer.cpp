@@ -49,37 +49,13 @@ constexpr uint32_t kErrFileNotFound = 275;
 constexpr uint32_t kErrBadFile = 296;
 
 // A MIDI file larger than this is not a tune; it is not read.
-constexpr off_t kLargestFile = 8 << 20;
+constexpr size_t kLargestFile = 8 << 20;
 
 bool Convert(const char* to, const char* from, const std::string& text, std::string& out) {
   std::optional<std::string> converted = ConvertText(text, to, from);
   if (converted)
     out = std::move(*converted);
   return converted.has_value();
-}
-
-// Reads a whole regular file; anything else (a directory, a pipe, a missing or huge file) fails.
-bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0)
-    return false;
-  struct stat info;
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kLargestFile;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(info.st_size));
-    size_t got = 0;
-    while (ok && got < bytes.size()) {
-      ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n <= 0)
-        ok = false;
-      else
-        got += static_cast<size_t>(n);
-    }
-  }
-  close(fd);
-  return ok;
 }
 
 void Quiet(int, const char*, void*) {}
@@ -1050,8 +1026,11 @@ uint32_t FluidSequencer::Open(uint32_t flags, MciParams& params) {
     return kErrFileNotFound;
   auto device = std::make_unique<Device>();
   MidiFileSummary summary;
-  if (!ReadRegularFile(path, device->bytes))
+  int error = 0;
+  const std::optional<std::string> bytes = ReadWholeFile(path, &error, kLargestFile);
+  if (!bytes)
     return kErrFileNotFound;
+  device->bytes.assign(bytes->begin(), bytes->end());
   if (!CheckMidiFile(device->bytes.data(), device->bytes.size(), &summary))
     return kErrBadFile;
   device->lengthTicks = summary.lengthTicks;
