@@ -1,10 +1,10 @@
 // The animation tick: which frame every cell shows, how the clock moves, and the characters drawn.
 //
 // ClockTick is the work of one timer tick; ClockRedraw draws the last tick's picture again for a
-// window that lost it. Everything it touches is passed in: the state carried
-// from tick to tick, the settings, the loaded frames, and the platform side of the window (its
-// drawing contexts, the client rectangle, the local time and the random numbers), so it can run
-// against a real window, an in-memory screen or a recording fake.
+// window that lost it. Everything they touch is passed in: the state carried from tick to tick,
+// the settings, the loaded frames, and the platform side of the window (its drawing contexts, the
+// client rectangle, the local time and the random numbers), so they can run against a real
+// window, an in-memory screen or a recording fake.
 #pragma once
 
 #include <array>
