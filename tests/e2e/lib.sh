@@ -160,6 +160,13 @@ e2e_wait_for() {
   done
 }
 
+# e2e_wait_for_log FILE REGEX [SECONDS]: waits up to SECONDS (default 10) for a line of FILE (a
+# program's log) that matches the extended regular expression REGEX.
+e2e_wait_for_log() {
+  local file=$1 regex=$2 seconds=${3:-10}
+  e2e_wait_for "$seconds" grep -qsE -- "$regex" "$file"
+}
+
 # --- The Linux saver -------------------------------------------------------------------------
 
 # e2e_linux_settings FILE MODE INTERVAL STEP MUSIC FIRE [BGMFILE]: writes a settings file in
@@ -217,6 +224,25 @@ e2e_expect_clock() {
   if ! grep -qxF -- "$shown" <<<"$expected"; then
     e2e_fail "the screen shows '$shown', expected one of: $(tr '\n' '|' <<<"$expected")"
   fi
+}
+
+# e2e_wait_for_clock SECONDS PNG MODE X Y SHOOT...: takes screenshots ("SHOOT... PNG") until one
+# shows a time of layout MODE (one of e2e_clock_texts over the shot) with the clock's origin at
+# (X, Y), for up to SECONDS: what was drawn may reach the screen a moment after the saver said so.
+e2e_wait_for_clock() {
+  local seconds=$1 png=$2 mode=$3 x=$4 y=$5 shown="" t0 t1
+  shift 5
+  local deadline=$((SECONDS + seconds))
+  while :; do
+    t0=$(date +%s)
+    "$@" "$png"
+    t1=$(date +%s)
+    shown=$("$E2E_READ_CLOCK" "$png" "$x" "$y" 2>/dev/null) &&
+      grep -qxF -- "$shown" <<<"$(e2e_clock_texts "$mode" "$t0" "$t1")" && return 0
+    [ $SECONDS -lt $deadline ] || break
+    sleep 0.1
+  done
+  e2e_expect_clock "$png" "$mode" "$t0" "$t1" "$x" "$y"  # says what the screen shows
 }
 
 # e2e_expect_clock_at_once NAME SECONDS MODE T0 PNG CELL SHOOT...: the screen shows the clock at
