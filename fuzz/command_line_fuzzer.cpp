@@ -8,28 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "dib_image.h"
 #include "render_options.h"
 #include "saver/host_command_line.h"
 #include "saver_options.h"
-
-namespace {
-
-void Check(bool condition) {
-  if (!condition)
-    std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace poromeki;
   const std::string line(reinterpret_cast<const char*>(data), size);
   const HostCommand host = ParseHostCommandLine(line.c_str());
   if (host.mode == HostMode::Preview)
-    Check(host.window != 0);
+    FuzzCheck(host.window != 0);
   const HostCommand narrow = ParseHostCommandLine(line.c_str(), UINT32_MAX);
-  Check(narrow.window <= UINT32_MAX);
+  FuzzCheck(narrow.window <= UINT32_MAX);
 
   std::vector<std::string> args;
   size_t at = size > 0 ? 1 : 0;
@@ -43,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* xscreensaverWindow = size > 0 && (data[0] & 1) != 0 ? "0x200002a" : nullptr;
   const ParsedSaverOptions saver = ParseSaverOptions(args, xscreensaverWindow);
   if (saver.error.empty() && saver.options.scale)
-    Check(*saver.options.scale >= 1 && *saver.options.scale <= kMaxImageScale);
+    FuzzCheck(*saver.options.scale >= 1 && *saver.options.scale <= kMaxImageScale);
   const ParsedRenderOptions render = ParseRenderOptions(args);
   if (render.error.empty())
-    Check(render.options.scale >= 1 && render.options.scale <= kMaxImageScale);
+    FuzzCheck(render.options.scale >= 1 && render.options.scale <= kMaxImageScale);
   return 0;
 }

@@ -7,16 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "dib_image.h"
-
-namespace {
-
-void Check(bool condition) {
-  if (!condition)
-    std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1)
@@ -26,19 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const poromeki::DibImage image = poromeki::DecodeDib(std::span<const uint8_t>(file));
   if (image.empty())
     return 0;
-  Check(image.width > 0 && image.height > 0);
-  Check(image.pixels.size() == static_cast<size_t>(image.width) * image.height);
-  for (const uint32_t pixel : image.pixels) Check((pixel & 0xff000000u) == 0);
+  poromeki::FuzzCheck(image.width > 0 && image.height > 0);
+  poromeki::FuzzCheck(image.pixels.size() == static_cast<size_t>(image.width) * image.height);
+  for (const uint32_t pixel : image.pixels) poromeki::FuzzCheck((pixel & 0xff000000u) == 0);
   const poromeki::DibImage scaled = poromeki::ScaleDibImage(image, factor);
   const int32_t f = factor < 1                          ? 1
                     : factor > poromeki::kMaxImageScale ? poromeki::kMaxImageScale
                                                         : factor;
-  Check(scaled.width == image.width * f && scaled.height == image.height * f);
-  Check(scaled.pixels.size() == static_cast<size_t>(scaled.width) * scaled.height);
+  poromeki::FuzzCheck(scaled.width == image.width * f && scaled.height == image.height * f);
+  poromeki::FuzzCheck(scaled.pixels.size() == static_cast<size_t>(scaled.width) * scaled.height);
   for (int32_t y = 0; y < scaled.height; ++y) {
     for (int32_t x = 0; x < scaled.width; ++x) {
-      Check(scaled.pixels[static_cast<size_t>(y) * scaled.width + x] ==
-            image.pixels[static_cast<size_t>(y / f) * image.width + x / f]);
+      poromeki::FuzzCheck(scaled.pixels[static_cast<size_t>(y) * scaled.width + x] ==
+                          image.pixels[static_cast<size_t>(y / f) * image.width + x / f]);
     }
   }
   return 0;

@@ -13,17 +13,13 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "kept_pass_store.h"
 #include "runtime_file.h"
 
 namespace {
 
 constexpr std::string_view kKey = "tune=poromeki.mid;font=default.sf2;rate=44100";
-
-void Check(bool condition) {
-  if (!condition)
-    std::abort();
-}
 
 std::string Directory() {
   const char* base = std::getenv("POROMEKI_FUZZ_DIR");
@@ -46,27 +42,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dir = Directory();
   std::string error;
   const int dirFd = OpenPrivateDirectoryWithParents(dir, &error);
-  Check(dirFd >= 0);
+  FuzzCheck(dirFd >= 0);
   KeptPassStore store(dir, dirFd);
   const std::string path = store.PathOf(kKey);
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  Check(fd >= 0);
-  Check(WriteAt(fd, file.data(), file.size(), 0));
+  FuzzCheck(fd >= 0);
+  FuzzCheck(WriteAt(fd, file.data(), file.size(), 0));
   close(fd);
 
   StoredPass found;
   if (store.Find(kKey, found)) {
-    Check(found.fd >= 0 && found.passSamples > 0);
-    Check(static_cast<size_t>(found.offset) == KeptPassStore::SamplesOffset(kKey));
-    Check(static_cast<uint64_t>(found.offset) + 2 * (found.passSamples + found.tailSamples) ==
-          file.size());
+    FuzzCheck(found.fd >= 0 && found.passSamples > 0);
+    FuzzCheck(static_cast<size_t>(found.offset) == KeptPassStore::SamplesOffset(kKey));
+    FuzzCheck(static_cast<uint64_t>(found.offset) + 2 * (found.passSamples + found.tailSamples) ==
+              file.size());
     struct stat info {};
-    Check(fstat(found.fd, &info) == 0 && static_cast<size_t>(info.st_size) == file.size());
+    FuzzCheck(fstat(found.fd, &info) == 0 && static_cast<size_t>(info.st_size) == file.size());
     close(found.fd);
     unlink(path.c_str());
   } else {
     struct stat info {};
-    Check(lstat(path.c_str(), &info) != 0);  // refused: removed, to be written again
+    FuzzCheck(lstat(path.c_str(), &info) != 0);  // refused: removed, to be written again
   }
   return 0;
 }

@@ -8,16 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "xscreensaver_list.h"
-
-namespace {
-
-void Check(bool condition) {
-  if (!condition)
-    std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace poromeki;
@@ -45,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (edit.result != ProgramsListEdit::Result::kAdded)
     return 0;
   const ProgramsListEdit again = AddToProgramsList(std::string_view(edit.text), parts[1], command);
-  Check(again.result == ProgramsListEdit::Result::kAlreadyListed);
+  FuzzCheck(again.result == ProgramsListEdit::Result::kAlreadyListed);
   return 0;
 }
