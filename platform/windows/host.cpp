@@ -23,8 +23,7 @@ struct HostRecords {
   bool preview = false;
   bool armed = false;    // the window is up: input and deactivation count from now on
   bool closing = false;  // WM_CLOSE is on its way
-  bool startKnown = false;
-  ScreenPoint start{0, 0};  // where the pointer was when the saver started
+  PointerStart pointer;  // where the pointer was when the saver started
 };
 
 HostRecords host;
@@ -71,13 +70,7 @@ void OnMouseMove(HWND window) {
   POINT cursor;
   if (!GetCursorPos(&cursor))
     return;
-  const ScreenPoint now{static_cast<int32_t>(cursor.x), static_cast<int32_t>(cursor.y)};
-  if (!host.startKnown) {
-    host.start = now;
-    host.startKnown = true;
-    return;
-  }
-  if (MouseMoveCloses(host.start, now))
+  if (host.pointer.MovedAway(cursor.x, cursor.y))
     CloseSaver(window);
 }
 
@@ -172,8 +165,7 @@ int RunSaver(HINSTANCE instance, HWND parent) {
     SetCursor(nullptr);
     POINT cursor;
     if (GetCursorPos(&cursor)) {
-      host.start = {static_cast<int32_t>(cursor.x), static_cast<int32_t>(cursor.y)};
-      host.startKnown = true;
+      host.pointer.Restart(cursor.x, cursor.y);
     }
   }
   host.armed = true;

@@ -179,19 +179,11 @@ void SaverRun::OnTouch() {
 }
 
 void SaverRun::SetPointerReference(int64_t x, int64_t y) {
-  referenceX_ = x;
-  referenceY_ = y;
-  haveReference_ = true;
+  pointerStart_.Restart(x, y);
 }
 
 void SaverRun::OnPointer(int64_t x, int64_t y) {
-  if (!fullscreen_)
-    return;
-  if (!haveReference_) {
-    SetPointerReference(x, y);
-    return;
-  }
-  if (MouseMovedBeyondTolerance(x - referenceX_, y - referenceY_))
+  if (fullscreen_ && pointerStart_.MovedAway(x, y))
     Quit("a pointer move");
 }
 

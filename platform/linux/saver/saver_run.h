@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "animation/animation.h"
+#include "saver/host_input.h"
 #include "saver/saver_window.h"
 #include "settings/clock_settings.h"
 #include "saver_options.h"
@@ -155,8 +156,7 @@ class SaverRun {
   int64_t periodMs_ = 0;
   int64_t ticks_ = 0;
   bool quit_ = false;
-  bool haveReference_ = false;
-  int64_t referenceX_ = 0, referenceY_ = 0;
+  PointerStart pointerStart_;
   std::vector<SaverScreen*> screens_;
   uintptr_t notifyTarget_ = 0;
   std::unique_ptr<SessionMusicLock> musicLock_;
