@@ -7,8 +7,9 @@
 #   e2e_wine_prefix                 # sets WINEPREFIX (a fresh prefix, Japanese locale)
 #   ... wine "$POROMEKI_SCR" /s ...
 # Every test has its own XDG_RUNTIME_DIR (mode 0700, under its temporary folder), so tests share no
-# session lock, socket or watcher with each other or with the session that runs them; a test that
-# starts a server of its own (sway, PulseAudio) may set another.
+# session lock, socket or watcher with each other or with the session that runs them, and reaches
+# neither that session's bus nor its displays; a test that starts a server of its own (sway,
+# PulseAudio, a bus) may set another.
 # Everything started here is ended when the script exits. A test that fails keeps its temporary
 # folder (its logs and screenshots; the Wine prefix is removed) and prints its logs' last lines;
 # E2E_KEEP=1 keeps it after a success too. A test that must end something of its own adds a
@@ -19,7 +20,14 @@ E2E_BUILD=${POROMEKI_BUILD_DIR:-$E2E_ROOT/build}
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/poromeki-e2e.XXXXXX")
 E2E_RUNTIME_DIR="$E2E_TMP/xdg-runtime"
 mkdir -m 0700 "$E2E_RUNTIME_DIR"
-export XDG_RUNTIME_DIR="$E2E_RUNTIME_DIR"
+if [ -z "${E2E_GNOME_INSIDE:-}" ]; then
+  # Not the session that runs the test either: its bus and its displays are out of reach (a test
+  # starts the ones it needs). Inside a session the test made itself (gnome_lib.sh), that
+  # session's own are kept.
+  export XDG_RUNTIME_DIR="$E2E_RUNTIME_DIR"
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_RUNTIME_DIR/no-session-bus"
+  unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
+fi
 E2E_PIDS=()
 declare -A E2E_PID_START=()
 # Functions the test's end calls before it ends the tracked processes (a server ended its own way,
