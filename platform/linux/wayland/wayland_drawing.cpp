@@ -160,6 +160,7 @@ bool ShmPieceStore::ShowBlack(int32_t width, int32_t height, int32_t scale) {
   }
   for (size_t i = 0; i < pieces_.size(); ++i) Hide(i);
   const int32_t s = std::max(scale, 1);
+  scale_ = s;
   wp_viewport_set_destination(viewport_, std::max(width / s, 1), std::max(height / s, 1));
   wl_surface_attach(surface_, black_, 0, 0);
   wl_surface_damage_buffer(surface_, 0, 0, INT32_MAX, INT32_MAX);
@@ -204,7 +205,14 @@ void ShmPieceStore::Hide(size_t piece) {
   pieces_[piece].shown = false;
 }
 
-void ShmPieceStore::Present() {
+void ShmPieceStore::Present(const std::vector<PixelRect>& uncovered) {
+  // In the surface's own (logical) pixels: its buffer is one stretched pixel.
+  const int32_t s = std::max(scale_, 1);
+  for (const PixelRect& r : uncovered) {
+    const int32_t left = r.x / s, top = r.y / s;
+    wl_surface_damage(surface_, left, top, (r.x + r.width + s - 1) / s - left,
+                      (r.y + r.height + s - 1) / s - top);
+  }
   wl_surface_commit(surface_);
 }
 
@@ -631,23 +639,24 @@ WaylandPiecesPlatform::Buffer* WaylandPiecesPlatform::BufferFor(Piece& piece, in
   return piece.buffers.back().get();
 }
 
-bool WaylandPiecesPlatform::Present() {
-  std::vector<PixelRect> damage;
-  std::vector<PixelRect> lit = lit_;
+void WaylandPiecesPlatform::GatherTick(std::vector<PixelRect>* damage,
+                                       std::vector<PixelRect>* lit) const {
+  *lit = lit_;
   for (const Op& op : ops_) {
-    damage.push_back(op.rect);
+    damage->push_back(op.rect);
     if (op.frame != nullptr)
-      lit.push_back(op.rect);
+      lit->push_back(op.rect);
     else
-      Subtract(lit, op.rect);
+      Subtract(*lit, op.rect);
   }
-  damage = MergeDamage(std::move(damage));
-  lit = MergeDamage(std::move(lit));
-  const std::vector<PixelRect> rects = PieceRects(lit, scale_, width_, height_, kMaxPieces);
-  while (pieces_.size() < rects.size()) pieces_.push_back(std::make_unique<Piece>());
+  *damage = MergeDamage(std::move(*damage));
+  *lit = MergeDamage(std::move(*lit));
+}
 
-  // A buffer for every piece that changes (one it does not show now).
-  std::vector<Buffer*> targets(rects.size(), nullptr);
+bool WaylandPiecesPlatform::TakeBuffers(const std::vector<PixelRect>& rects,
+                                        const std::vector<PixelRect>& damage,
+                                        std::vector<Buffer*>* targets) {
+  targets->assign(rects.size(), nullptr);
   for (size_t i = 0; i < rects.size(); ++i) {
     const Piece& p = *pieces_[i];
     const bool drawnOn = std::any_of(damage.begin(), damage.end(), [&](const PixelRect& d) {
@@ -655,84 +664,107 @@ bool WaylandPiecesPlatform::Present() {
     });
     if (p.shown && p.rect == rects[i] && !drawnOn)
       continue;  // stays as it is
-    targets[i] = BufferFor(*pieces_[i], rects[i].width, rects[i].height);
-    if (targets[i] == nullptr)
+    (*targets)[i] = BufferFor(*pieces_[i], rects[i].width, rects[i].height);
+    if ((*targets)[i] == nullptr)
       return false;
   }
+  return true;
+}
 
-  // Each drawn afresh: black, what the pieces shown hold there, then the drawing since.
-  for (size_t i = 0; i < rects.size(); ++i) {
-    if (targets[i] == nullptr)
+void WaylandPiecesPlatform::DrawPiece(Buffer& b, const PixelRect& r) const {
+  const size_t stride = static_cast<size_t>(r.width);
+  std::fill(b.pixels, b.pixels + stride * static_cast<size_t>(r.height), 0u);
+  for (const auto& p : pieces_) {
+    if (!p->shown || p->front == nullptr)
       continue;
-    Buffer& b = *targets[i];
-    const PixelRect& r = rects[i];
-    const size_t stride = static_cast<size_t>(r.width);
-    std::fill(b.pixels, b.pixels + stride * static_cast<size_t>(r.height), 0u);
-    for (const auto& p : pieces_) {
-      if (!p->shown || p->front == nullptr)
+    const PixelRect in = Intersect(r, p->rect);
+    for (int32_t row = 0; row < in.height; ++row) {
+      const uint32_t* from = p->front->pixels +
+                             static_cast<size_t>(in.y - p->rect.y + row) * p->rect.width +
+                             static_cast<size_t>(in.x - p->rect.x);
+      std::copy(from, from + in.width,
+                b.pixels + static_cast<size_t>(in.y - r.y + row) * stride +
+                    static_cast<size_t>(in.x - r.x));
+    }
+  }
+  for (const Op& op : ops_) {
+    const PixelRect in = Intersect(r, op.rect);
+    for (int32_t row = 0; row < in.height; ++row) {
+      uint32_t* to = b.pixels + static_cast<size_t>(in.y - r.y + row) * stride +
+                     static_cast<size_t>(in.x - r.x);
+      if (op.frame == nullptr) {
+        std::fill(to, to + in.width, 0u);
         continue;
-      const PixelRect in = Intersect(r, p->rect);
-      for (int32_t row = 0; row < in.height; ++row) {
-        const uint32_t* from = p->front->pixels +
-                               static_cast<size_t>(in.y - p->rect.y + row) * p->rect.width +
-                               static_cast<size_t>(in.x - p->rect.x);
-        std::copy(from, from + in.width,
-                  b.pixels + static_cast<size_t>(in.y - r.y + row) * stride +
-                      static_cast<size_t>(in.x - r.x));
       }
-    }
-    for (const Op& op : ops_) {
-      const PixelRect in = Intersect(r, op.rect);
-      for (int32_t row = 0; row < in.height; ++row) {
-        uint32_t* to = b.pixels + static_cast<size_t>(in.y - r.y + row) * stride +
-                       static_cast<size_t>(in.x - r.x);
-        if (op.frame == nullptr) {
-          std::fill(to, to + in.width, 0u);
-          continue;
-        }
-        const uint32_t* from =
-            &op.frame->pixels[static_cast<size_t>(op.srcY + in.y - op.rect.y + row) *
-                                  static_cast<size_t>(op.frame->width) +
-                              static_cast<size_t>(op.srcX + in.x - op.rect.x)];
-        std::copy(from, from + in.width, to);
-      }
+      const uint32_t* from =
+          &op.frame->pixels[static_cast<size_t>(op.srcY + in.y - op.rect.y + row) *
+                                static_cast<size_t>(op.frame->width) +
+                            static_cast<size_t>(op.srcX + in.x - op.rect.x)];
+      std::copy(from, from + in.width, to);
     }
   }
+}
 
-  // Shown in one commit; the pieces no longer needed are hidden and their buffers let go.
-  for (size_t i = 0; i < rects.size(); ++i) {
-    if (targets[i] == nullptr)
-      continue;
-    Piece& p = *pieces_[i];
-    const PixelRect& r = rects[i];
-    std::vector<PixelRect> pieceDamage;
-    if (p.shown && p.rect == r) {
-      for (const PixelRect& d : damage) {
-        const PixelRect in = Intersect(d, r);
-        if (!IsEmpty(in))
-          pieceDamage.push_back({in.x - r.x, in.y - r.y, in.width, in.height});
-      }
-    } else {
-      pieceDamage.push_back({0, 0, r.width, r.height});
+void WaylandPiecesPlatform::ShowPiece(size_t i, Buffer& b, const PixelRect& r,
+                                      const std::vector<PixelRect>& damage,
+                                      std::vector<PixelRect>* uncovered) {
+  Piece& p = *pieces_[i];
+  std::vector<PixelRect> pieceDamage;
+  if (p.shown && p.rect == r) {
+    for (const PixelRect& d : damage) {
+      const PixelRect in = Intersect(d, r);
+      if (!IsEmpty(in))
+        pieceDamage.push_back({in.x - r.x, in.y - r.y, in.width, in.height});
     }
-    for (const PixelRect& d : pieceDamage)
-      tickSentPixels_ += static_cast<int64_t>(d.width) * d.height;
-    store_.Show(i, targets[i]->id, r.x, r.y, scale_, pieceDamage);
-    targets[i]->busy = true;
-    p.front = targets[i];
-    p.rect = r;
-    p.shown = true;
-  }
-  for (size_t i = rects.size(); i < pieces_.size(); ++i) {
-    Piece& p = *pieces_[i];
+  } else {
     if (p.shown)
-      store_.Hide(i);
-    for (auto& b : p.buffers) store_.Drop(b->id);
-    p.buffers.clear();
-    p.front = nullptr;
-    p.shown = false;
+      uncovered->push_back(p.rect);
+    uncovered->push_back(r);
+    pieceDamage.push_back({0, 0, r.width, r.height});
   }
-  store_.Present();
+  for (const PixelRect& d : pieceDamage)
+    tickSentPixels_ += static_cast<int64_t>(d.width) * d.height;
+  store_.Show(i, b.id, r.x, r.y, scale_, pieceDamage);
+  b.busy = true;
+  p.front = &b;
+  p.rect = r;
+  p.shown = true;
+}
+
+void WaylandPiecesPlatform::HidePiece(size_t i, std::vector<PixelRect>* uncovered) {
+  Piece& p = *pieces_[i];
+  if (p.shown) {
+    store_.Hide(i);
+    uncovered->push_back(p.rect);
+  }
+  for (auto& b : p.buffers) store_.Drop(b->id);
+  p.buffers.clear();
+  p.front = nullptr;
+  p.shown = false;
+}
+
+bool WaylandPiecesPlatform::Present() {
+  std::vector<PixelRect> damage, lit;
+  GatherTick(&damage, &lit);
+  const std::vector<PixelRect> rects = PieceRects(lit, scale_, width_, height_, kMaxPieces);
+  while (pieces_.size() < rects.size()) pieces_.push_back(std::make_unique<Piece>());
+  // A buffer for every piece that changes (one it does not show now), each drawn afresh: black,
+  // what the pieces shown hold there, then the drawing since.
+  std::vector<Buffer*> targets;
+  if (!TakeBuffers(rects, damage, &targets))
+    return false;
+  for (size_t i = 0; i < rects.size(); ++i) {
+    if (targets[i] != nullptr)
+      DrawPiece(*targets[i], rects[i]);
+  }
+  // Shown in one commit; the pieces no longer needed are hidden and their buffers let go.
+  std::vector<PixelRect> uncovered;
+  for (size_t i = 0; i < rects.size(); ++i) {
+    if (targets[i] != nullptr)
+      ShowPiece(i, *targets[i], rects[i], damage, &uncovered);
+  }
+  for (size_t i = rects.size(); i < pieces_.size(); ++i) HidePiece(i, &uncovered);
+  store_.Present(uncovered);
   lit_ = std::move(lit);
   ops_.clear();
   ++tickCommits_;

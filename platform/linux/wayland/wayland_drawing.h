@@ -95,8 +95,11 @@ class PieceStore : public BufferSource {
   virtual void Show(size_t piece, uintptr_t id, int32_t x, int32_t y, int32_t scale,
                     const std::vector<PixelRect>& damage) = 0;
   virtual void Hide(size_t piece) = 0;
-  // What Show and Hide changed since the last Present, applied in one commit of the surface.
-  virtual void Present() = 0;
+  // What Show and Hide changed since the last Present, applied in one commit of the surface,
+  // which is damaged over `uncovered` (rectangles of its buffer pixels): where pieces stood
+  // before they moved, took another size or were hidden, and where they now stand. A compositor
+  // need not repaint where a subsurface was, and some do not.
+  virtual void Present(const std::vector<PixelRect>& uncovered) = 0;
 };
 
 // wl_shm buffers in memory files, each with its own pool (so it can be reshaped).
@@ -163,7 +166,7 @@ class ShmPieceStore : public PieceStore {
   void Show(size_t piece, uintptr_t id, int32_t x, int32_t y, int32_t scale,
             const std::vector<PixelRect>& damage) override;
   void Hide(size_t piece) override;
-  void Present() override;
+  void Present(const std::vector<PixelRect>& uncovered) override;
 
  private:
   struct Piece {
@@ -179,6 +182,7 @@ class ShmPieceStore : public PieceStore {
   wp_viewport* viewport_ = nullptr;
   wl_buffer* black_ = nullptr;
   uintptr_t blackShm_ = 0;  // the black pixel's buffer where it is ours (wl_shm)
+  int32_t scale_ = 1;       // the buffer scale of the last ShowBlack
   std::vector<Piece> pieces_;
 };
 
@@ -266,7 +270,8 @@ std::vector<PixelRect> PieceRects(const std::vector<PixelRect>& lit, int32_t sca
 // fills are kept as drawn (in the surface's pixels); at the tick's end the lit area is worked out
 // from them, its pieces are drawn afresh in free buffers from the pieces before and the tick's
 // drawing, and all are shown in one commit. A piece that stays where it was is damaged only where
-// the tick drew.
+// the tick drew; where a piece moves, takes another size or goes, the surface under it is damaged
+// over its old and new rectangles.
 class WaylandPiecesPlatform : public WaylandDrawing {
  public:
   static constexpr size_t kMaxPieces = 16;
@@ -303,7 +308,17 @@ class WaylandPiecesPlatform : public WaylandDrawing {
   void OnRelease(uintptr_t id);
   void DropAll();
   Buffer* BufferFor(Piece& piece, int32_t width, int32_t height);
+  // The tick's end, in its steps: what the tick drew and what is lit now; a free buffer for each
+  // piece that changes; such a piece drawn afresh; shown (where it moved, its old and new places
+  // go into `uncovered`); a piece no longer needed hidden, its buffers let go.
   bool Present();
+  void GatherTick(std::vector<PixelRect>* damage, std::vector<PixelRect>* lit) const;
+  bool TakeBuffers(const std::vector<PixelRect>& rects, const std::vector<PixelRect>& damage,
+                   std::vector<Buffer*>* targets);
+  void DrawPiece(Buffer& buffer, const PixelRect& rect) const;
+  void ShowPiece(size_t piece, Buffer& buffer, const PixelRect& rect,
+                 const std::vector<PixelRect>& damage, std::vector<PixelRect>* uncovered);
+  void HidePiece(size_t piece, std::vector<PixelRect>* uncovered);
 
   PieceStore& store_;
   bool sized_ = false;
