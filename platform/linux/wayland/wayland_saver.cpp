@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "app_id.h"
+#include "monotonic_clock.h"
 #include "saver_rules.h"
 #include "saver_run.h"
 #include "wayland_drawing.h"
@@ -102,7 +103,6 @@ class WaylandScreen : public SaverScreen {
   int32_t scale = 1;        // the sprites'
   int32_t bufferScale = 1;  // the output's
   bool configured = false;
-  bool framesChanged = false;  // frames of another scale since the picture was last started
   std::unique_ptr<BufferSource> buffers;     // goes after the platform, before the surface
   std::unique_ptr<WaylandDrawing> platform;  // draws in `buffers`
   WaylandFrameLoader loader;
@@ -110,13 +110,16 @@ class WaylandScreen : public SaverScreen {
 
 class WaylandSaver : public SaverDisplay {
  public:
-  WaylandSaver(const SaverOptions& options, SaverRun& run, wl_display* display)
-      : options_(options), run_(run), display_(display) {}
+  WaylandSaver(const SaverOptions& options, SaverRun& run, wl_display* display, int signalFd)
+      : options_(options), run_(run), display_(display), signalFd_(signalFd) {}
   ~WaylandSaver() override;
 
-  // Binds the globals and makes the surfaces; false (with a line on standard error) when the
-  // compositor lacks what the options need.
-  bool Open();
+  // Binds the globals and makes the surfaces; false when the saver cannot go on: the compositor
+  // lacks what the options need, fails or does not answer in time (a line on standard error,
+  // `status` 1), or a signal came meanwhile (`status` 0, as when the loop ends on one).
+  bool Open(int* status);
+  // A round trip: false (with `status` as for Open) when it did not come back.
+  bool Answered(int* status);
 
   int Fd() override { return wl_display_get_fd(display_); }
   short Events() override { return unsent_ ? POLLIN | POLLOUT : POLLIN; }
@@ -141,6 +144,7 @@ class WaylandSaver : public SaverDisplay {
   const SaverOptions& options_;
   SaverRun& run_;
   wl_display* display_;
+  int signalFd_;
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
   wl_shm* shm_ = nullptr;
@@ -205,11 +209,11 @@ void WaylandScreen::Layout() {
     return;
   const int32_t width = logicalWidth * bufferScale, height = logicalHeight * bufferScale;
   if (width == platform->width() && height == platform->height() &&
-      bufferScale == platform->bufferScale() && !framesChanged)
+      bufferScale == platform->bufferScale())
     return;
   // A new size or scale: the picture starts again from black, whole, and the clock is drawn on
-  // it at once in the frames of the new scale, where the last tick left it.
-  framesChanged = false;
+  // it at once in the frames of the new scale, where the last tick left it (the sprites' scale
+  // changes only with the output's, and so with the buffer scale).
   if (platform->Resize(width, height, bufferScale))
     saver_.run_.Redraw(this);
   else
@@ -219,7 +223,6 @@ void WaylandScreen::Layout() {
 
 void WaylandSaver::ScaleChanged(WaylandScreen* screen) {
   screen->loader.SetScale(screen->scale);
-  screen->framesChanged = true;
   if (started_)
     run_.ReloadFrames(screen);
 }
@@ -562,6 +565,70 @@ void ReleaseOutput(wl_output* output) {
     wl_output_destroy(output);
 }
 
+// --- Round trips ---------------------------------------------------------------------------
+
+// How long a compositor may take to answer before the saver gives up on it.
+constexpr int kAnswerMs = 5000;
+
+enum class Answer { kAnswered, kSilent, kSignal, kFailed };
+
+// Waits until the compositor has answered every request sent so far (wl_display_sync),
+// dispatching the events that come meanwhile, for at most kAnswerMs; a signal readable on
+// `signalFd` ends the wait too (it is left there for the run to read).
+Answer RoundTrip(wl_display* display, int signalFd) {
+  bool done = false;
+  wl_callback* sync = wl_display_sync(display);
+  static const wl_callback_listener kDone = {
+      [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
+  wl_callback_add_listener(sync, &kDone, &done);
+  const int64_t deadline = static_cast<int64_t>(NowMsPrecise()) + kAnswerMs;
+  Answer answer = Answer::kAnswered;
+  while (!done) {
+    if (wl_display_dispatch_pending(display) < 0) {
+      answer = Answer::kFailed;
+      break;
+    }
+    if (done || wl_display_prepare_read(display) != 0)
+      continue;
+    short events = POLLIN;
+    if (wl_display_flush(display) < 0) {
+      if (errno != EAGAIN) {
+        wl_display_cancel_read(display);
+        answer = Answer::kFailed;
+        break;
+      }
+      events |= POLLOUT;  // the rest goes when the socket can take it
+    }
+    const int64_t left = deadline - static_cast<int64_t>(NowMsPrecise());
+    pollfd fds[2] = {{wl_display_get_fd(display), events, 0}, {signalFd, POLLIN, 0}};
+    const int ready = left > 0 ? poll(fds, 2, static_cast<int>(left)) : 0;
+    if (ready <= 0 || (fds[1].revents & POLLIN) != 0 || (fds[0].revents & POLLIN) == 0) {
+      wl_display_cancel_read(display);
+      if (ready < 0 && errno == EINTR)
+        continue;
+      if (ready == 0) {
+        answer = Answer::kSilent;
+        break;
+      }
+      if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+        answer = Answer::kSignal;
+        break;
+      }
+      if (ready < 0 || (fds[0].revents & (POLLHUP | POLLERR)) != 0) {
+        answer = Answer::kFailed;
+        break;
+      }
+      continue;  // the socket can take more
+    }
+    if (wl_display_read_events(display) < 0) {
+      answer = Answer::kFailed;
+      break;
+    }
+  }
+  wl_callback_destroy(sync);
+  return answer;
+}
+
 // --- The saver -----------------------------------------------------------------------------
 
 void WaylandSaver::OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
@@ -691,11 +758,33 @@ void WaylandSaver::DestroyScreen(WaylandScreen* screen) {
   wl_surface_destroy(surface);
 }
 
-bool WaylandSaver::Open() {
+bool WaylandSaver::Answered(int* status) {
+  switch (RoundTrip(display_, signalFd_)) {
+    case Answer::kAnswered:
+      return true;
+    case Answer::kSignal:
+      run_.Log("a signal before the saver was shown");
+      *status = 0;
+      return false;
+    case Answer::kSilent:
+      std::fprintf(stderr, "poromeki: the Wayland compositor did not answer within %d s\n",
+                   kAnswerMs / 1000);
+      break;
+    case Answer::kFailed:
+      std::fprintf(stderr, "poromeki: the Wayland connection failed\n");
+      break;
+  }
+  *status = 1;
+  return false;
+}
+
+bool WaylandSaver::Open(int* status) {
+  *status = 1;
   xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   registry_ = wl_display_get_registry(display_);
   wl_registry_add_listener(registry_, &kRegistryListener, this);
-  wl_display_roundtrip(display_);
+  if (!Answered(status))
+    return false;
   if (compositor_ == nullptr || shm_ == nullptr) {
     std::fprintf(stderr, "poromeki: the Wayland compositor offers no wl_compositor or wl_shm\n");
     return false;
@@ -739,8 +828,7 @@ bool WaylandSaver::Open() {
     screens_.push_back(std::move(screen));
   }
   // The outputs' scales and the first configures.
-  wl_display_roundtrip(display_);
-  return true;
+  return Answered(status);
 }
 
 void WaylandSaver::DispatchPending() {
@@ -825,8 +913,8 @@ int RunWaylandSaver(const SaverOptions& options) {
   int status = 1;
   {
     SaverRun run(options, signalFd, options.target == SaverTarget::kFullscreen);
-    WaylandSaver saver(options, run, display);
-    if (saver.Open()) {
+    WaylandSaver saver(options, run, display, signalFd);
+    if (saver.Open(&status)) {
       run.LoadSettings();
       for (auto& s : saver.screens_) run.AddScreen(s.get());
       saver.started_ = true;
