@@ -260,6 +260,10 @@ e2e_check_moving_clock() {
   found=$("$E2E_READ_CLOCK" "$png" find "$4") || return 3
   local fx top x y d dx text="" stray
   fx=$(head -1 <<<"$found" | cut -d' ' -f1)
+  # What is found of a clock standing well off an edge (a few of its first characters, the rest
+  # read as blanks) cannot be read sharp: not read.
+  [ $((fx + $4)) -ge 0 ] && [ $((fx + (cells - 1) * $4)) -le "$(identify -format %w "$png")" ] ||
+    return 3
   top=$(convert "$png" -format '%@' info: | sed 's/.*+//')
   for ((d = 0; d <= $4 / 2; d++)); do
     for dx in 0 -"$4" "$4"; do
