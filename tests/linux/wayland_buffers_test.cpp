@@ -16,7 +16,8 @@
 
 #include "animation/animation.h"
 #include "saver/saver_window.h"
-#include "wayland_drawing.h"
+#include "wayland_full_size.h"
+#include "wayland_pieces.h"
 
 namespace poromeki {
 

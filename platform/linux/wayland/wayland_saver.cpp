@@ -35,7 +35,9 @@
 #include "monotonic_clock.h"
 #include "saver_rules.h"
 #include "saver_run.h"
-#include "wayland_drawing.h"
+#include "wayland_full_size.h"
+#include "wayland_pieces.h"
+#include "wayland_shm_buffers.h"
 #include "window_title.h"
 // The layer-shell header names a parameter "namespace", a C++ keyword.
 #define namespace namespace_
