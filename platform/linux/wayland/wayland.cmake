@@ -33,6 +33,10 @@ poromeki_wayland_protocols(poromeki_wayland_protocols ${CMAKE_CURRENT_BINARY_DIR
 
 add_library(poromeki_wayland STATIC
   ${CMAKE_CURRENT_LIST_DIR}/wayland_saver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wayland_globals.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wayland_seat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wayland_shells.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wayland_screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wayland_drawing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wayland_shm_buffers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wayland_full_size.cpp
