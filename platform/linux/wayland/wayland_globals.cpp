@@ -2,10 +2,13 @@
 #include "wayland_globals.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -204,6 +207,43 @@ Answer RoundTrip(wl_display* display, int signalFd) {
   }
   wl_callback_destroy(sync);
   return answer;
+}
+
+AnswerWatch::AnswerWatch(int signalFd) : stopFd_(eventfd(0, EFD_CLOEXEC)) {
+  if (stopFd_ < 0)
+    return;  // unwatched: the call is still made
+  watcher_ = std::thread([stopFd = stopFd_, signalFd] {
+    const int64_t deadline = static_cast<int64_t>(NowMsPrecise()) + kAnswerMs;
+    for (;;) {
+      pollfd fds[2] = {{stopFd, POLLIN, 0}, {signalFd, POLLIN, 0}};
+      const int64_t left = deadline - static_cast<int64_t>(NowMsPrecise());
+      const int ready = left > 0 ? poll(fds, 2, static_cast<int>(left)) : 0;
+      if (ready < 0 && errno == EINTR)
+        continue;
+      if (ready > 0 && (fds[0].revents & POLLIN) != 0)
+        return;
+      if (ready > 0 && (fds[1].revents & POLLIN) != 0)
+        _exit(0);
+      if (ready < 0)
+        return;  // cannot watch
+      char message[96];
+      const int n = std::snprintf(message, sizeof message,
+                                  "poromeki: the Wayland compositor did not answer within %d s\n",
+                                  kAnswerMs / 1000);
+      [[maybe_unused]] const ssize_t said = write(STDERR_FILENO, message, static_cast<size_t>(n));
+      _exit(1);
+    }
+  });
+}
+
+AnswerWatch::~AnswerWatch() {
+  if (stopFd_ < 0)
+    return;
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t told = write(stopFd_, &one, sizeof one);
+  if (watcher_.joinable())
+    watcher_.join();
+  close(stopFd_);
 }
 
 }  // namespace poromeki

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "wayland_shm_buffers.h"
@@ -88,5 +89,21 @@ enum class Answer { kAnswered, kSilent, kSignal, kFailed };
 // dispatching the events that come meanwhile, for at most kAnswerMs; a signal readable on
 // `signalFd` ends the wait too (it is left there for the run to read).
 Answer RoundTrip(wl_display* display, int signalFd);
+
+// Bounds a call that may wait on the compositor inside a library (libdecor's own round trips):
+// while the watch lives, a thread of its own waits; past kAnswerMs it says the compositor did not
+// answer and ends the process with status 1, and a signal readable on `signalFd` ends it with
+// status 0, as the loop ends on one.
+class AnswerWatch {
+ public:
+  explicit AnswerWatch(int signalFd);
+  ~AnswerWatch();
+  AnswerWatch(const AnswerWatch&) = delete;
+  AnswerWatch& operator=(const AnswerWatch&) = delete;
+
+ private:
+  int stopFd_ = -1;  // readable once the call has returned
+  std::thread watcher_;
+};
 
 }  // namespace poromeki

@@ -203,7 +203,10 @@ bool WaylandSaver::Open(int* status) {
     run_.Log("full screen: a surface per output through the %s",
              globals_->layerShell != nullptr ? "layer shell" : "xdg-shell");
   } else {
-    decor_ = OpenDecorations(display_);
+    {
+      const AnswerWatch watch(signalFd_);  // libdecor waits for the compositor on its own
+      decor_ = OpenDecorations(display_);
+    }
     if (decor_ == nullptr) {
       std::fprintf(stderr, "poromeki: libdecor cannot frame a window on this compositor\n");
       return false;
