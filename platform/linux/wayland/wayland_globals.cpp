@@ -182,10 +182,11 @@ Answer RoundTrip(wl_display* display, int signalFd) {
     const int64_t left = deadline - static_cast<int64_t>(NowMsPrecise());
     pollfd fds[2] = {{wl_display_get_fd(display), events, 0}, {signalFd, POLLIN, 0}};
     const int ready = left > 0 ? poll(fds, 2, static_cast<int>(left)) : 0;
+    const int pollError = errno;
     if (ready <= 0 || (fds[1].revents & POLLIN) != 0 || (fds[0].revents & POLLIN) == 0) {
       wl_display_cancel_read(display);
-      if (ready < 0 && errno == EINTR)
-        continue;
+      if (ready < 0 && pollError == EINTR)
+        continue;  // a handled signal: its handler has done what it does
       if (ready == 0) {
         answer = Answer::kSilent;
         break;
