@@ -6,7 +6,7 @@
 # tick; each screenshot shows a sharp clock of the current time wherever it stands and nothing
 # lit anywhere else (no trace of where it was), and the clock moves. Then the 24-hour clock with
 # --scale 1 on the scale-2 output, re-entering at random heights (between logical pixels too),
-# until it is seen whole. The pieces' buffers stay a small part of a full-size one.
+# until it is seen whole. The pieces' buffers stay less than a full-size one.
 # At the end the outputs are released (wl_output.release).
 set -euo pipefail
 source "$(dirname "$0")/wayland_lib.sh"
@@ -46,8 +46,9 @@ for way in pieces full; do
   read -r surface kept <<<"$(awk '{ print $3, $8 }' <<<"$summary")"
   if [ $way = pieces ]; then
     # Both outputs' surfaces (2.8 + 11.1 MB, the clock a large part of them): the pieces'
-    # buffers, two or three a glyph, less than half of one full-size buffer each.
-    [ "$kept" -lt $((surface / 2)) ] || e2e_fail "pieces: $kept bytes of buffers for $surface"
+    # buffers, two or three a glyph, less than one full-size buffer each (where the full-size
+    # way keeps two or three). Two a glyph of wide digits ("20:02") are more than half of one.
+    [ "$kept" -lt "$surface" ] || e2e_fail "pieces: $kept bytes of buffers for $surface"
   else
     [ "$kept" -ge "$surface" ] || e2e_fail "full: $kept bytes of buffers for $surface"
   fi
