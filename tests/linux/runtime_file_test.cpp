@@ -1,7 +1,7 @@
 // The Linux programs' own files: a private directory is made 0700 and refused when it is a link,
-// another user's or open to others; a file in it is never opened through a link planted at its
-// name (its target stays as it was); a whole-file read reports a failing read (EIO) instead of
-// taking it for the end; making directories reports a part that is a file.
+// another user's or open to others; a file in it is never opened through a link (symbolic or
+// hard) planted at its name (its target stays as it was); a whole-file read reports a failing
+// read (EIO) instead of taking it for the end; making directories reports a part that is a file.
 #include "runtime_file.h"
 
 #include <fcntl.h>
@@ -69,6 +69,24 @@ TEST_F(RuntimeFileTest, ALinkPlantedAtTheFileLeavesItsTargetUnchanged) {
     const int fd = OpenPrivateFile((dir / name).string(), O_RDWR | O_CREAT, &error);
     EXPECT_EQ(fd, -1);
     EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_EQ(Contents(target), "keep me\n");
+  }
+}
+
+// A hard link planted at the name (another name of a file of this user's) is refused too: the
+// pid file's truncation would empty the file it names.
+TEST_F(RuntimeFileTest, AHardLinkPlantedAtTheFileLeavesItsTargetUnchanged) {
+  const fs::path dir = root_ / "poromeki";
+  fs::create_directory(dir);
+  fs::permissions(dir, fs::perms::owner_all);
+  const fs::path target = root_ / "precious";
+  Write(target, "keep me\n");
+  for (const char* name : {"idle.pid", "music.lock"}) {
+    fs::create_hard_link(target, dir / name);
+    std::string error;
+    const int fd = OpenPrivateFile((dir / name).string(), O_RDWR | O_CREAT, &error);
+    EXPECT_EQ(fd, -1);
+    EXPECT_NE(error.find("hard link"), std::string::npos) << error;
     EXPECT_EQ(Contents(target), "keep me\n");
   }
 }
