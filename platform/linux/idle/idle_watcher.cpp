@@ -324,17 +324,15 @@ std::string WatcherRefusal(SessionBus& bus) {
   return {};
 }
 
-// Why this program's file can no longer be started (removed with its package, renamed or
-// replaced under the running watcher), or empty while it still can.
-std::string ProgramGone(const std::string& program) {
-  // Once its file is removed or renamed, the kernel names it anew (" (deleted)" after a removal).
+// Whether this program's file can no longer be started: removed with its package, renamed or
+// replaced under the running watcher. Once its file is removed or renamed, the kernel names it
+// anew (" (deleted)" after a removal).
+bool ProgramGone(const std::string& program) {
   struct stat running {
   }, there{};
-  if (LinkTarget("/proc/self/exe") == program && stat("/proc/self/exe", &running) == 0 &&
-      stat(program.c_str(), &there) == 0 && there.st_dev == running.st_dev &&
-      there.st_ino == running.st_ino)
-    return {};
-  return Format(Tr("this program (%s) has been removed, renamed or replaced"), program.c_str());
+  return LinkTarget("/proc/self/exe") != program || stat("/proc/self/exe", &running) != 0 ||
+         stat(program.c_str(), &there) != 0 || there.st_dev != running.st_dev ||
+         there.st_ino != running.st_ino;
 }
 
 class IdleWatcher {
@@ -528,8 +526,11 @@ int IdleWatcher::Run(SessionBus& bus, int signalFd) {
   for (;;) {
     // Before a saver can be started: a program removed with its package (or replaced by its
     // upgrade) is not started again.
-    if (const std::string gone = ProgramGone(program_); !gone.empty()) {
-      Say(stderr, "--idle: %s", Format(Tr("%s: the watcher ends"), gone.c_str()).c_str());
+    if (ProgramGone(program_)) {
+      Say(stderr, "--idle: %s",
+          Format(Tr("this program (%s) has been removed, renamed or replaced: the watcher ends"),
+                 program_.c_str())
+              .c_str());
       Shutdown();
       return 1;
     }
