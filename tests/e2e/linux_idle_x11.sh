@@ -203,7 +203,8 @@ echo "ok: a new watcher replaces the running one (and its inhibitors); --idle-st
 refuses_runtime() {
   local name=$1 text=$2 status=0
   shift 2
-  e2e_as_user "$E2E_POROMEKI" "$@" >"$E2E_TMP/$name.log" 2>&1 || status=$?
+  # (bounded: a watcher that takes what it should refuse runs on)
+  e2e_as_user timeout 30 "$E2E_POROMEKI" "$@" >"$E2E_TMP/$name.log" 2>&1 || status=$?
   [ "$status" -ne 0 ] && grep -qF -- "$text" "$E2E_TMP/$name.log" ||
     e2e_fail "$name: $* (status $status): $(cat "$E2E_TMP/$name.log")"
   echo "ok: $name: $(cat "$E2E_TMP/$name.log")"
@@ -358,3 +359,27 @@ e2e_wait_log_lines restart "has gone and did not come back: the watcher ends" 1
 [ "$status" -eq 1 ] || e2e_fail "the watcher without its X server ended with status $status"
 [ -z "$(e2e_pid_file_names)" ] || e2e_fail "the ended watcher left its pid $(e2e_pid_file_names)"
 echo "ok: without its X server for a minute the watcher ends, its pid file emptied"
+
+# GNOME Shell restarted on Xorg: Mutter's idle monitor (a stand-in on the session bus) leaves the
+# bus and comes back; the watcher waits for its name and carries on with the new one.
+e2e_bus_helper monitor1 idle-monitor
+e2e_bus_wait monitor1 owned
+e2e_start_watcher mutter --idle 2 --settings "$ini" --no-music
+e2e_wait_log_lines mutter "idle source: GNOME Mutter IdleMonitor, 2 s" 1
+e2e_bus_wait monitor1 idle-watch
+e2e_bus_command monitor1 idle
+e2e_wait_shows mutter 1
+e2e_bus_wait monitor1 active-watch
+e2e_bus_command monitor1 active
+e2e_wait_for 20 e2e_gone "$SHOWN_PID" || e2e_fail "the monitor's user-active watch did not end the saver"
+e2e_end "$BUS_PID_monitor1"
+e2e_wait_log_lines mutter "the idle source (GNOME Mutter IdleMonitor) has gone: waiting up to 60 s" 1
+e2e_bus_helper monitor2 idle-monitor
+e2e_bus_wait monitor2 owned
+e2e_wait_log_lines mutter "the idle source (GNOME Mutter IdleMonitor) is back" 1
+e2e_bus_wait monitor2 idle-watch
+e2e_bus_command monitor2 idle
+e2e_wait_shows mutter 2
+expect_clock "after Mutter's idle monitor came back"
+e2e_watcher_ends mutter
+echo "ok: the watcher outlives Mutter's idle monitor and carries on with the one that comes back"
