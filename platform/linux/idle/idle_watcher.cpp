@@ -162,26 +162,16 @@ Takeover EndRunningWatcher(int fd, bool endNewcomers, const VerboseLog& log, pid
       *error = Tr("the running watcher did not end");
       return Takeover::kFailed;
     }
-    if (ended != 0 && pid == ended) {
-      // The file still names the watcher that ended: its lock is about to come free.
-      if (Locked(fd))
-        return Takeover::kTaken;
-      if (NowMs() >= deadline) {
-        *error = Tr("the running watcher did not end");
-        return Takeover::kFailed;
-      }
-      usleep(20 * 1000);
-      continue;
-    }
-    if (ended != 0 && !endNewcomers) {
+    if (ended != 0 && pid != ended && !endNewcomers) {
       *newcomer = pid;
       return Takeover::kOtherStarted;
     }
     // The pidfd is taken before the look: what is checked and signalled is that one process.
-    const int pidfd = pidfd_open(pid, 0);
+    const int pidfd = pid == ended ? -1 : pidfd_open(pid, 0);
     if (pidfd < 0) {
-      // The pid names a process that has gone: the file is a stale one's, about to be rewritten
-      // by the lock's new holder (or left by one that was killed, with its lock gone).
+      // The file names the watcher that ended, or a process that has gone: a stale pid, about to
+      // be emptied or rewritten by the lock's new holder (or left by one that was killed, with
+      // its lock gone).
       if (Locked(fd))
         return Takeover::kTaken;
       if (NowMs() >= deadline) {
