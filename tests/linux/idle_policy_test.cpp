@@ -140,11 +140,11 @@ TEST_F(IdlePolicyTest, AFailedSaverOrOneWithALostStatusShowsAgainAfterTheNextIdl
 TEST_F(IdlePolicyTest, ASourceThatCameBackShowsTheSaverAtItsFirstIdleReport) {
   Idle();
   ASSERT_EQ(saver_.starts, 1);
-  policy_.SetSource(nullptr);  // gone
-  policy_.OnIdle();            // reported by the old source before it went: forgotten
+  policy_.OnIdle();  // reported by the old source before it went: forgotten
+  policy_.ReplaceSource(nullptr);
   Ended(kFailed);
   FakeSource back;
-  policy_.OnSourceReturned(&back);
+  policy_.ReplaceSource(&back);
   policy_.HandleEvents(now_);
   EXPECT_EQ(saver_.starts, 1);
   Idle();

@@ -62,7 +62,7 @@ void IdlePolicy::HandleEvents(int64_t nowMs) {
   }
 }
 
-void IdlePolicy::OnSourceReturned(IdleSource* source) {
+void IdlePolicy::ReplaceSource(IdleSource* source) {
   source_ = source;
   events_.clear();
   idle_ = shown_ = inhibitedSaid_ = false;

@@ -450,7 +450,7 @@ void IdleWatcher::LoseSource() {
       Format(Tr("the idle source (%s) has gone: waiting up to %d s for it to come back"),
              goneName_.c_str(), kSourceReturnWaitMs / 1000)
           .c_str());
-  policy_.SetSource(nullptr);
+  policy_.ReplaceSource(nullptr);
   source_.reset();
   goneAtMs_ = NowMs();
   nextTryMs_ = goneAtMs_ + kSourceRetryMs;
@@ -463,7 +463,7 @@ bool IdleWatcher::Reopen(SessionBus& bus, bool busUp) {
     source_ = Open(kind_, bus, &why);
   if (source_) {
     Say(stderr, "--idle: %s", Format(Tr("the idle source (%s) is back"), source_->Name()).c_str());
-    policy_.OnSourceReturned(source_.get());
+    policy_.ReplaceSource(source_.get());
     goneAtMs_ = nextTryMs_ = -1;
     return true;
   }
