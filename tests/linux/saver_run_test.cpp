@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -103,13 +104,18 @@ class PipeDisplay : public SaverDisplay {
   }
   int Fd() override { return fds_[0]; }
   void DispatchPending() override { ++dispatches; }
-  bool PrepareToWait() override { return true; }
+  bool PrepareToWait() override {
+    if (beforeWait)
+      beforeWait();
+    return true;
+  }
   bool FinishWait(short revents) override { return (revents & POLLHUP) == 0; }
   void Hang() {
     close(fds_[1]);
     fds_[1] = -1;
   }
   int dispatches = 0;
+  std::function<void()> beforeWait;  // called as the loop is about to wait
 
  private:
   int fds_[2];
@@ -183,7 +189,7 @@ TEST(SaverRun, ASignalOrAConnectionThatGoesEndsTheLoop) {
     run.LoadSettings();
     run.Begin(false, 1);
     PipeDisplay display;
-    kill(getpid(), SIGTERM);  // blocked: waits in the descriptor
+    display.beforeWait = [] { kill(getpid(), SIGTERM); };  // the loop's: read from the descriptor
     EXPECT_EQ(run.Loop(display), 0);
     EXPECT_EQ(run.ticks(), 0);
     close(signalFd);
@@ -195,6 +201,37 @@ TEST(SaverRun, ASignalOrAConnectionThatGoesEndsTheLoop) {
   display.Hang();
   EXPECT_EQ(run.Loop(display), 0);
   EXPECT_EQ(run.ticks(), 0);
+}
+
+// Before a loop runs, and after it, an ending signal ends the process at once, whatever it is
+// doing (here: waiting for a display that never answers); a signal in the loop's time is the
+// loop's.
+TEST(SaverRunDeathTest, ASignalOutsideTheLoopEndsTheProcessAtOnce) {
+  EXPECT_EXIT(
+      {
+        InstallEndingSignals();
+        kill(getpid(), SIGTERM);
+        pause();
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EXIT(
+      {
+        const int signalFd = OpenSignalFd();
+        SaverOptions options;
+        options.noMusic = true;
+        options.settingsFile = "/nonexistent/poromeki.ini";
+        {
+          SaverRun run(options, signalFd, false);
+          run.LoadSettings();
+          run.Begin(false, 1);
+          PipeDisplay display;
+          display.Hang();  // the loop ends at once
+          run.Loop(display);
+        }
+        kill(getpid(), SIGINT);
+        pause();
+      },
+      ::testing::KilledBySignal(SIGINT), "");
 }
 
 // A clock that moves only while the loop waits.

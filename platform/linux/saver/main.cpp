@@ -13,6 +13,7 @@
 
 #include "idle_watcher.h"
 #include "own_program.h"
+#include "saver_run.h"
 #include "saver_options.h"
 #include "translation.h"
 #include "wayland_saver.h"
@@ -63,6 +64,8 @@ int RunSettingsWindow(const poromeki::SaverOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything can wait: SIGTERM and Ctrl-C end every step until a loop takes them over.
+  poromeki::InstallEndingSignals();
   poromeki::InitTranslation();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (poromeki::IsIdleCommand(args))

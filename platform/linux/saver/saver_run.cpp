@@ -7,16 +7,19 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/signalfd.h>
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 #include "monotonic_clock.h"
@@ -43,17 +46,82 @@ LocalTime ReadWallClockLocalTime() {
   return {t.tm_hour, t.tm_min, t.tm_sec};
 }
 
+namespace {
+
+// The pipe the handler writes an ending signal's number to while a loop runs: made once, never
+// closed (a handler on any thread may still write to it).
+int gSignalPipe[2] = {-1, -1};
+std::atomic<bool> gLoopTakesSignals{false};
+
+// How long a loop that has been handed an ending signal may take to end before the signal
+// ends the process itself.
+constexpr unsigned kSignalGraceSeconds = 3;
+
+void EndNow(int signo) {
+  // The default action once the handler returns (the signal is held until then): the process
+  // ends as killed by it, as a parent expects of a saver it ended.
+  signal(signo, SIG_DFL);
+  raise(signo);
+}
+
+void OnEndingSignal(int signo) {
+  const int saved = errno;
+  if (!gLoopTakesSignals.load()) {
+    EndNow(signo);
+  } else {
+    const unsigned char number = static_cast<unsigned char>(signo);
+    const ssize_t n = write(gSignalPipe[1], &number, 1);
+    (void)n;  // a full pipe has signals enough to read
+    alarm(kSignalGraceSeconds);
+  }
+  errno = saved;
+}
+
+void OnGraceOver(int) {
+  signal(SIGTERM, SIG_DFL);
+  kill(getpid(), SIGTERM);  // to the process: any thread that takes it ends it
+}
+
+// While a run's loop runs it reads the ending signals itself.
+class LoopTakesSignals {
+ public:
+  LoopTakesSignals() { gLoopTakesSignals = true; }
+  ~LoopTakesSignals() {
+    gLoopTakesSignals = false;  // from here on a signal ends the process at once again
+    alarm(0);
+  }
+};
+
+}  // namespace
+
+void InstallEndingSignals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+      gSignalPipe[0] = gSignalPipe[1] = -1;
+    struct sigaction action {};
+    action.sa_handler = &OnEndingSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    action.sa_handler = &OnGraceOver;
+    sigaction(SIGALRM, &action, nullptr);
+    // A parent that held them blocked (a launcher's own signal handling) passes its mask on.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+  });
+}
+
 int OpenSignalFd() {
-  // SIGTERM (XScreenSaver's and swayidle's way of ending a saver) and SIGINT arrive as readable
-  // data for the loop.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  sigprocmask(SIG_BLOCK, &signals, nullptr);
-  const int fd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+  InstallEndingSignals();
+  const int fd = gSignalPipe[0] >= 0 ? fcntl(gSignalPipe[0], F_DUPFD_CLOEXEC, 0) : -1;
   if (fd < 0)
-    std::perror("poromeki: signalfd");
+    std::perror("poromeki: the signals' pipe");
   return fd;
 }
 
@@ -264,13 +332,14 @@ void SaverRun::OnMusicNotices() {
 }
 
 void SaverRun::OnSignal() {
-  signalfd_siginfo info{};
-  if (read(signalFd_, &info, sizeof info) > 0)
-    Log("signal %u", info.ssi_signo);
+  unsigned char number = 0;
+  if (read(signalFd_, &number, 1) > 0)
+    Log("signal %u", number);
   quit_ = true;
 }
 
 int SaverRun::Loop(SaverDisplay& display) {
+  const LoopTakesSignals takesSignals;
   const int64_t period = periodMs_;
   int64_t next = -1;  // the next tick; none before a screen can show the first
   while (!quit_) {

@@ -69,8 +69,16 @@ class SaverDisplay {
 // The local time of the wall clock, as every Linux screen's tick reads it.
 LocalTime ReadWallClockLocalTime();
 
-// Blocks SIGTERM and SIGINT and returns a descriptor that reads them, or -1 (with a message).
-// Call before any thread starts, so every thread leaves them to the loop.
+// The signals that end the saver: SIGTERM (XScreenSaver's and swayidle's way of ending a hack)
+// and SIGINT. From the start of main (InstallEndingSignals) they end the process at once, whatever
+// it waits for (a display or a sound server that does not answer, a long upload); while a run's
+// loop runs they are handed to it instead, through OpenSignalFd's descriptor, so that it ends in
+// its own way; a loop held up that long by a wait of its own is ended a few seconds later all
+// the same. Whichever thread a signal reaches, the outcome is the same.
+void InstallEndingSignals();
+// A descriptor (close it when done) that is readable once an ending signal has come while a loop
+// runs; installs the signals' handling too where main has not. -1 with a message when none can
+// be made.
 int OpenSignalFd();
 
 class SaverRun {
