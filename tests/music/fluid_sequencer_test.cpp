@@ -702,7 +702,8 @@ class RealTimeTest : public FluidSequencerTest {
   FluidSequencer::Options RealTime(double speed) {
     FluidSequencer::Options options = Offline();
     options.output = FluidSequencer::Output::kAudioDriver;
-    options.openOutput = [record = record_, speed](int rate) -> std::unique_ptr<AudioOutput> {
+    options.openOutput = [record = record_, speed](
+                             int rate, const std::atomic<bool>&) -> std::unique_ptr<AudioOutput> {
       EXPECT_EQ(rate, kRate);
       return std::make_unique<CaptureOutput>(record, speed);
     };
@@ -839,7 +840,9 @@ TEST_F(RealTimeTest, TheAlsaOutputPlaysAndRepeatsOnTheNullDevice) {
   {
     FluidSequencer::Options options = Offline();
     options.output = FluidSequencer::Output::kAudioDriver;
-    options.openOutput = [](int rate) { return OpenAlsaOutput(rate, "null"); };
+    options.openOutput = [](int rate, const std::atomic<bool>&) {
+      return OpenAlsaOutput(rate, "null");
+    };
     FluidSequencer seq(options);
     BgmPlayer player(seq);
     player.Play("blip.mid", 1);
@@ -855,15 +858,77 @@ TEST_F(RealTimeTest, TheAlsaOutputPlaysAndRepeatsOnTheNullDevice) {
   EXPECT_EQ(OpenDescriptors(), fds);
 }
 
-TEST_F(RealTimeTest, AnOutputThatCannotOpenRefusesThePlay) {
+// No output at first (no sound server yet): the open and the play are taken, the play ends with
+// a failure notice once the output cannot be opened, which closes the player's device; the output
+// is looked for again as after a failure, and once one opens the owner is told and a new play is
+// heard on it.
+TEST_F(RealTimeTest, AnOutputThatCannotOpenAtFirstIsFoundLater) {
   WriteTune("blip.mid", kBlip);
-  FluidSequencer::Options options = Offline();
-  options.output = FluidSequencer::Output::kAudioDriver;
-  options.openOutput = [](int) { return std::unique_ptr<AudioOutput>(); };
-  FluidSequencer seq(options);
-  BgmPlayer player(seq);
-  player.Play("blip.mid", 1);
-  EXPECT_EQ(player.deviceId, 0);
+  struct Server {
+    std::mutex mutex;
+    bool away = true;
+    int tries = 0;
+  };
+  auto server = std::make_shared<Server>();
+  FluidSequencer::Options options = RealTime(2.0);
+  AudioOutputOpener capture = options.openOutput;
+  options.openOutput =
+      [server, capture](int rate, const std::atomic<bool>& cancel) -> std::unique_ptr<AudioOutput> {
+    std::lock_guard lock(server->mutex);
+    ++server->tries;
+    if (server->away)
+      return nullptr;
+    return capture(rate, cancel);
+  };
+  int threads = Threads();
+  int fds = OpenDescriptors();
+  {
+    FluidSequencer seq(options);
+    BgmPlayer player(seq);
+    player.Play("blip.mid", 1);
+    ASSERT_NE(player.deviceId, 0) << "an open waited for the output, or was refused without it";
+    ASSERT_TRUE(Serve(seq, &player, [&] { return !notices.empty(); }));
+    EXPECT_EQ(notices[0].code, MCI_NOTIFY_FAILURE);
+    EXPECT_EQ(player.deviceId, 0) << "the failure notice did not close the device";
+    EXPECT_EQ(HeardFrames(), 0u);
+    {
+      std::lock_guard lock(server->mutex);
+      server->away = false;  // the sound server comes up
+    }
+    ASSERT_TRUE(Serve(seq, &player, [&] { return seq.TakeOutputReturned(); }));
+    player.Play("blip.mid", 1);
+    ASSERT_NE(player.deviceId, 0);
+    ASSERT_TRUE(Serve(seq, &player, [&] { return HeardFrames() >= size_t(kRate); }));
+    const std::vector<int16_t> heard = Heard();
+    EXPECT_GT(Rms(std::vector<float>(heard.begin(), heard.end()), 0, kRate), 300.0);
+  }
+  EXPECT_EQ(Threads(), threads);
+  EXPECT_EQ(OpenDescriptors(), fds);
+}
+
+// An open that hangs (a sound server that takes the connection and never answers) holds up no
+// command, and the sequencer's end gives it up: nothing waits for it to time out.
+TEST_F(RealTimeTest, AnOpenThatHangsHoldsUpNeitherThePlayNorTheEnd) {
+  WriteTune("blip.mid", kBlip);
+  auto opening = std::make_shared<std::atomic<bool>>(false);
+  FluidSequencer::Options options = RealTime(2.0);
+  options.openOutput = [opening](int, const std::atomic<bool>& cancel) {
+    *opening = true;
+    while (!cancel) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return std::unique_ptr<AudioOutput>();
+  };
+  int threads = Threads();
+  {
+    FluidSequencer seq(options);
+    BgmPlayer player(seq);
+    player.Play("blip.mid", 1);
+    EXPECT_NE(player.deviceId, 0);
+    while (!*opening) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    MciParams params;
+    EXPECT_EQ(seq.SendCommand(player.deviceId, MCI_STOP, 0, params), 0u);
+  }  // ends only once the open has been given up
+  EXPECT_EQ(Threads(), threads);
+  EXPECT_TRUE(notices.empty());
 }
 
 // An output that fails in the middle of a play (a sound server that ends): the play ends with one
@@ -881,7 +946,7 @@ TEST_F(RealTimeTest, AFailedOutputEndsThePlayWithANoticeAndIsOpenedAgain) {
   auto server = std::make_shared<Server>();
   FluidSequencer::Options options = Offline();
   options.output = FluidSequencer::Output::kAudioDriver;
-  options.openOutput = [server](int) -> std::unique_ptr<AudioOutput> {
+  options.openOutput = [server](int, const std::atomic<bool>&) -> std::unique_ptr<AudioOutput> {
     std::lock_guard lock(server->mutex);
     if (server->away) {
       ++server->refused;

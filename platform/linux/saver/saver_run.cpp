@@ -36,6 +36,9 @@ namespace {
 
 // How often a saver that waits for the session's music tries to take it over.
 constexpr int64_t kMusicRetryMs = 1000;
+// The music starts once the first picture has gone to the display, or after this long where no
+// screen can be drawn yet: loading it never holds the clock up.
+constexpr int64_t kMusicWithoutPictureMs = 1000;
 
 }  // namespace
 
@@ -168,7 +171,7 @@ void SaverRun::Begin(bool preview, uintptr_t notifyTarget) {
   if (!musicLock_->error().empty())
     Log("music: no session lock (%s): this saver plays the tune", musicLock_->error().c_str());
   if (musicLock_->TryTake()) {
-    StartMusic();
+    musicDueMs_ = Now() + kMusicWithoutPictureMs;
     return;
   }
   Log("music: another saver of this session plays the tune (%s); this one waits for it",
@@ -365,6 +368,10 @@ int SaverRun::Loop(SaverDisplay& display) {
     int64_t waitMs = next >= 0 ? next - now : -1;  // -1: until an event
     if (nextMusicTryMs_ >= 0)
       waitMs = waitMs >= 0 ? std::min(waitMs, nextMusicTryMs_ - now) : nextMusicTryMs_ - now;
+    if (musicDueMs_ >= 0) {  // the first picture, sent by now, is not held up by the music
+      const int64_t due = ticks_ > 0 ? 0 : std::max<int64_t>(0, musicDueMs_ - now);
+      waitMs = waitMs >= 0 ? std::min(waitMs, due) : due;
+    }
     pollfd fds[3] = {{display.Fd(), display.Events(), 0}, {signalFd_, POLLIN, 0}, {-1, 0, 0}};
     nfds_t count = 2;
     if (sequencer_ && sequencer_->NotifyFd() >= 0) {
@@ -382,6 +389,10 @@ int SaverRun::Loop(SaverDisplay& display) {
       OnSignal();
     if (count == 3 && fds[2].revents != 0)
       OnMusicNotices();
+    if (musicDueMs_ >= 0 && !quit_ && (ticks_ > 0 || Now() >= musicDueMs_)) {
+      musicDueMs_ = -1;
+      StartMusic();
+    }
   }
   return 0;
 }

@@ -96,8 +96,9 @@ class SaverRun {
   // The creation steps, in their order: LoadSettings (the file, then the command line's
   // overrides), the frames of each screen (AddScreen), then Begin: the timer period, the random
   // seed, and the music unless `preview`. `notifyTarget` is the window the music's notices are
-  // meant for. Of the full-size runs of a user session only the first plays the music; another
-  // takes it over when that one ends.
+  // meant for. The music itself starts in the loop, once the first picture has been sent. Of the
+  // full-size runs of a user session only the first plays the music; another takes it over when
+  // that one ends.
   void LoadSettings();
   void Begin(bool preview, uintptr_t notifyTarget);
   const ClockSettings& settings() const { return settings_; }
@@ -169,6 +170,7 @@ class SaverRun {
   uintptr_t notifyTarget_ = 0;
   std::unique_ptr<SessionMusicLock> musicLock_;
   int64_t nextMusicTryMs_ = -1;  // while waiting for the session's music: the next try
+  int64_t musicDueMs_ = -1;      // the music, not started yet: the latest time to start it
   std::unique_ptr<MusicSequencer> sequencer_;
   std::unique_ptr<BgmPlayer> player_;
 };

@@ -382,7 +382,7 @@ struct FluidSequencer::Engine {
   AudioOutputOpener openOutput;  // opens it (again, after a failure)
   std::unique_ptr<AudioOutput> output;
   std::thread thread;
-  bool quit = false;
+  std::atomic<bool> quit{false};  // also gives up an open in progress
   bool flushWanted = false;
   bool outputFailed = false;    // until the output is open again
   bool outputReturned = false;  // open again after a failure, not yet told to the owner
@@ -646,14 +646,22 @@ struct FluidSequencer::Engine {
     lingering.Clear();
   }
 
-  // The output thread: a chunk whenever the output has room for one, while anything sounds.
-  // When the output fails, every play ends with a failure notice and the output is opened again.
+  // The output thread: opens the output (a sound server that is slow to answer holds up nothing
+  // but this thread), then gives it a chunk whenever it has room for one, while anything sounds.
+  // Plays wait for it meanwhile. When the output fails, or cannot be opened in the first place,
+  // every play ends with a failure notice and the output is opened again.
   void OutputLoop() {
+    std::unique_ptr<AudioOutput> first = openOutput(sampleRate, quit);
     std::unique_lock lock(mutex);
+    output = std::move(first);
+    if (!output && !quit)
+      Say("no sound output answers; it is looked for again now and then");
     while (!quit) {
-      Feed(lock);
-      if (quit)
-        break;
+      if (output) {
+        Feed(lock);
+        if (quit)
+          break;
+      }
       OutputFailed();
       std::unique_ptr<AudioOutput> dead = std::move(output);
       lock.unlock();
@@ -698,11 +706,11 @@ struct FluidSequencer::Engine {
   void Reopen(std::unique_lock<std::mutex>& lock) {
     int pauseMs = kFirstReopenPauseMs;
     while (!output) {
-      if (changed.wait_for(lock, std::chrono::milliseconds(pauseMs), [this] { return quit; }))
+      if (changed.wait_for(lock, std::chrono::milliseconds(pauseMs), [this] { return quit.load(); }))
         return;
       pauseMs = std::min(2 * pauseMs, kLongestReopenPauseMs);
       lock.unlock();
-      std::unique_ptr<AudioOutput> fresh = openOutput(sampleRate);
+      std::unique_ptr<AudioOutput> fresh = openOutput(sampleRate, quit);
       lock.lock();
       if (quit) {
         lock.unlock();
@@ -752,21 +760,17 @@ struct FluidSequencer::Engine {
       }
       store = std::make_unique<KeptPassStore>(options.keptPassDir, dirFd);
     }
-    // The output first: without one the SoundFont is not even looked at.
-    if (options.output == Output::kAudioDriver) {
+    // The output is opened on its own thread (StartOutputThread), never waited for here.
+    if (options.output == Output::kAudioDriver)
       openOutput = options.openOutput ? options.openOutput : AudioOutputOpener(&OpenSystemOutput);
-      output = openOutput(options.sampleRate);
-      if (!output)  // no sound server or device: the music is silently off
-        return false;
-    }
     started = true;
     failed = false;
     return true;
   }
 
-  // Once a device is open: the output thread.
+  // Once a device is open: the output thread, which opens the output.
   void StartOutputThread() {
-    if (output && !thread.joinable())
+    if (openOutput && !thread.joinable())
       thread = std::thread(&Engine::OutputLoop, this);
   }
 
@@ -778,8 +782,7 @@ struct FluidSequencer::Engine {
       return false;
     if (!MakeSynth(options)) {
       synthFailed = true;
-      if (!thread.joinable()) {  // nothing plays: the output goes too, and the music is off
-        output.reset();
+      if (!thread.joinable()) {  // nothing plays: the music is off
         started = false;
         failed = true;
       }
