@@ -200,6 +200,16 @@ void SaverRun::StartMusic() {
   const double playAt = NowMsPrecise() - started_;
   player_->Play(settings_.bgmFile.data(), 1);
   Log("music: Play %.1f ms after the start", playAt);
+  char found[kSearchBufferSize] = {};
+  if (player_->deviceId == 0 &&
+      sequencer_->SearchFile(settings_.bgmFile.data(), kSearchOffered, found) == 0) {
+    const std::string name = settings_.bgmFile.data();
+    std::fprintf(stderr, "poromeki: the tune %s is not found%s; the music stays off\n",
+                 ConvertText(name, "UTF-8", "CP932").value_or(name).c_str(),
+                 name.starts_with('/') ? ""
+                                       : " (beside the program, in the current directory or "
+                                         "among the installed data)");
+  }
   Log("music: sequencer started with %s, %s", music.soundFont.c_str(),
       player_->deviceId != 0 ? "playing" : "not playing (no file, SoundFont or sound device)");
 }

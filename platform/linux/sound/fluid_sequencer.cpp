@@ -706,7 +706,8 @@ struct FluidSequencer::Engine {
   void Reopen(std::unique_lock<std::mutex>& lock) {
     int pauseMs = kFirstReopenPauseMs;
     while (!output) {
-      if (changed.wait_for(lock, std::chrono::milliseconds(pauseMs), [this] { return quit.load(); }))
+      if (changed.wait_for(lock, std::chrono::milliseconds(pauseMs),
+                           [this] { return quit.load(); }))
         return;
       pauseMs = std::min(2 * pauseMs, kLongestReopenPauseMs);
       lock.unlock();
@@ -1031,11 +1032,20 @@ uint32_t FluidSequencer::Open(uint32_t flags, MciParams& params) {
   MidiFileSummary summary;
   int error = 0;
   const std::optional<std::string> bytes = ReadWholeFile(path, &error, kLargestFile);
-  if (!bytes)
+  if (!bytes) {
+    const std::string why = error == EINVAL  ? "not a regular file"
+                            : error == EFBIG ? "larger than a tune may be"
+                                             : std::strerror(error);
+    std::fprintf(stderr, "poromeki: the tune %s cannot be read (%s); the music stays off\n",
+                 path.c_str(), why.c_str());
     return kErrFileNotFound;
+  }
   device->bytes.assign(bytes->begin(), bytes->end());
-  if (!CheckMidiFile(device->bytes.data(), device->bytes.size(), &summary))
+  if (!CheckMidiFile(device->bytes.data(), device->bytes.size(), &summary)) {
+    std::fprintf(stderr, "poromeki: the tune %s is not a MIDI file; the music stays off\n",
+                 path.c_str());
     return kErrBadFile;
+  }
   device->lengthTicks = summary.lengthTicks;
 
   std::lock_guard lock(engine_->mutex);
