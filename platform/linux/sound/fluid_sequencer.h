@@ -101,7 +101,7 @@ class FluidSequencer : public MusicSequencer {
   static std::vector<std::string> DefaultSearchDirs();
 
  private:
-  struct Engine;  // the synthesizer, its devices and the waiting notices
+  struct Engine;  // the devices and their mix, the synthesizer, the output, the notices
 
   uint32_t Open(uint32_t flags, MciParams& params);
 
