@@ -6,9 +6,6 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 unset XSCREENSAVER_WINDOW DISPLAY
-export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
-mkdir -p "$XDG_RUNTIME_DIR"
-chmod 0700 "$XDG_RUNTIME_DIR"
 export XDG_CONFIG_HOME="$E2E_TMP/config"
 
 # A socket that accepts every connection and never says a word; one line per connection taken.

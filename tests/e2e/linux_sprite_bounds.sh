@@ -7,9 +7,6 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 unset XSCREENSAVER_WINDOW
-export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
-mkdir -p "$XDG_RUNTIME_DIR"
-chmod 0700 "$XDG_RUNTIME_DIR"
 export XDG_CONFIG_HOME="$E2E_TMP/config"
 e2e_start_xvfb 1024x768x24
 xvfb=${E2E_PIDS[-1]}  # e2e_start_xvfb's server
