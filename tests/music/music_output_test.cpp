@@ -172,8 +172,9 @@ TEST_F(RealTimeTest, TheAlsaOutputPlaysAndRepeatsOnTheNullDevice) {
   EXPECT_EQ(OpenDescriptors(), fds);
 }
 
-// No output at first (no sound server yet): the open and the play are taken, the play ends with
-// a failure notice once the output cannot be opened, which closes the player's device; the output
+// No output at first (no sound server yet): the open and the play are taken (no SoundFont loaded
+// for them yet), the play ends with a failure notice once the output cannot be opened, which
+// closes the player's device; the output
 // is looked for again as after a failure, and once one opens the owner is told and a new play is
 // heard on it.
 TEST_F(RealTimeTest, AnOutputThatCannotOpenAtFirstIsFoundLater) {
@@ -205,6 +206,7 @@ TEST_F(RealTimeTest, AnOutputThatCannotOpenAtFirstIsFoundLater) {
     EXPECT_EQ(notices[0].code, MCI_NOTIFY_FAILURE);
     EXPECT_EQ(player.deviceId, 0) << "the failure notice did not close the device";
     EXPECT_EQ(HeardFrames(), 0u);
+    EXPECT_EQ(seq.counts().soundFontLoads, 0) << "a SoundFont loaded for an output never opened";
     {
       std::lock_guard lock(server->mutex);
       server->away = false;  // the sound server comes up
@@ -240,6 +242,7 @@ TEST_F(RealTimeTest, AnOpenThatHangsHoldsUpNeitherThePlayNorTheEnd) {
     while (!*opening) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     MciParams params;
     EXPECT_EQ(seq.SendCommand(player.deviceId, MCI_STOP, 0, params), 0u);
+    EXPECT_EQ(seq.counts().soundFontLoads, 0) << "a SoundFont loaded before the output opened";
   }  // ends only once the open has been given up
   EXPECT_EQ(Threads(), threads);
   EXPECT_TRUE(notices.empty());

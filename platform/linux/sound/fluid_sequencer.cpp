@@ -70,6 +70,10 @@ struct Device {
   bool playing = false;
   bool atEnd = false;
   bool noticePending = false;
+  // Opened while the real-time output was not open yet: its player (and the synthesizer) are
+  // made once it is (MakeWaitingPlayers), and a play asked for meanwhile starts then.
+  bool awaitingPlayer = false;
+  bool playWanted = false;
   // The play comes from the kept pass, at sample `replayAt`, instead of from the synthesizer.
   bool replaying = false;
   size_t replayAt = 0;
@@ -132,6 +136,8 @@ struct FluidSequencer::Engine : MusicSource {
   // The real-time output (none offline).
   std::unique_ptr<MusicOutput> output;
   bool outputReturned = false;  // open again after a failure, not yet told to the owner
+  bool outputOpen = false;      // the output has been opened and has not failed since
+  bool playersWanted = false;   // the output is open: devices waiting for it get their players
   bool ended = false;           // a play reached its end in the block just made
 
   void Notify(uint32_t code, uint16_t id) {
@@ -192,6 +198,7 @@ struct FluidSequencer::Engine : MusicSource {
 
   // Stops a playing device; its outstanding notice, if any, ends as aborted.
   void Halt(uint16_t id, Device& device) {
+    device.playWanted = false;
     if (device.playing) {
       if (!device.replaying) {
         synth.Stop(device.player);
@@ -357,7 +364,9 @@ struct FluidSequencer::Engine : MusicSource {
   // The output has failed (or could not be opened): every play ends as a device failure, and
   // the music stays off until it is back.
   void OutputFailed() override {
+    outputOpen = false;
     for (auto& [id, device] : devices) {
+      device->playWanted = false;
       if (device->playing && !device->replaying)
         synth.Stop(device->player);
       device->DropRecording();
@@ -373,9 +382,59 @@ struct FluidSequencer::Engine : MusicSource {
     lingering.Clear();
   }
 
+  void OutputOpened() override {
+    outputOpen = true;
+    for (const auto& [id, device] : devices)
+      playersWanted = playersWanted || device->awaitingPlayer;
+    if (playersWanted)
+      Signal();
+  }
+
   void OutputReturned() override {
     outputReturned = true;
     Signal();
+  }
+
+  // On the owner's thread, once the output is open: the synthesizer and the players of the
+  // devices opened before, and the plays asked for meanwhile. Where no synthesizer can be made,
+  // those plays end with a failure notice.
+  void MakeWaitingPlayers(const Options& options) {
+    if (!std::exchange(playersWanted, false))
+      return;
+    for (auto& [id, device] : devices) {
+      if (!device->awaitingPlayer)
+        continue;
+      device->awaitingPlayer = false;
+      if (EnsureSynth(options))
+        device->player = synth.NewPlayer(device->bytes);
+      const bool wanted = std::exchange(device->playWanted, false);
+      if (wanted && (device->player == nullptr || !StartPlay(*device)) && device->noticePending) {
+        device->noticePending = false;
+        Notify(MCI_NOTIFY_FAILURE, id);
+      }
+    }
+  }
+
+  // Starts a stopped device (not at its end) playing: its kept pass where it has one to replay,
+  // else its player on the synthesizer. False when FluidSynth refuses.
+  bool StartPlay(Device& device) {
+    if (device.replaying || (!device.started && device.passKept)) {
+      device.replaying = true;  // the kept pass, from the start or from where it stopped
+      MaybeDropSynth();
+    } else {
+      if (!synth.Play(device.player))
+        return false;
+      if (!device.started && !device.passKept) {
+        device.DropRecording();
+        device.recording = true;  // a play from the start: the pass to keep
+      }
+      device.started = true;
+      ringing = true;
+      muted = false;
+    }
+    device.playing = true;
+    WakeOutput();
+    return true;
   }
 
   void Say(const std::string& line) override {
@@ -602,11 +661,16 @@ uint32_t FluidSequencer::Open(uint32_t flags, MciParams& params) {
   if (!engine_->EnsureStarted(options_))
     return kErrHardware;
   if (!engine_->FindStored(*device)) {
-    if (!engine_->EnsureSynth(options_))
-      return kErrHardware;
-    device->player = engine_->synth.NewPlayer(device->bytes);
-    if (device->player == nullptr)
-      return kErrBadFile;
+    if (engine_->output && !engine_->outputOpen) {
+      // No synthesizer (nor SoundFont) for an output that may never come: made once it does.
+      device->awaitingPlayer = true;
+    } else {
+      if (!engine_->EnsureSynth(options_))
+        return kErrHardware;
+      device->player = engine_->synth.NewPlayer(device->bytes);
+      if (device->player == nullptr)
+        return kErrBadFile;
+    }
   }
   engine_->StartOutputThread();
   uint16_t id = engine_->lastId;
@@ -687,25 +751,13 @@ uint32_t FluidSequencer::SendCommand(uint32_t deviceId, uint32_t command, uint32
         device.noticePending = false;
         return kErrHardware;  // nothing can be heard until the output is open again
       }
-      if (!device.playing) {
-        if (device.replaying || (!device.started && device.passKept)) {
-          device.replaying = true;  // the kept pass, from the start or from where it stopped
-          engine_->MaybeDropSynth();
-        } else {
-          if (!engine_->synth.Play(device.player)) {
-            device.noticePending = false;
-            return kErrHardware;
-          }
-          if (!device.started && !device.passKept) {
-            device.DropRecording();
-            device.recording = true;  // a play from the start: the pass to keep
-          }
-          device.started = true;
-          engine_->ringing = true;
-          engine_->muted = false;
-        }
-        device.playing = true;
-        engine_->WakeOutput();
+      if (device.awaitingPlayer) {
+        device.playWanted = true;  // starts once the output is open
+        return 0;
+      }
+      if (!device.playing && !engine_->StartPlay(device)) {
+        device.noticePending = false;
+        return kErrHardware;
       }
       return 0;
     default:
@@ -726,6 +778,7 @@ void FluidSequencer::DispatchNotices(
   std::vector<std::pair<uint32_t, uint32_t>> notices;
   {
     std::lock_guard lock(engine_->mutex);
+    engine_->MakeWaitingPlayers(options_);
     notices.swap(engine_->notices);
   }
   for (auto [code, device] : notices) handler(code, device);

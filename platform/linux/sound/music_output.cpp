@@ -58,7 +58,9 @@ void MusicOutput::Loop() {
   std::unique_ptr<AudioOutput> first = opener_(sampleRate_, quit_);
   std::unique_lock lock(mutex_);
   output_ = std::move(first);
-  if (!output_ && !quit_)
+  if (output_)
+    source_.OutputOpened();
+  else if (!quit_)
     source_.Say("no sound output answers; it is looked for again now and then");
   while (!quit_) {
     if (output_) {
@@ -128,6 +130,7 @@ void MusicOutput::Reopen(std::unique_lock<std::mutex>& lock) {
   }
   failed_ = false;
   flushWanted_ = false;  // nothing is queued on a new output
+  source_.OutputOpened();
   source_.OutputReturned();
 }
 

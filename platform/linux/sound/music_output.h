@@ -30,7 +30,9 @@ class MusicSource {
   virtual int Produce(int16_t* out, int frames) = 0;
   // The output cannot be opened, or has failed: nothing can be heard until it is back.
   virtual void OutputFailed() = 0;
-  // Open again after a failure.
+  // The output is open (at first, or again after a failure).
+  virtual void OutputOpened() = 0;
+  // Open again after a failure (after OutputOpened).
   virtual void OutputReturned() = 0;
   // One line of what the output does.
   virtual void Say(const std::string& line) = 0;
