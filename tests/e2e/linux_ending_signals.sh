@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SIGTERM and SIGINT end the Linux saver at every moment, also before its loop runs: here while it
 # waits for a display server that accepts the connection and never answers (a Wayland socket that
-# only listens), in a window of its own and full screen. The saver ends at once, killed by the
-# signal (nothing of its own to finish yet).
+# only listens), in a window of its own and full screen. The saver ends at once with status 0, as
+# it does on a signal in its loop.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 unset XSCREENSAVER_WINDOW DISPLAY
@@ -41,7 +41,7 @@ for case in -window:TERM -fullscreen:INT -window:INT; do
     e2e_fail "$name: still running 2 s after SIG$signal, waiting for a display that never answers"
   status=0
   wait "$pid" || status=$?
-  [ "$status" -ne 0 ] || e2e_fail "$name: status 0 though it never showed anything"
+  [ "$status" -eq 0 ] || e2e_fail "$name: exit status $status after SIG$signal"
   echo "ok: $name: SIG$signal ended the saver at once (status $status) while its display was silent"
 done
 echo "PASS: SIGTERM and SIGINT end the saver before its loop runs"

@@ -203,9 +203,9 @@ TEST(SaverRun, ASignalOrAConnectionThatGoesEndsTheLoop) {
   EXPECT_EQ(run.ticks(), 0);
 }
 
-// Before a loop runs, and after it, an ending signal ends the process at once, whatever it is
-// doing (here: waiting for a display that never answers); a signal in the loop's time is the
-// loop's.
+// Before a loop runs, and after it, an ending signal ends the process at once (status 0, as the
+// loop ends on one), whatever it is doing (here: waiting for nothing); a signal in the loop's
+// time is the loop's.
 TEST(SaverRunDeathTest, ASignalOutsideTheLoopEndsTheProcessAtOnce) {
   EXPECT_EXIT(
       {
@@ -213,7 +213,7 @@ TEST(SaverRunDeathTest, ASignalOutsideTheLoopEndsTheProcessAtOnce) {
         kill(getpid(), SIGTERM);
         pause();
       },
-      ::testing::KilledBySignal(SIGTERM), "");
+      ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(
       {
         const int signalFd = OpenSignalFd();
@@ -231,7 +231,7 @@ TEST(SaverRunDeathTest, ASignalOutsideTheLoopEndsTheProcessAtOnce) {
         kill(getpid(), SIGINT);
         pause();
       },
-      ::testing::KilledBySignal(SIGINT), "");
+      ::testing::ExitedWithCode(0), "");
 }
 
 // A clock that moves only while the loop waits.

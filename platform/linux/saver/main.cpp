@@ -64,12 +64,13 @@ int RunSettingsWindow(const poromeki::SaverOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything can wait: SIGTERM and Ctrl-C end every step until a loop takes them over.
-  poromeki::InstallEndingSignals();
   poromeki::InitTranslation();
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // The idle watcher takes the signals itself (until then their default action ends it).
   if (poromeki::IsIdleCommand(args))
     return poromeki::RunIdleCommand(args);
+  // Before anything can wait: SIGTERM and Ctrl-C end every step until a loop takes them over.
+  poromeki::InstallEndingSignals();
   const poromeki::ParsedSaverOptions parsed =
       poromeki::ParseSaverOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
   if (!parsed.error.empty()) {

@@ -60,17 +60,10 @@ std::atomic<bool> gLoopTakesSignals{false};
 // ends the process itself.
 constexpr unsigned kSignalGraceSeconds = 3;
 
-void EndNow(int signo) {
-  // The default action once the handler returns (the signal is held until then): the process
-  // ends as killed by it, as a parent expects of a saver it ended.
-  signal(signo, SIG_DFL);
-  raise(signo);
-}
-
 void OnEndingSignal(int signo) {
   const int saved = errno;
   if (!gLoopTakesSignals.load()) {
-    EndNow(signo);
+    _exit(0);  // as the loop ends on one: asked to, nothing of the run's own to finish
   } else {
     const unsigned char number = static_cast<unsigned char>(signo);
     const ssize_t n = write(gSignalPipe[1], &number, 1);
@@ -81,8 +74,7 @@ void OnEndingSignal(int signo) {
 }
 
 void OnGraceOver(int) {
-  signal(SIGTERM, SIG_DFL);
-  kill(getpid(), SIGTERM);  // to the process: any thread that takes it ends it
+  _exit(0);
 }
 
 // While a run's loop runs it reads the ending signals itself.

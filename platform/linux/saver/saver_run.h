@@ -74,7 +74,7 @@ LocalTime ReadWallClockLocalTime();
 // it waits for (a display or a sound server that does not answer, a long upload); while a run's
 // loop runs they are handed to it instead, through OpenSignalFd's descriptor, so that it ends in
 // its own way; a loop held up that long by a wait of its own is ended a few seconds later all
-// the same. Whichever thread a signal reaches, the outcome is the same.
+// the same. Whichever thread a signal reaches, the outcome is the same: the end, status 0.
 void InstallEndingSignals();
 // A descriptor (close it when done) that is readable once an ending signal has come while a loop
 // runs; installs the signals' handling too where main has not. -1 with a message when none can
