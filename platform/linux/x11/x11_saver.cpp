@@ -325,8 +325,8 @@ int RunOnWindow(const SaverOptions& options, Display* display, SaverWindow& wind
 }  // namespace
 
 int RunX11Saver(const SaverOptions& options) {
-  // SIGTERM (XScreenSaver's way of ending a hack) and SIGINT arrive as readable data for the
-  // loop; blocked before any thread starts, so every thread leaves them to the loop.
+  // SIGTERM (XScreenSaver's way of ending a hack) and SIGINT end the process at once until the
+  // loop runs, and then arrive as readable data for it.
   const int signalFd = OpenSignalFd();
   if (signalFd < 0)
     return 1;
