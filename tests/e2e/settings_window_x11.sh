@@ -116,6 +116,43 @@ for how in sw_click_cancel "sw_keys Escape" sw_close "sw_keys Tab Return"; do
   [ ! -e "$file" ] || e2e_fail "$how created the file"
 done
 
+# A file the save cannot replace: OK says so and the window stays, with the user's changes; the
+# file is as it was. Once the file is put right, OK saves; or Cancel closes without a word more.
+save_failed='設定を保存できませんでした。キャンセルで保存せずに閉じます。'
+for kind in read-only fifo directory "link to /dev/zero"; do
+  echo "case: OK on a file that cannot be saved ($kind)"
+  rm -rf "$file"
+  mkdir -p "$(dirname "$file")"
+  case $kind in
+    read-only) e2e_linux_settings "$file" 1 7 2 1 1 && chmod 0444 "$file" ;;
+    fifo) mkfifo "$file" ;;
+    directory) mkdir "$file" ;;
+    "link to /dev/zero") ln -s /dev/zero "$file" ;;
+  esac
+  before=$(stat -c '%F %a %s %Y' "$file")
+  sw_open "$file"
+  set_interval 20
+  sw_keys Return
+  sw_answer "$SW_MESSAGE_TITLE"
+  e2e_alive "$SW_PID" || e2e_fail "the window closed after a save that failed ($kind)"
+  [ -n "$(sw_window_named "$SW_TITLE")" ] || e2e_fail "the window is gone ($kind)"
+  [ "$(stat -c '%F %a %s %Y' "$file")" = "$before" ] || e2e_fail "the $kind file was changed"
+  xdotool windowfocus --sync "$SW_WIN"
+  sleep 0.3
+  if [ "$kind" = read-only ]; then
+    # Made writable, the same window saves what it holds (the interval typed before).
+    chmod 0644 "$file"
+    sw_keys Return
+    sw_ended "$save_failed"
+    sw_expect_settings "$file" 1 20 2 1 1
+  else
+    sw_keys Escape
+    sw_ended "$save_failed"
+    [ "$(stat -c '%F %a %s %Y' "$file")" = "$before" ] || e2e_fail "the $kind file was changed"
+  fi
+  rm -rf "$file"
+done
+
 echo "case: a hand-made file keeps its comments and other sections"
 mkdir -p "$(dirname "$file")"
 printf '; my settings\r\n[他の設定]\r\n色=青\r\n\r\n[表示間隔]\r\n; slow\r\nインターバル(*100msec) = 8\r\n\r\n[最後]\r\nx=1\r\n' |

@@ -560,6 +560,13 @@ void Finish(SettingsWindow& w, bool confirmed) {
     ReadSettingsControls(w.settings, controls);
     FileProfileStore store(w.path);
     SaveSettings(w.settings, store);
+    // A save that did not reach the file is said so, and the window stays: the user may put the
+    // file right and press OK again, or cancel.
+    if (store.SaveFailed()) {
+      RunMessage(GTK_WINDOW(w.window), T(kTextSaveFailedMessage));
+      w.done = false;
+      return;
+    }
     if (ApplyIdleRow(w, [&w] { g_main_loop_quit(w.loop); })) {
       // Drawn as waiting, and taking no more input, until the saver has answered.
       gtk_widget_set_sensitive(gtk_window_get_child(GTK_WINDOW(w.window)), FALSE);
