@@ -202,6 +202,32 @@ echo "ok: MATE's screen saver lists the hack through its desktop entry and runs 
 rm -f "$E2E_TMP/user/mate-running"
 e2e_wait_for 30 e2e_gone "$session" || e2e_fail "MATE's screen saver did not end"
 
+# --- the desktop entry, where /usr/bin is not on the PATH --------------------------------------
+# GLib's launcher (GNOME's and others') finds the program by the entry's Exec key: the saver's
+# window opens. The launched saver is found by a mark in its environment.
+launched_saver() {
+  local pid
+  for pid in $(pgrep -x poromeki); do
+    [ "$(readlink "/proc/$pid/exe")" = "$hack" ] || continue
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "POROMEKI_TEST_MARK=$E2E_TMP" || continue
+    launched=$pid
+    return 0
+  done
+  return 1
+}
+launched=
+env PATH=/nonexistent DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent POROMEKI_TEST_MARK="$E2E_TMP" \
+  XDG_CACHE_HOME="$E2E_TMP/cache" /usr/bin/gio launch /usr/share/applications/io.github.poromeki.Poromeki.desktop \
+  >"$E2E_TMP/gio.log" 2>&1 || e2e_fail "gio launch: $(cat "$E2E_TMP/gio.log")"
+e2e_wait_for 30 launched_saver || e2e_fail "the desktop entry started no saver off the PATH"
+e2e_track "$launched"
+grep -qa -- '-window' "/proc/$launched/cmdline" || e2e_fail "the entry did not run -window"
+e2e_wait_for 30 xdotool search --onlyvisible --name '^(poromeki|ポロメキ)$' >/dev/null ||
+  e2e_fail "the saver started by the desktop entry shows no window"
+kill "$launched"
+e2e_wait_for 30 e2e_gone "$launched" || e2e_fail "the saver started by the desktop entry did not end"
+echo "ok: the desktop entry runs the saver's window where /usr/bin is not on the PATH"
+
 # --- the settings window removed alone ---------------------------------------------------------
 apt_quiet remove poromeki-settings || e2e_fail "apt-get remove poromeki-settings: $(cat "$E2E_TMP/apt.log")"
 dpkg -s poromeki >/dev/null 2>&1 || e2e_fail "removing the settings window removed the saver"

@@ -100,6 +100,20 @@ class X11Screens {
     Layout();
   }
 
+  // The root window's size as the server has it now. A notice of the root's or of RandR's screen
+  // size is not taken at its word: Xephyr +xinerama gives its RandR screen (and the root's
+  // configure notice after a RandR request) the first head's size, while the root keeps the
+  // size of all the heads.
+  void ResizeRootFromServer() {
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display_, window_.window, &root, &x, &y, &width, &height, &border, &depth))
+      return;
+    run_.Log("the screen is %ux%u", width, height);
+    Resize(static_cast<int32_t>(width), static_cast<int32_t>(height));
+  }
+
   // The areas for the window's size and the monitors as they are now. A clock keeps its animation
   // while the number of areas stays, and the old place of an area that moved or changed size is
   // cleared; a change in that number clears the window and gives every area a new clock.
@@ -145,7 +159,10 @@ class X11Screens {
       return false;
     if (event.type == randrEvents_ + RRScreenChangeNotify) {
       XRRUpdateConfiguration(&event);
-      Layout();
+      if (window_.root)
+        ResizeRootFromServer();
+      else
+        Layout();
       return true;
     }
     if (event.type == randrEvents_ + RRNotify ||
@@ -240,7 +257,9 @@ void X11Display::OnXEvent(XEvent& event) {
     return;
   switch (event.type) {
     case ConfigureNotify:
-      if (event.xconfigure.window == window_.window)
+      if (event.xconfigure.window == window_.window && window_.root)
+        screens_.ResizeRootFromServer();
+      else if (event.xconfigure.window == window_.window)
         screens_.Resize(event.xconfigure.width, event.xconfigure.height);
       break;
     case DestroyNotify:
