@@ -18,10 +18,14 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/clock_settings.h"
 #include "settings/ini_document.h"
 #include "settings/settings_store.h"
 
 namespace poromeki {
+
+// The monitors choice on Linux where the file has none: a clock on each monitor.
+inline constexpr MonitorChoice kLinuxMonitorsDefault = MonitorsEach;
 
 // $XDG_CONFIG_HOME/poromeki/ポロメキ.ini, or ~/.config/poromeki/ポロメキ.ini when XDG_CONFIG_HOME
 // is unset, empty or not an absolute path (the Linux file name is UTF-8).

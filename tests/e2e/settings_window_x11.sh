@@ -3,8 +3,9 @@
 # table of edits checked by the settings file's bytes after OK (rejected values with their
 # messages), Cancel, Esc and the close button writing nothing, a missing file written fresh, a
 # hand-made file keeping its other sections and comments, the layout refused on a narrow screen,
-# the links handed to the desktop's handler, the saver showing the saved layout afterwards, and
-# the window in English or Japanese as the locale says.
+# the links handed to the desktop's handler, the saver showing the saved layout afterwards, the
+# monitors choice written only where it is not the file's default, a save that fails said so with
+# the window kept open, and the window in English or Japanese as the locale says.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/settings_window_lib.sh"
@@ -65,6 +66,41 @@ run_case "an emptied interval is 0, rejected" "1 30 2 1 1" \
   "sw_keys Tab Tab Tab ctrl+a BackSpace Return" "1 30 2 1 1" "$interval_rejected"
 run_case "layout 7 in the file shows the third choice" "7 5 0 1 1" \
   "sw_keys Return" "3 5 0 1 1"
+
+# The monitors choice: from OK, seven Tabs reach its checked button, the arrows move the choice.
+# Each choice round-trips byte for byte: a file without the key keeps it away while the Linux
+# default (each monitor) stays; any other choice, or any choice where the file has the key, is
+# written as [マルチモニタ] 時計の置き方=N (1 one across, 2 each, 3 main only).
+to_monitors() { sw_keys Tab Tab Tab Tab Tab Tab Tab; }
+# with_monitors FILE N: FILE (a fresh file of the five sections) with the monitors key N after.
+with_monitors() {
+  printf '[マルチモニタ]\r\n時計の置き方=%s\r\n' "$2" | iconv -f UTF-8 -t CP932 >>"$1"
+}
+monitors_case() {
+  local name=$1 start=$2 keys=$3 expected=$4
+  echo "case: monitors: $name"
+  rm -f "$file"
+  e2e_linux_settings "$file" 1 7 2 1 1
+  [ "$start" = none ] || with_monitors "$file" "$start"
+  sw_open "$file"
+  to_monitors
+  # shellcheck disable=SC2086
+  [ -z "$keys" ] || sw_keys $keys
+  sw_keys Return
+  sw_finish
+  e2e_linux_settings "$E2E_TMP/expected.ini" 1 7 2 1 1
+  [ "$expected" = none ] || with_monitors "$E2E_TMP/expected.ini" "$expected"
+  cmp -s "$E2E_TMP/expected.ini" "$file" ||
+    e2e_fail "monitors, $name: the file holds $(iconv -f CP932 -t UTF-8 "$file" | tr '\r\n' '  ')"
+}
+monitors_case "the default kept: no key" none "" none
+monitors_case "one across chosen" none Up 1
+monitors_case "main only chosen" none Down 3
+monitors_case "one across back to each: written" 1 Down 2
+monitors_case "each kept where the file has it" 2 "" 2
+monitors_case "main only kept" 3 "" 3
+monitors_case "main only to one across" 3 "Up Up" 1
+monitors_case "a value that is no choice shows each and is left as it is" 7 "" 7
 
 # The window and its messages in the locale's language: English where it is not Japanese (the
 # titles are read from the X server; the messages' texts from what the program reports).

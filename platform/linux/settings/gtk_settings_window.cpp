@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstddef>
 #include <cstdio>
 #include <cerrno>
@@ -85,6 +86,9 @@ struct PoromekiSettingsWindow {
   GtkWidget* step;
   GtkWidget* bgm;
   GtkWidget* fire;
+  GtkWidget* monitorsOneAcross;
+  GtkWidget* monitorsEach;
+  GtkWidget* monitorsMainOnly;
   GtkWidget* ok;
   GtkWidget* cancel;
   GtkWidget* idle;
@@ -126,6 +130,9 @@ static void poromeki_settings_window_class_init(PoromekiSettingsWindowClass* kla
       {"step", offsetof(PoromekiSettingsWindow, step)},
       {"bgm", offsetof(PoromekiSettingsWindow, bgm)},
       {"fire", offsetof(PoromekiSettingsWindow, fire)},
+      {"monitors_one_across", offsetof(PoromekiSettingsWindow, monitorsOneAcross)},
+      {"monitors_each", offsetof(PoromekiSettingsWindow, monitorsEach)},
+      {"monitors_main_only", offsetof(PoromekiSettingsWindow, monitorsMainOnly)},
       {"ok", offsetof(PoromekiSettingsWindow, ok)},
       {"cancel", offsetof(PoromekiSettingsWindow, cancel)},
       {"idle", offsetof(PoromekiSettingsWindow, idle)},
@@ -152,6 +159,8 @@ struct SettingsWindow {
   GtkWidget* step = nullptr;
   GtkWidget* bgm = nullptr;
   GtkWidget* fire = nullptr;
+  // The monitors choice, in the order of MonitorChoice's values 1, 2 and 3.
+  GtkWidget* monitors[3] = {};
   GtkWidget* idle = nullptr;               // the row's check box
   GtkWidget* idleMinutes = nullptr;        // and its minutes
   GtkWidget* idleUnit = nullptr;           // "minute" or "minutes" after them
@@ -634,6 +643,11 @@ void Finish(SettingsWindow& w, bool confirmed) {
   if (confirmed) {
     GtkSettingsControls controls(w);
     ReadSettingsControls(w.settings, controls);
+    for (int i = 0; i < 3; ++i) {
+      if (gtk_check_button_get_active(GTK_CHECK_BUTTON(w.monitors[i])))
+        ChooseMonitors(w.settings, static_cast<MonitorChoice>(MonitorsOneAcross + i),
+                       kLinuxMonitorsDefault);
+    }
     FileProfileStore store(w.path);
     SaveSettings(w.settings, store);
     // A save that did not reach the file is said so, and the window stays: the user may put the
@@ -670,32 +684,44 @@ bool FocusIn(GtkWidget* focus, GtkWidget* widget) {
          (focus == widget || gtk_widget_is_ancestor(focus, widget));
 }
 
+// The checked one of a group of radio buttons (the first where none is).
+GtkWidget* Checked(GtkWidget* const (&group)[3]) {
+  for (GtkWidget* button : group) {
+    if (gtk_check_button_get_active(GTK_CHECK_BUTTON(button)))
+      return button;
+  }
+  return group[0];
+}
+
+bool FocusInGroup(GtkWidget* focus, GtkWidget* const (&group)[3]) {
+  return std::any_of(std::begin(group), std::end(group),
+                     [focus](GtkWidget* button) { return FocusIn(focus, button); });
+}
+
 // Where Tab (or Shift+Tab) goes from the focus, where that is not the toolkit's order: the
-// settings, then the row below them, then OK and Cancel, and round to the settings again.
+// settings (a group of radio buttons at its checked one), then the row below them, then OK and
+// Cancel, and round to the settings again.
 GtkWidget* NextFocus(SettingsWindow& w, GtkWidget* focus, bool back) {
   GtkWidget* rowLast = w.addToXscreensaver != nullptr ? w.addToXscreensaver : w.idleMinutes;
   if (!back) {
     if (FocusIn(focus, w.fire))
+      return Checked(w.monitors);
+    if (FocusInGroup(focus, w.monitors))
       return w.idle;
     if (FocusIn(focus, rowLast))
       return w.ok;
-    if (FocusIn(focus, w.cancel)) {
-      for (GtkWidget* layout : w.layouts) {
-        if (gtk_check_button_get_active(GTK_CHECK_BUTTON(layout)))
-          return layout;
-      }
-      return w.layouts[0];
-    }
+    if (FocusIn(focus, w.cancel))
+      return Checked(w.layouts);
     return nullptr;
   }
   if (FocusIn(focus, w.ok))
     return rowLast;
   if (FocusIn(focus, w.idle))
+    return Checked(w.monitors);
+  if (FocusInGroup(focus, w.monitors))
     return w.fire;
-  for (GtkWidget* layout : w.layouts) {
-    if (FocusIn(focus, layout))
-      return w.cancel;
-  }
+  if (FocusInGroup(focus, w.layouts))
+    return w.cancel;
   return nullptr;
 }
 
@@ -759,6 +785,12 @@ void OnIdleMinutesChanged(GtkEditable* field, gpointer data) {
   gtk_label_set_text(GTK_LABEL(w.idleUnit), TrN("minute", "minutes", minutes));
 }
 
+// The monitors choice in force (the record's, or the Linux default where the file has none).
+void FillMonitors(SettingsWindow& w) {
+  const MonitorChoice choice = EffectiveMonitors(w.settings, kLinuxMonitorsDefault);
+  gtk_check_button_set_active(GTK_CHECK_BUTTON(w.monitors[choice - MonitorsOneAcross]), TRUE);
+}
+
 // The idle row as the autostart entry has it: on with its minutes, or off with the default.
 void FillIdleRow(SettingsWindow& w) {
   char* text = nullptr;
@@ -789,6 +821,9 @@ void Build(SettingsWindow& w) {
   w.step = window->step;
   w.bgm = window->bgm;
   w.fire = window->fire;
+  w.monitors[0] = window->monitorsOneAcross;
+  w.monitors[1] = window->monitorsEach;
+  w.monitors[2] = window->monitorsMainOnly;
   w.idle = window->idle;
   w.idleMinutes = window->idleMinutes;
   w.idleUnit = window->idleUnit;
@@ -837,8 +872,9 @@ void Build(SettingsWindow& w) {
     GdkCursor* cursor = gdk_cursor_new_from_texture(cursorPicture, 0, 0, nullptr);
     gtk_widget_set_cursor(w.window, cursor);
     GdkCursor* arrow = gdk_cursor_new_from_name("default", nullptr);
-    for (GtkWidget* control : {w.ok, w.cancel, w.layouts[0], w.layouts[1], w.layouts[2], w.bgm,
-                               w.fire, w.idle, w.addToXscreensaver}) {
+    for (GtkWidget* control :
+         {w.ok, w.cancel, w.layouts[0], w.layouts[1], w.layouts[2], w.bgm, w.fire, w.monitors[0],
+          w.monitors[1], w.monitors[2], w.idle, w.addToXscreensaver}) {
       if (control != nullptr)
         gtk_widget_set_cursor(control, arrow);
     }
@@ -915,6 +951,7 @@ int main(int argc, char** argv) {
   gtk_window_set_application(GTK_WINDOW(w.window), application);
   GtkSettingsControls controls(w);
   FillSettingsControls(w.settings, controls);
+  FillMonitors(w);
   FillIdleRow(w);
   gtk_window_present(GTK_WINDOW(w.window));
   gtk_widget_grab_focus(w.ok);
