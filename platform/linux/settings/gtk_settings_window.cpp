@@ -1,8 +1,10 @@
 // poromeki-settings: the settings window on Linux (GTK 4, on X11 and Wayland). The same content as
 // the Windows configuration dialog: the about area with its two links, the three layouts, the
-// interval and step fields, the two check boxes, OK and Cancel. The values come from the settings
+// interval and step fields, the two check boxes, the monitors choice (with the note that Wayland
+// shows a clock on each monitor whatever it is), OK and Cancel. The values come from the settings
 // file through the shared fill logic and go back on OK through the shared read logic (with its
-// messages) and the Linux settings store; Cancel, Esc and the close button write nothing. Its
+// messages) and the Linux settings store (a save that cannot reach the file is said so, and the
+// window stays open); Cancel, Esc and the close button write nothing. Its
 // texts are in the user's language: the system's own Japanese texts in a Japanese locale,
 // English ones elsewhere. Its layout is the template settings_window.ui (compiled into the
 // program's resources); this file holds what the window does.
