@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <string_view>
@@ -61,16 +62,15 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// True when the regular file (described by info) at `name` in the directory may be opened for
-// reading or writing: its mode grants that access to someone and this process is let in. The
-// open follows no link and neither blocks nor changes the file, which must still be the one
-// described.
-bool CanOpenAt(int directory, const std::string& name, int access, const struct stat& info) {
-  if (!ModeGrants(info.st_mode, access)) {
+// True when the regular file (described by info) at `name` in the directory may be read and
+// written: its mode grants both to someone and this process is let in. The open follows no link
+// and neither blocks nor changes the file, which must still be the one described.
+bool CanReadAndWrite(int directory, const std::string& name, const struct stat& info) {
+  if (!ModeGrants(info.st_mode, O_RDONLY) || !ModeGrants(info.st_mode, O_WRONLY)) {
     return false;
   }
   const int fd =
-      openat(directory, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      openat(directory, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     return false;
   }
@@ -82,14 +82,14 @@ bool CanOpenAt(int directory, const std::string& name, int access, const struct 
 
 // The kernel's name of an open file (through /proc), or empty.
 std::string PathOfOpenFile(int fd) {
-  std::string text(PATH_MAX, '\0');
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t n = readlink(link.c_str(), text.data(), text.size());
-  if (n <= 0 || static_cast<size_t>(n) >= text.size() || text[0] != '/') {
+  char link[32];
+  char path[PATH_MAX];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, sizeof path);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof path || path[0] != '/') {
     return "";
   }
-  text.resize(static_cast<size_t>(n));
-  return text;
+  return std::string(path, static_cast<size_t>(n));
 }
 
 }  // namespace
@@ -282,7 +282,7 @@ void SettingsFile::Replace(const IniDocument& document) {
 
 int SettingsFile::Write(const std::string& bytes) const {
   const std::string name = BaseName(path_);
-  if (name.empty() || name == "." || name == "..") {
+  if (name.empty()) {
     return EISDIR;
   }
   // The kernel resolves the directories on the way (with its rules for links); a missing one is
@@ -318,7 +318,7 @@ int SettingsFile::WriteOver(int directory, const std::string& name, const struct
   if (!S_ISREG(info.st_mode)) {
     return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
   }
-  if (!CanOpenAt(directory, name, O_RDONLY, info) || !CanOpenAt(directory, name, O_WRONLY, info)) {
+  if (!CanReadAndWrite(directory, name, info)) {
     return EACCES;
   }
   return ReplaceFileContentsAt(directory, name, bytes, &info);
@@ -348,31 +348,19 @@ int SettingsFile::WriteThroughLink(int directory, const std::string& name, const
   if (fd < 0) {
     return errno;
   }
+  // The file is replaced in its own directory, and must be the one opened there (WriteOver).
   struct stat opened {};
-  const bool stated = fstat(fd, &opened) == 0;
-  const std::string target = stated ? PathOfOpenFile(fd) : "";
+  const std::string target = fstat(fd, &opened) == 0 ? PathOfOpenFile(fd) : "";
   close(fd);
-  if (target.empty()) {
-    return stated ? ENOENT : errno;
-  }
-  // The file is replaced in its own directory, which must still hold it under that name.
-  const int targetDirectory = open(Directory(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int targetDirectory =
+      target.empty() ? -1 : open(Directory(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (targetDirectory < 0) {
-    return errno;
+    return ENOENT;
   }
   const std::string targetName = BaseName(target);
-  struct stat there {};
-  int error = 0;
-  if (fstatat(targetDirectory, targetName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
-      there.st_dev != opened.st_dev || there.st_ino != opened.st_ino) {
-    error = EAGAIN;
-  } else if (made) {
-    error = ReplaceFileContentsAt(targetDirectory, targetName, bytes, nullptr);
-    if (error != 0) {
-      unlinkat(targetDirectory, targetName.c_str(), 0);  // the empty file made above
-    }
-  } else {
-    error = WriteOver(targetDirectory, targetName, there, bytes);
+  const int error = WriteOver(targetDirectory, targetName, opened, bytes);
+  if (error != 0 && made) {
+    unlinkat(targetDirectory, targetName.c_str(), 0);  // the empty file made above
   }
   close(targetDirectory);
   return error;
