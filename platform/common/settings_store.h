@@ -37,8 +37,10 @@ std::string SettingsPathFor(const char* xdgConfigHome, const char* home);
 // a missing file, one that is not a regular file, or one that may not be read.
 int OpenRegular(const std::string& path, int access);
 
-// A settings file larger than this is not read (it counts as one that cannot be read).
-inline constexpr size_t kLargestSettingsFile = size_t{1} << 20;
+// A settings file larger than this is not read (it counts as one that cannot be read): far above
+// any file a person makes or the Windows dialog writes, and above the largest the Windows profile
+// functions are compared with (a 10 MB line), so that no file that is read there is refused here.
+inline constexpr size_t kLargestSettingsFile = size_t{16} << 20;
 
 // The settings file at a path. Reading never creates anything, opens nothing but a regular file
 // and reads no more than kLargestSettingsFile bytes. Replacing writes a temporary file beside the
