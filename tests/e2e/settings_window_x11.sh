@@ -168,6 +168,8 @@ for kind in read-only fifo directory "link to /dev/zero"; do
   before=$(stat -c '%F %a %s %Y' "$file")
   sw_open "$file"
   set_interval 20
+  # (The read-only file: "one across" chosen, and "each" again after the failed save.)
+  [ "$kind" != read-only ] || { to_monitors; sw_keys Up; }
   sw_keys Return
   sw_answer "$SW_MESSAGE_TITLE"
   e2e_alive "$SW_PID" || e2e_fail "the window closed after a save that failed ($kind)"
@@ -176,9 +178,10 @@ for kind in read-only fifo directory "link to /dev/zero"; do
   xdotool windowfocus --sync "$SW_WIN"
   sleep 0.3
   if [ "$kind" = read-only ]; then
-    # Made writable, the same window saves what it holds (the interval typed before).
+    # Made writable, the same window saves what it holds (the interval typed before), and the
+    # monitors choice back at the default the file had by leaving it out is still left out.
     chmod 0644 "$file"
-    sw_keys Return
+    sw_keys Down Return
     sw_ended "$save_failed"
     sw_expect_settings "$file" 1 20 2 1 1
   else

@@ -171,6 +171,7 @@ struct SettingsWindow {
   std::string autostartPath;
   bool idleWasOn = false;  // the autostart entry ran the watcher when the window opened
   ClockSettings settings;
+  int32_t loadedMonitors = MonitorsUnset;  // the monitors choice as the file held it
   std::string path;
   GMainLoop* loop = nullptr;
   bool confirmed = false;
@@ -645,6 +646,8 @@ void Finish(SettingsWindow& w, bool confirmed) {
   if (confirmed) {
     GtkSettingsControls controls(w);
     ReadSettingsControls(w.settings, controls);
+    // Chosen against what the file held (not what an OK whose save failed made of it).
+    w.settings.monitors = w.loadedMonitors;
     for (int i = 0; i < 3; ++i) {
       if (gtk_check_button_get_active(GTK_CHECK_BUTTON(w.monitors[i])))
         ChooseMonitors(w.settings, static_cast<MonitorChoice>(MonitorsOneAcross + i),
@@ -947,6 +950,7 @@ int main(int argc, char** argv) {
   {
     FileProfileStore store(w.path);
     LoadSettings(w.settings, store);
+    w.loadedMonitors = w.settings.monitors;
   }
   w.loop = g_main_loop_new(nullptr, FALSE);
   Build(w);
