@@ -85,15 +85,14 @@ done
 apt_quiet() {
   DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=600 "$@" >"$E2E_TMP/apt.log" 2>&1
 }
-deb_cleanup() {
-  local status=$?
+# The packages go at the end, as the library's ending runs its hooks (a trap of this script's own
+# would have to hand the test's status on, and under errexit a failed status ends the trap there).
+purge_packages() {
   if dpkg -s poromeki >/dev/null 2>&1 || dpkg -s poromeki-settings >/dev/null 2>&1; then
     apt_quiet purge poromeki poromeki-settings || true
   fi
-  (exit "$status")
-  e2e_cleanup
 }
-trap deb_cleanup EXIT
+E2E_END_HOOKS+=(purge_packages)
 apt_quiet install --no-install-recommends "$deb" "$settings_deb" ||
   e2e_fail "apt-get install: $(cat "$E2E_TMP/apt.log")"
 [ "$(poromeki --version)" = "poromeki $(dpkg-deb -f "$deb" Version | sed 's/-[^-]*$//')" ] ||
