@@ -13,6 +13,7 @@
 
 #include "bitmap_frame_loader.h"
 #include "cp932_text.h"
+#include "host.h"
 #include "profile_store.h"
 #include "saver/saver_window.h"
 #include "settings/config_dialog_logic.h"
@@ -24,10 +25,10 @@ namespace poromeki {
 
 namespace {
 
-constexpr UINT kCopyrightString = 1;
-constexpr UINT kVersionString = 2;
+constexpr UINT kVersionString = 2;  // (1 is the saver's name)
 constexpr UINT kHomePageString = 3;
 constexpr UINT kMailString = 4;
+constexpr UINT kCopyrightString = 5;
 constexpr WORD kDialogCursor = 110;
 constexpr COLORREF kLinkColour = 0x00FF0000;  // blue: red is the low byte
 constexpr UINT kAfterDpiChange = WM_APP + 1;  // posted once the system has rescaled the dialog
@@ -80,6 +81,10 @@ constexpr const char* kEnglishItems[] = {
     kTextLayout.english,          //
     nullptr,                      // BGM
     kTextDance.english,           //
+    kTextMonitorsOneAcross.english,  //
+    kTextMonitorsEach.english,       //
+    kTextMonitorsMainOnly.english,   //
+    kTextMonitors.english,           // the monitor choice's group box
 };
 constexpr WORD kTemplateItems = sizeof kEnglishItems / sizeof kEnglishItems[0];
 
@@ -469,10 +474,28 @@ void ShowIconAtDpi(HWND dialog) {
            frame.bottom - frame.top + (side > client.bottom ? side - client.bottom : 0));
 }
 
+// The monitor choice's buttons, in the order of MonitorChoice from one across on.
+constexpr int kMonitorButtons[] = {kIdMonitorsOneAcross, kIdMonitorsEach, kIdMonitorsMainOnly};
+
+void FillMonitorChoice(HWND dialog) {
+  const MonitorChoice shown = EffectiveMonitors(dialogState.settings, kWindowsMonitors);
+  CheckRadioButton(dialog, kIdMonitorsOneAcross, kIdMonitorsMainOnly,
+                   kMonitorButtons[shown - MonitorsOneAcross]);
+}
+
+void ReadMonitorChoice(HWND dialog) {
+  for (int i = 0; i < 3; ++i) {
+    if (IsDlgButtonChecked(dialog, kMonitorButtons[i]) == BST_CHECKED)
+      ChooseMonitors(dialogState.settings, static_cast<MonitorChoice>(MonitorsOneAcross + i),
+                     kWindowsMonitors);
+  }
+}
+
 BOOL OnInitDialog(HWND dialog) {
   WinSettingsStore store;
   LoadSettings(dialogState.settings, store.Store());
   FillSettingsControls(dialog);
+  FillMonitorChoice(dialog);
   ShowIconAtDpi(dialog);
   FitTextControls(dialog);
   return TRUE;
@@ -491,16 +514,44 @@ BOOL OnSetCursor() {
   return TRUE;
 }
 
+// "The settings could not be saved...", the file's full name and the reason, in the user's
+// language.
+void ShowSaveFailure(HWND dialog, const WinSettingsStore& store) {
+  const SystemText* reason = &kTextSaveNotWritten;
+  switch (store.Problem()) {
+    case SaveProblem::ReadOnly:
+      reason = &kTextSaveReadOnly;
+      break;
+    case SaveProblem::ByteOrderMark:
+      reason = &kTextSaveByteOrderMark;
+      break;
+    case SaveProblem::Unreadable:
+      reason = &kTextSaveUnreadable;
+      break;
+    default:
+      break;
+  }
+  wchar_t message[3 * kAboutTextSize + 2 * 260];
+  WideFromCp932(UserText(kTextSaveFailedMessage), message, kAboutTextSize);
+  lstrcatW(message, L"\n\n");
+  lstrcatW(message, store.Path());
+  lstrcatW(message, L"\n");
+  const int used = lstrlenW(message);
+  WideFromCp932(UserText(*reason), message + used, sizeof message / sizeof message[0] - used);
+  MessageBoxW(dialog, message, nullptr, 0x30);
+}
+
 BOOL OnCommand(HWND dialog, WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
     case IDOK: {
       ReadSettingsControls(dialog);
+      ReadMonitorChoice(dialog);
       WinSettingsStore store;
       SaveSettings(dialogState.settings, store.Store());
-      // A save that did not reach the file is said so, and the dialog stays: the user may put
-      // the file right and press OK again, or cancel.
+      // A save that did not reach the file is said so, with the file and why, and the dialog
+      // stays: the user may put the file right and press OK again, or cancel.
       if (store.SaveFailed()) {
-        DialogControls(dialog).ShowMessage(kTextSaveFailedMessage.japanese);
+        ShowSaveFailure(dialog, store);
         return TRUE;
       }
       EndDialog(dialog, 1);

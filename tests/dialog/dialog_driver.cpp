@@ -1,7 +1,11 @@
 // Test driver for the configuration dialog under Wine. Three uses:
 //
 //   dialog-driver template MODULE
-//     prints dialog template 2003 of MODULE (language 1041) field by field, and strings 1 to 4.
+//     prints dialog template 2003 of MODULE (language 1041) field by field, and strings 1 to 5
+//     (LoadStringW: in the user interface's language).
+//   dialog-driver version MODULE
+//     prints the version resource: the fixed versions, the translations, and each translation's
+//     name, description, versions and copyright.
 //   dialog-driver resource MODULE TYPE ID
 //     prints "resource type=TYPE id=ID language=L bytes=N" for each language of that resource,
 //     then the bytes of the first, as they are (e.g. type 24, id 1: the program's manifest).
@@ -225,13 +229,53 @@ int DumpTemplate(const wchar_t* modulePath) {
     in.Skip(extra);
     Print(line);
   }
-  for (UINT id = 1; id <= 4; ++id) {
+  for (UINT id = 1; id <= 5; ++id) {
     char narrow[256] = {};
     const int bytes = LoadStringA(module, id, narrow, sizeof narrow);
     wchar_t wide[256] = {};
     LoadStringW(module, id, wide, 256);
     Print("string " + std::to_string(id) + " bytes=" + std::to_string(bytes) + " text=\"" +
           Utf8(wide) + "\"");
+  }
+  return 0;
+}
+
+int DumpVersion(const wchar_t* modulePath) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(modulePath, &ignored);
+  if (size == 0)
+    Fail("no version resource");
+  std::vector<BYTE> data(size);
+  if (!GetFileVersionInfoW(modulePath, 0, size, data.data()))
+    Fail("cannot read the version resource");
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) ||
+      fixed == nullptr)
+    Fail("no fixed version");
+  auto version = [](DWORD high, DWORD low) {
+    return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." +
+           std::to_string(HIWORD(low)) + "." + std::to_string(LOWORD(low));
+  };
+  Print("fixed file=" + version(fixed->dwFileVersionMS, fixed->dwFileVersionLS) +
+        " product=" + version(fixed->dwProductVersionMS, fixed->dwProductVersionLS));
+  WORD* translations = nullptr;
+  if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation",
+                      reinterpret_cast<void**>(&translations), &length))
+    Fail("no translations");
+  for (UINT i = 0; i + 1 < length / sizeof(WORD); i += 2) {
+    wchar_t block[64];
+    wsprintfW(block, L"%04x%04x", translations[i], translations[i + 1]);
+    Print("translation " + Utf8(block));
+    for (const wchar_t* name : {L"ProductName", L"FileDescription", L"FileVersion",
+                                L"ProductVersion", L"LegalCopyright"}) {
+      wchar_t path[128];
+      wsprintfW(path, L"\\StringFileInfo\\%s\\%s", block, name);
+      wchar_t* value = nullptr;
+      UINT chars = 0;
+      const bool found = VerQueryValueW(data.data(), path, reinterpret_cast<void**>(&value), &chars);
+      Print("  " + Utf8(name) + "=\"" + (found && value != nullptr ? Utf8(value) : "") + "\"");
+    }
   }
   return 0;
 }
@@ -664,6 +708,9 @@ int main() {
   if (argc >= 3 && std::wcscmp(argv[1], L"template") == 0) {
     return DumpTemplate(argv[2]);
   }
+  if (argc >= 3 && std::wcscmp(argv[1], L"version") == 0) {
+    return DumpVersion(argv[2]);
+  }
   if (argc >= 5 && std::wcscmp(argv[1], L"resource") == 0) {
     return DumpResource(argv[2], _wtoi(argv[3]), _wtoi(argv[4]));
   }
@@ -671,7 +718,7 @@ int main() {
     return Run(argc, argv);
   }
   Print(
-      "usage: dialog-driver codepage | template MODULE | resource MODULE TYPE ID | run "
+      "usage: dialog-driver codepage | template MODULE | version MODULE | resource MODULE TYPE ID | run "
       "COMMANDLINE ACTION...");
   return 2;
 }
