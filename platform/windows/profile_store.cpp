@@ -24,9 +24,9 @@ std::optional<std::string> FromByteOrderMark(const std::string& bytes) {
   if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
     const int count = static_cast<int>(bytes.size() - 3);
     wide.resize(2 * static_cast<size_t>(count));
-    wide.resize(2 * static_cast<size_t>(MultiByteToWideChar(
-                        CP_UTF8, 0, bytes.data() + 3, count, reinterpret_cast<wchar_t*>(wide.data()),
-                        count)));
+    wide.resize(2 * static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data() + 3, count,
+                                                            reinterpret_cast<wchar_t*>(wide.data()),
+                                                            count)));
   } else if (bytes.rfind("\xFF\xFE", 0) == 0 || bytes.rfind("\xFE\xFF", 0) == 0) {
     wide.assign(bytes, 2, (bytes.size() - 2) & ~size_t{1});
     for (size_t i = 0; bytes[0] == '\xFE' && i < wide.size(); i += 2)
@@ -37,10 +37,10 @@ std::optional<std::string> FromByteOrderMark(const std::string& bytes) {
   const int units = static_cast<int>(wide.size() / 2);
   std::string text(wide.size(), '\0');
   text.resize(static_cast<size_t>(
-      units == 0 ? 0
-                 : WideCharToMultiByte(kTextCodePage, 0, reinterpret_cast<wchar_t*>(wide.data()),
-                                       units, text.data(), static_cast<int>(text.size()), nullptr,
-                                       nullptr)));
+      units == 0
+          ? 0
+          : WideCharToMultiByte(kTextCodePage, 0, reinterpret_cast<wchar_t*>(wide.data()), units,
+                                text.data(), static_cast<int>(text.size()), nullptr, nullptr)));
   return text;
 }
 
@@ -124,7 +124,8 @@ void WinSettingsFile::Replace(const IniDocument& document) {
   HANDLE file = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    problem_ = GetLastError() == ERROR_ACCESS_DENIED ? SaveProblem::ReadOnly : SaveProblem::NotWritten;
+    problem_ =
+        GetLastError() == ERROR_ACCESS_DENIED ? SaveProblem::ReadOnly : SaveProblem::NotWritten;
     return;
   }
   DWORD written = 0;

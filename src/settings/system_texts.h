@@ -65,8 +65,8 @@ inline constexpr SystemText kTextSaveByteOrderMark{
     N_("The file starts with a byte-order mark, which this program does not write: it is left as "
        "it is."),
     "ファイルがバイト順マークで始まるため、変更しません。"};
-inline constexpr SystemText kTextSaveUnreadable{
-    N_("The file cannot be read: it is left as it is."), "ファイルを読み込めないため、変更しません。"};
+inline constexpr SystemText kTextSaveUnreadable{N_("The file cannot be read: it is left as it is."),
+                                                "ファイルを読み込めないため、変更しません。"};
 inline constexpr SystemText kTextSaveNotWritten{
     N_("The file could not be written whole (the disk may be full): it is left as it was."),
     "ファイルを書き込めませんでした（ディスクがいっぱいかもしれません）。ファイルは元のままです。"};

@@ -16,7 +16,8 @@
 //     prints what they observe; after OK or Cancel it answers every message box, printing its
 //     caption and text, and finally prints the program's exit code.
 //
-// Actions: set:ID:TEXT  click:ID  checks  text:ID  texts  rect:ID  layout  linkclick:ID
+// Actions: set:ID:TEXT  click:ID  checks  monitors  focus  text:ID  texts  rect:ID  layout
+// linkclick:ID
 //          linkdouble:ID  paint:N  partial  setcursor  fonts  fit  icon  dpi  dpichanged:N
 //          mark:WINDOWSPATH  wait:WINDOWSPATH  trysave:N
 //          ok  cancel  enter  esc  closebox
@@ -273,7 +274,8 @@ int DumpVersion(const wchar_t* modulePath) {
       wsprintfW(path, L"\\StringFileInfo\\%s\\%s", block, name);
       wchar_t* value = nullptr;
       UINT chars = 0;
-      const bool found = VerQueryValueW(data.data(), path, reinterpret_cast<void**>(&value), &chars);
+      const bool found =
+          VerQueryValueW(data.data(), path, reinterpret_cast<void**>(&value), &chars);
       Print("  " + Utf8(name) + "=\"" + (found && value != nullptr ? Utf8(value) : "") + "\"");
     }
   }
@@ -366,6 +368,24 @@ void PrintChecks(const Target& target) {
             std::to_string(SendMessageW(Item(target, id), BM_GETCHECK, 0, 0));
   }
   Print(line);
+}
+
+// The monitor choice's three buttons, as "checks" prints the others.
+void PrintMonitors(const Target& target) {
+  std::string line = "monitors";
+  for (int id : {1014, 1015, 1016}) {
+    line += " " + std::to_string(id) + "=" +
+            std::to_string(SendMessageW(Item(target, id), BM_GETCHECK, 0, 0));
+  }
+  Print(line);
+}
+
+// The control with the keyboard's focus.
+void PrintFocus(const Target& target) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(target.process.dwThreadId, &info);
+  Print("focus " + std::to_string(info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0));
 }
 
 void PrintLayout(const Target& target) {
@@ -621,6 +641,10 @@ int Run(int argc, wchar_t** argv) {
       SendMessageW(Item(target, id), BM_CLICK, 0, 0);
     } else if (verb == "checks") {
       PrintChecks(target);
+    } else if (verb == "monitors") {
+      PrintMonitors(target);
+    } else if (verb == "focus") {
+      PrintFocus(target);
     } else if (verb == "text") {
       Print("text " + rest + " \"" + Utf8(WindowText(Item(target, id))) + "\"");
     } else if (verb == "rect") {
@@ -718,7 +742,8 @@ int main() {
     return Run(argc, argv);
   }
   Print(
-      "usage: dialog-driver codepage | template MODULE | version MODULE | resource MODULE TYPE ID | run "
+      "usage: dialog-driver codepage | template MODULE | version MODULE | resource MODULE TYPE ID "
+      "| run "
       "COMMANDLINE ACTION...");
   return 2;
 }

@@ -109,10 +109,11 @@ dialog_texts() {
       "表示間隔" "Copyright (C) 2026 ポロメキ" "ポロメキ" "移動距離（横方向）" "時刻表示" "踊り方"
       "全モニタに１つ" "モニタごとに１つ" "メインモニタのみ" "マルチモニタ")
   else
-    t=("Poromeki Settings" "Cancel" "12 hours" "24 hours" "24 hours (h:m)" "Play BGM"
-      "Breathe fire on the hour" "Interval" "Copyright (C) 2026 Poromeki" "Poromeki" "Step (across)"
-      "Time display" "Dance" "One clock across all monitors" "A clock on each monitor"
-      "Main monitor only" "Monitors")
+    # (with the mnemonics of the English copy)
+    t=("Poromeki Settings" "&Cancel" "&12 hours" "2&4 hours" "24 hours (&h:m)" "Play &BGM"
+      "Breathe &fire on the hour" "Interval" "Copyright (C) 2026 Poromeki" "Poromeki"
+      "Step (across)" "Time display" "Dance" "&One clock across all monitors"
+      "A clock on &each monitor" "&Main monitor only" "Monitors")
   fi
   cat <<END
 caption "${t[0]}"

@@ -55,10 +55,11 @@ dialog_run "$out" layout cancel
 sed -n 's/^item [0-9]* id=\([-0-9]*\) class=\([a-z]*\) .*/\1 \2/p' "$expected" >"$E2E_TMP/want.children"
 sed -n 's/^child id=\([-0-9]*\) class=\([A-Za-z]*\) .*/\1 \L\2/p' "$out" >"$E2E_TMP/children"
 diff -u "$E2E_TMP/want.children" "$E2E_TMP/children" >&2 || e2e_fail "controls out of order"
-# The checked radio button joins the tab stops (the platform's rule for a group of radio buttons).
+# The checked radio button of each group joins the tab stops (the platform's rule for a group of
+# radio buttons); the two links are tab stops.
 grep -v '^child' "$out" >"$E2E_TMP/rest" || true
 dialog_expect "$E2E_TMP/rest" <<'END'
-tab 1 2 1011 1002 1003 1000 1001 1014
+tab 1 2 1011 1002 1003 1000 1001 1009 1010 1014
 focus 1
 dialog style=0x94C800C4 caption="ポロメキ設定"
 exit 0
