@@ -4,7 +4,7 @@
 # monitor: one clock across the virtual screen (no value in the file, and "one across"); a whole
 # clock inside each monitor, twice as they move, none astride the seam ("each"); a clock on the
 # main monitor and the other one black ("main only"). A key on either monitor's window ends the
-# saver.
+# saver. POROMEKI_SHOTS, when set, is where the screenshots of "each" and "main only" go.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/win_lib.sh"
@@ -87,6 +87,7 @@ start_saver each
 e2e_clock_in_each each-a "${heads[@]}"
 sleep 3
 e2e_clock_in_each each-b "${heads[@]}"
+[ -z "${POROMEKI_SHOTS:-}" ] || cp "$E2E_TMP/each-b.png" "$POROMEKI_SHOTS/windows-each-monitor.png"
 stop_saver each
 
 # Main only: the clock moves on the main monitor; the other stays black.
@@ -95,6 +96,7 @@ start_saver main
 e2e_clock_in_each main-a "${heads[0]}"
 black main "${heads[1]}"
 e2e_clock_in_each main-b "${heads[0]}"
+[ -z "${POROMEKI_SHOTS:-}" ] || cp "$E2E_TMP/main-b.png" "$POROMEKI_SHOTS/windows-main-monitor.png"
 stop_saver main
 
 # A key on either monitor's window ends the saver (both windows go).
