@@ -154,8 +154,9 @@ void OnCreate(HWND window, const ClockWindowPlan* plan) {
           plan != nullptr ? plan->spriteScale : SpriteScaleForDpi(WindowDpi(window));
       QuietFrameLoader loader(window, clock->spriteScale, first);
       LoadFrames(clock->frames, loader);
-      const UINT period = PlatformTimerPeriod(TimerPeriodMs(saver.settings.interval),
-                                              USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+      static_assert(USER_TIMER_MINIMUM == kShortestTimerPeriodMs &&
+                    USER_TIMER_MAXIMUM == kLongestTimerPeriodMs);
+      const UINT period = ClockTimerPeriodMs(saver.settings.interval);
       clock->clockTimer = LOWORD(SetTimer(window, kClockTimerId, period, nullptr));
     }
   }
