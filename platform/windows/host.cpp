@@ -41,12 +41,13 @@ constexpr UINT kParentWatchMs = 500;
 // Posted to the thread when the monitors have changed: the windows are made again to match them.
 constexpr UINT kMonitorsChanged = WM_APP + 7;
 
+// A saver window of this process, also one being made (whose handle the host has not yet kept).
 bool IsSaverWindow(HWND window) {
-  for (HWND own : host.windows) {
-    if (own != nullptr && own == window)
-      return true;
-  }
-  return false;
+  char name[32] = {};
+  DWORD process = 0;
+  return window != nullptr && GetClassNameA(window, name, sizeof name) != 0 &&
+         lstrcmpA(name, kSaverClassName) == 0 &&
+         GetWindowThreadProcessId(window, &process) != 0 && process == GetCurrentProcessId();
 }
 
 bool IsInputMessage(UINT message) {
