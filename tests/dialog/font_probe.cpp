@@ -123,7 +123,8 @@ SIZE TextRoom(HWND control) {
 
 // "fit checked=N clipped=K [ID:what ...]": every control lies inside the dialog and, where it
 // starts inside a group box, inside that one; no two controls other than the group boxes overlap
-// (a control moved onto its neighbour, or widened over it, is as cut as one too small); a text
+// or touch (a control moved onto its neighbour, or widened up to it, is as cut as one too small);
+// a text
 // (static, check box, radio button, push button) fits on one line in the control, as wide and as
 // tall as the control needs it (for check boxes and radio buttons the size the control itself
 // asks for, box included); a field is as tall as a line of its text.
@@ -151,10 +152,15 @@ void WriteFit(HWND dialog) {
     found += " " + std::to_string(static_cast<short>(GetDlgCtrlID(control))) + ":" + what + ":" +
              std::to_string(need) + ">" + std::to_string(have);
   };
+  // Neighbours on a line must not even touch: each control's rectangle is taken one pixel wider
+  // to the right (a text that runs up to its neighbour, with no margin left, is cut off to the
+  // eye).
   for (size_t i = 0; i < others.size(); ++i) {
     for (size_t k = i + 1; k < others.size(); ++k) {
-      RECT both{};
-      if (IntersectRect(&both, &others[i].second, &others[k].second))
+      RECT a = others[i].second, b = others[k].second, both{};
+      ++a.right;
+      ++b.right;
+      if (IntersectRect(&both, &a, &b))
         clip(others[i].first, "overlap", static_cast<short>(GetDlgCtrlID(others[k].first)),
              both.right - both.left);
     }
