@@ -4,7 +4,7 @@
 # monitor: one clock across the virtual screen (no value in the file, and "one across"); a whole
 # clock inside each monitor, twice as they move, none astride the seam ("each"); a clock on the
 # main monitor and the other one black ("main only"). A key on either monitor's window ends the
-# saver. POROMEKI_SHOTS, when set, is where the screenshots of "each" and "main only" go.
+# saver; a second start while it runs ends and leaves it running. POROMEKI_SHOTS, when set, is where the screenshots of "each" and "main only" go.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/win_lib.sh"
@@ -81,6 +81,14 @@ start_saver each-still
 still_clock_at each-still-1 "${heads[0]}"
 e2e_wait_for 10 lit "${heads[1]}" || e2e_fail "each: the second monitor stays black"
 still_clock_at each-still-2 "${heads[1]}"
+# One saver at a time: a second start brings the running one to the front and ends.
+win_start "$WIN_SCR" /s
+second=$WIN_LAUNCHER
+launcher_gone() { ! kill -0 "$second" 2>/dev/null; }
+e2e_wait_for 30 launcher_gone || e2e_fail "a second start did not end"
+win_running poromeki.scr || e2e_fail "a second start ended the running saver"
+still_clock_at each-still-again-1 "${heads[0]}"
+still_clock_at each-still-again-2 "${heads[1]}"
 stop_saver each-still
 settings 1 2
 start_saver each
