@@ -11,6 +11,9 @@
 //     then the bytes of the first, as they are (e.g. type 24, id 1: the program's manifest).
 //   dialog-driver codepage
 //     prints the system's ANSI code page ("codepage 932"), so a test knows what it runs under.
+//   dialog-driver displaychange
+//     tells every top-level window that the display has changed (WM_DISPLAYCHANGE), as the
+//     system does when monitors come or go, and prints "displaychange sent".
 //   dialog-driver run COMMANDLINE ACTION...
 //     starts COMMANDLINE, finds its dialog by the caption, performs the actions in order and
 //     prints what they observe; after OK or Cancel it answers every message box, printing its
@@ -731,6 +734,14 @@ int main() {
   }
   if (argc >= 3 && std::wcscmp(argv[1], L"template") == 0) {
     return DumpTemplate(argv[2]);
+  }
+  if (argc >= 2 && std::wcscmp(argv[1], L"displaychange") == 0) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(HWND_BROADCAST, WM_DISPLAYCHANGE, 32,
+                        MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)),
+                        SMTO_ABORTIFHUNG, 5000, &ignored);
+    Print("displaychange sent");
+    return 0;
   }
   if (argc >= 3 && std::wcscmp(argv[1], L"version") == 0) {
     return DumpVersion(argv[2]);

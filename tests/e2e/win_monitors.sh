@@ -4,7 +4,8 @@
 # monitor: one clock across the virtual screen (no value in the file, and "one across"); a whole
 # clock inside each monitor, twice as they move, none astride the seam ("each"); a clock on the
 # main monitor and the other one black ("main only"). A key on either monitor's window ends the
-# saver; a second start while it runs ends and leaves it running. POROMEKI_SHOTS, when set, is where the screenshots of "each" and "main only" go.
+# saver; a second start while it runs ends and leaves it running; WM_DISPLAYCHANGE with the same
+# monitors keeps a clock on each. POROMEKI_SHOTS, when set, is where the screenshots of "each" and "main only" go.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/win_lib.sh"
@@ -93,7 +94,11 @@ stop_saver each-still
 settings 1 2
 start_saver each
 e2e_clock_in_each each-a "${heads[@]}"
-sleep 3
+# Told that the display changed (the monitors are the same), the saver keeps a clock on each.
+[ "$(wine "$WIN_BIN/dialog-driver.exe" displaychange 2>/dev/null | tr -d '\r')" = "displaychange sent" ] ||
+  e2e_fail "each: could not send WM_DISPLAYCHANGE"
+sleep 2
+win_running poromeki.scr || e2e_fail "each: the saver ended on WM_DISPLAYCHANGE"
 e2e_clock_in_each each-b "${heads[@]}"
 [ -z "${POROMEKI_SHOTS:-}" ] || cp "$E2E_TMP/each-b.png" "$POROMEKI_SHOTS/windows-each-monitor.png"
 stop_saver each
