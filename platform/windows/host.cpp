@@ -29,8 +29,9 @@ struct HostRecords {
   bool armed = false;    // the windows are up: input and deactivation count from now on
   bool closing = false;  // WM_CLOSE is on its way
   bool startKnown = false;
-  ScreenPoint start{0, 0};                   // where the pointer was when the saver started
-  MonitorChoice monitors = MonitorsUnset;    // the choice in force, once the settings are read
+  ScreenPoint start{0, 0};                 // where the pointer was when the saver started
+  MonitorChoice monitors = MonitorsUnset;  // the choice in force, once the settings are read
+  bool arranging = false;  // windows are being made again: one destroyed is not the saver's end
   HWND windows[kMaxSaverMonitors] = {};      // the full-screen windows (null: a free entry)
   ClockWindowPlan plans[kMaxSaverMonitors];  // what each was made from
 };
@@ -46,8 +47,8 @@ bool IsSaverWindow(HWND window) {
   char name[32] = {};
   DWORD process = 0;
   return window != nullptr && GetClassNameA(window, name, sizeof name) != 0 &&
-         lstrcmpA(name, kSaverClassName) == 0 &&
-         GetWindowThreadProcessId(window, &process) != 0 && process == GetCurrentProcessId();
+         lstrcmpA(name, kSaverClassName) == 0 && GetWindowThreadProcessId(window, &process) != 0 &&
+         process == GetCurrentProcessId();
 }
 
 bool IsInputMessage(UINT message) {
@@ -229,6 +230,7 @@ bool SamePlan(const ClockWindowPlan& a, const ClockWindowPlan& b) {
 bool ArrangeWindows(HINSTANCE instance) {
   ClockWindowPlan plans[kMaxSaverMonitors];
   const size_t count = PlanWindows(plans);
+  host.arranging = true;
   for (size_t i = 0; i < kMaxSaverMonitors; ++i) {
     bool wanted = false;
     for (size_t k = 0; k < count; ++k)
@@ -252,6 +254,7 @@ bool ArrangeWindows(HINSTANCE instance) {
     host.plans[free] = plans[k];
     host.windows[free] = CreateFullScreenWindow(instance, host.plans[free]);
   }
+  host.arranging = false;
   for (HWND own : host.windows) {
     if (own != nullptr)
       return true;
@@ -309,8 +312,10 @@ int RunSaver(HINSTANCE instance, HWND parent) {
       continue;
     }
     if (message.message == kMonitorsChanged && message.hwnd == nullptr) {
-      if (!host.closing && host.monitors != MonitorsOneAcross)
-        ArrangeWindows(instance);
+      // Every window of the old monitors may go before those of the new ones come: the saver
+      // ends only when none could be made.
+      if (!host.closing && host.monitors != MonitorsOneAcross && !ArrangeWindows(instance))
+        return 0;
       continue;
     }
     TranslateMessage(&message);
@@ -342,7 +347,7 @@ LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPAR
     }
     bool last = true;
     for (HWND own : poromeki::host.windows) last = last && own == nullptr;
-    if (last || poromeki::host.preview)
+    if ((last && !poromeki::host.arranging) || poromeki::host.preview)
       PostQuitMessage(0);
   }
   return DefWindowProcA(window, message, wParam, lParam);
