@@ -91,8 +91,9 @@ class SaverRun {
   SaverRun(const SaverRun&) = delete;
   SaverRun& operator=(const SaverRun&) = delete;
 
-  // One line on standard error with --verbose: Log("format", ...).
-  const VerboseLog Log;
+  // The run's verbose log, which front-ends write to as well: one line on standard error with
+  // --verbose, verboseLog("format", ...).
+  const VerboseLog verboseLog;
 
   // The creation steps, in their order: LoadSettings (the file, then the command line's
   // overrides), the frames of each screen (AddScreen), then Begin: the timer period, the random

@@ -124,13 +124,13 @@ void WaylandSaver::OutputReady(WaylandOutput* output) {
   wl_surface_commit(surface);
   if (started_)
     run_.AddScreen(screen.get());
-  run_.Log("output at %d,%d, scale %d: %s", output->x, output->y, output->scale,
-           screen->layer != nullptr ? "an overlay" : "one full-screen toplevel (xdg-shell)");
+  run_.verboseLog("output at %d,%d, scale %d: %s", output->x, output->y, output->scale,
+                  screen->layer != nullptr ? "an overlay" : "one full-screen toplevel (xdg-shell)");
   screens_.push_back(std::move(screen));
 }
 
 void WaylandSaver::OutputGone(WaylandOutput* output) {
-  run_.Log("output at %d,%d gone", output->x, output->y);
+  run_.verboseLog("output at %d,%d gone", output->x, output->y);
   for (size_t i = screens_.size(); i-- > 0;) {
     WaylandScreen* s = screens_[i].get();
     if (s->output == output) {
@@ -160,7 +160,7 @@ bool WaylandSaver::Answered(int* status) {
     case Answer::kAnswered:
       return true;
     case Answer::kSignal:
-      run_.Log("a signal before the saver was shown");
+      run_.verboseLog("a signal before the saver was shown");
       *status = 0;
       return false;
     case Answer::kSilent:
@@ -186,22 +186,23 @@ bool WaylandSaver::Open(int* status) {
   }
   const bool fullscreen = options_.target == SaverTarget::kFullscreen;
   perOutput_ = fullscreen;
-  run_.Log("buffers: %s",
-           globals_->CanShowPieces()
-               ? (globals_->singlePixel != nullptr
-                      ? "the clock's glyphs in subsurfaces over a single-pixel black buffer "
-                        "(wp_viewporter)"
-                      : "the clock's glyphs in subsurfaces over a black pixel of a 3x3 buffer "
-                        "(wp_viewporter)")
-               : "full size (no wp_viewporter)");
+  run_.verboseLog(
+      "buffers: %s",
+      globals_->CanShowPieces()
+          ? (globals_->singlePixel != nullptr
+                 ? "the clock's glyphs in subsurfaces over a single-pixel black buffer "
+                   "(wp_viewporter)"
+                 : "the clock's glyphs in subsurfaces over a black pixel of a 3x3 buffer "
+                   "(wp_viewporter)")
+          : "full size (no wp_viewporter)");
   if (globals_->wmBase == nullptr && (!fullscreen || globals_->layerShell == nullptr)) {
     std::fprintf(stderr, "poromeki: the Wayland compositor offers %s\n",
                  fullscreen ? "neither the layer shell nor xdg-shell" : "no xdg-shell");
     return false;
   }
   if (fullscreen) {
-    run_.Log("full screen: a surface per output through the %s",
-             globals_->layerShell != nullptr ? "layer shell" : "xdg-shell");
+    run_.verboseLog("full screen: a surface per output through the %s",
+                    globals_->layerShell != nullptr ? "layer shell" : "xdg-shell");
   } else {
     {
       const AnswerWatch watch(signalFd_);  // libdecor waits for the compositor on its own
@@ -218,9 +219,9 @@ bool WaylandSaver::Open(int* status) {
     screen->scale = options_.scale.value_or(1);
     screen->loader.SetScale(screen->scale);
     MakeWindow(*screen, decor_);
-    run_.Log("a window (xdg-shell), decorations: %s", globals_->serverDecorations
-                                                          ? "the compositor's (xdg-decoration)"
-                                                          : "libdecor's own (no xdg-decoration)");
+    run_.verboseLog("a window (xdg-shell), decorations: %s",
+                    globals_->serverDecorations ? "the compositor's (xdg-decoration)"
+                                                : "libdecor's own (no xdg-decoration)");
     screens_.push_back(std::move(screen));
   }
   // The outputs' scales and the first configures.
@@ -300,7 +301,7 @@ int RunWaylandSaver(const SaverOptions& options) {
         commits += s->platform->tickCommits();
         whole += int64_t{s->platform->width()} * s->platform->height();
       }
-      run.Log(
+      run.verboseLog(
           "%lld ticks, %lld commits, %lld bytes damaged; %zu surfaces of %lld bytes, %zu buffers "
           "of %zu bytes; %lld bytes of buffers damaged",
           static_cast<long long>(run.ticks()), static_cast<long long>(commits),

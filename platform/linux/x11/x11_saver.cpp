@@ -82,9 +82,9 @@ class X11Screens {
         choice_(EffectiveMonitors(run.settings(), kLinuxMonitorsDefault)) {
     if (!window.root && !window.fullscreen)
       return;
-    run_.Log("monitors: %s", choice_ == MonitorsOneAcross  ? "one across"
-                             : choice_ == MonitorsMainOnly ? "main only"
-                                                           : "each");
+    run_.verboseLog("monitors: %s", choice_ == MonitorsOneAcross  ? "one across"
+                                    : choice_ == MonitorsMainOnly ? "main only"
+                                                                  : "each");
     int error = 0, major = 0, minor = 0;
     if (XRRQueryExtension(display, &randrEvents_, &error) &&
         XRRQueryVersion(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 5))) {
@@ -121,7 +121,7 @@ class X11Screens {
     unsigned width = 0, height = 0, border = 0, depth = 0;
     if (!XGetGeometry(display_, window_.window, &root, &x, &y, &width, &height, &border, &depth))
       return;
-    run_.Log("the screen is %ux%u", width, height);
+    run_.verboseLog("the screen is %ux%u", width, height);
     Resize(static_cast<int32_t>(width), static_cast<int32_t>(height));
   }
 
@@ -161,8 +161,8 @@ class X11Screens {
         run_.AddScreen(screens_[i].get());
       }
       if (areas_.size() > 1 || rebuild)
-        run_.Log("clock %zu of %zu: %dx%d+%d+%d", i + 1, areas_.size(), a.width, a.height, a.x,
-                 a.y);
+        run_.verboseLog("clock %zu of %zu: %dx%d+%d+%d", i + 1, areas_.size(), a.width, a.height,
+                        a.x, a.y);
     }
   }
 
@@ -293,7 +293,7 @@ void X11Display::OnXEvent(XEvent& event) {
         screens_.Redraw();  // uncovered, resized: the server laid the background over the clock
       } else {
         window_.shown = true;
-        run_.Log("the window is on the screen");
+        run_.verboseLog("the window is on the screen");
       }
       break;
     case MapNotify:
@@ -307,7 +307,7 @@ void X11Display::OnXEvent(XEvent& event) {
         GrabForFullscreen(display_, window_, &x, &y);
         run_.SetPointerReference(x, y);
         grabbed_ = true;
-        run_.Log("full screen: keyboard and pointer taken, pointer at %d,%d", x, y);
+        run_.verboseLog("full screen: keyboard and pointer taken, pointer at %d,%d", x, y);
       }
       break;
     case ClientMessage:
@@ -346,9 +346,9 @@ int RunOnWindow(const SaverOptions& options, Display* display, X11TargetWindow& 
       XSetWindowBackground(display, window.window, background.Pixel(0x000000));
       XClearWindow(display, window.window);
     }
-    run.Log("window 0x%lx, %dx%d, depth %d, %s%s, scale %d", window.window, window.width,
-            window.height, window.depth, window.own ? "own" : "foreign",
-            window.preview ? ", preview" : "", window.scale);
+    run.verboseLog("window 0x%lx, %dx%d, depth %d, %s%s, scale %d", window.window, window.width,
+                   window.height, window.depth, window.own ? "own" : "foreign",
+                   window.preview ? ", preview" : "", window.scale);
     run.LoadSettings();
     X11Screens screens(options, display, window, run);
     screens.Layout();
