@@ -28,8 +28,12 @@ idle=(libsystemd-dev libxss-dev plasma-wayland-protocols gnome-shell python3-gi 
 packaging=(nsis lintian dpkg-dev fakeroot man-db xscreensaver xscreensaver-data mate-screensaver dbus
            dbus-x11 desktop-file-utils)
 
-# The web page: emscripten builds it, oggenc encodes its tune, headless Chromium runs its tests.
-web=(emscripten vorbis-tools chromium)
+# The web page: emscripten builds it, oggenc encodes its tune; its tests run it in three browser
+# engines: Chromium (through chromedriver and its DevTools), Firefox ESR (WebDriver BiDi, spoken
+# with python3-websocket) and WebKitGTK (WebKitWebDriver under Xvfb); Selenium drives the two
+# WebDriver servers.
+web=(emscripten vorbis-tools chromium chromium-driver firefox-esr webkit2gtk-driver python3-selenium
+     python3-websocket)
 
 sudo_=()
 [ "$(id -u)" -eq 0 ] || sudo_=(sudo)
