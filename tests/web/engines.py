@@ -43,8 +43,8 @@ def _end(process, timeout=20):
 
 
 class Firefox:
-    """Headless Firefox ESR driven over WebDriver BiDi: one browsing context, its viewport and
-    device pixel ratio set through the protocol."""
+    """Headless Firefox ESR driven over WebDriver BiDi: one browsing context, its viewport set
+    through the protocol, its device pixel ratio by the profile's preference."""
 
     def __init__(self, width=1280, height=800, ratio=1, lang="en-US"):
         import websocket  # python3-websocket
@@ -54,7 +54,10 @@ class Firefox:
                                 ("intl.locale.requested", json.dumps(lang)),
                                 ("browser.shell.checkDefaultBrowser", "false"),
                                 ("datareporting.policy.dataSubmissionEnabled", "false"),
-                                ("app.update.disabledForTesting", "true")):
+                                ("app.update.disabledForTesting", "true"),
+                                # the ratio as a screen's (the protocol's emulated one leaves the
+                                # resize observer's device-pixel box in CSS pixels)
+                                ("layout.css.devPixelsPerPx", json.dumps(str(float(ratio))))):
                 prefs.write(f"user_pref({json.dumps(name)}, {value});\n")
         self.log = open(os.path.join(self.profile, "firefox.log"), "w+")
         env = dict(os.environ, TZ="UTC", MOZ_HEADLESS="1", LANG=lang.replace("-", "_") + ".UTF-8")
@@ -72,7 +75,7 @@ class Firefox:
         self.call("session.subscribe", events=["log.entryAdded"])
         self.call("script.addPreloadScript", functionDeclaration="() => {" + w.CLOCK_SCRIPT + "}")
         self.call("browsingContext.setViewport", context=self.context,
-                  viewport={"width": width, "height": height}, devicePixelRatio=ratio)
+                  viewport={"width": width, "height": height})
 
     def _wait_url(self):
         deadline = time.time() + 120  # a first start makes its profile: it can take 20 s or more
@@ -154,8 +157,12 @@ class WebKit:
     def __init__(self, width=1280, height=800, ratio=1, lang="en-US"):
         from selenium import webdriver  # python3-selenium
         from selenium.webdriver.webkitgtk.service import Service
+        # WebKitGTK draws a scrolled page's scrollbar over it (the clock's canvas too): a window
+        # the page fits in has none.
+        height = max(height, 1600)
         self.home = tempfile.mkdtemp(prefix="poromeki-webkit-")
         self.xvfb = None
+        self.service = None
         self.driver = None
         display = self._free_display()
         self.xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", f"{width * ratio + 100}x{height * ratio + 200}x24",
@@ -176,7 +183,9 @@ class WebKit:
         options.add_argument("--automation")
         self.service = Service(executable_path="/usr/bin/WebKitWebDriver",
                                log_path=os.path.join(self.home, "driver.log"), env=env)
-        self.driver = webdriver.WebKitGTK(options=options, service=self.service)
+        self.service.start()
+        self.driver = webdriver.Remote(command_executor=self.service.service_url,
+                                       desired_capabilities=options.to_capabilities())
         self.driver.set_window_size(width, height)
         self.driver.set_script_timeout(60)
         self.ratio = ratio
@@ -230,10 +239,19 @@ class WebKit:
             w.fail("WebKit's pages take no test clock: their time is read from the page")
 
     def screenshot(self, path):
+        """The canvas as the window shows it, less what WebKitGTK draws over the page's window:
+        its overlay scrollbar (a strip at the right edge, cut off) and its window's corner pixel,
+        a device pixel square (taken from the canvas itself there)."""
         from selenium.webdriver.common.by import By
         png = self.driver.find_element(By.ID, "clock").screenshot_as_png
         with open(path, "wb") as f:
             f.write(png)
+        width, height, rows = w.decode_png(path)
+        corner = self.eval("[...document.getElementById('clock').getContext('2d').getImageData(0, 0, 1, 1).data]")
+        for y in range(self.ratio):
+            for x in range(self.ratio):
+                rows[y][x] = tuple(corner[:3])
+        w.write_png(path, width - 16 * self.ratio, height, rows)
         return path
 
     def close(self):
@@ -242,13 +260,17 @@ class WebKit:
                 self.driver.quit()
         except Exception:  # a driver that is gone already
             pass
+        if self.service:
+            self.service.stop()
         if self.xvfb:
             _end(self.xvfb)
         shutil.rmtree(self.home, ignore_errors=True)
 
 
 def chromium(width=1280, height=800, ratio=1, lang="en-US"):
-    return w.Browser(width=width, height=height, scale=ratio, lang=lang)
+    """A screen of 2560 x 1440 CSS pixels at the ratio, so that every layout is taken."""
+    return w.Browser(width=width, height=height, scale=ratio, lang=lang,
+                     screen=f"{2560 * ratio}x{1440 * ratio} devicePixelRatio={ratio}")
 
 
 ENGINES = {"chromium": chromium, "firefox": Firefox, "webkit": WebKit}

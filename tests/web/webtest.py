@@ -32,9 +32,9 @@ def fail(message):
     raise Failure(message)
 
 
-def skip_unless_ready():
+def skip_unless_ready(chromium=True):
     """Status 77 (skipped, with the reason) when the page or the browser is missing."""
-    if not shutil.which("chromium"):
+    if chromium and not shutil.which("chromium"):
         print("skipped: no chromium", file=sys.stderr)
         sys.exit(77)
     if not os.path.isfile(os.path.join(SITE, "poromeki.wasm")):
@@ -338,6 +338,16 @@ def decode_png(path):
     return width, height, rows
 
 
+def write_png(path, width, height, rows):
+    """Writes rows of (r, g, b) tuples as an 8-bit RGB PNG."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    raw = b"".join(b"\0" + bytes(v for pixel in row[:width] for v in pixel) for row in rows[:height])
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
 def decode_bmp(path):
     """Rows (top first) of (r, g, b) of an 8-bit palette BMP."""
     data = open(path, "rb").read()
@@ -382,9 +392,9 @@ def first_lit_sprite(rows, x, y, cell, table):
     return None
 
 
-def run(main):
+def run(main, chromium=True):
     """Runs a test's main with the skip and failure conventions of the end-to-end tests."""
-    skip_unless_ready()
+    skip_unless_ready(chromium)
     try:
         main()
     except Failure as e:
