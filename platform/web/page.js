@@ -37,6 +37,7 @@ const pageTexts = {
     "ファイルに設定が１つもありません。設定は変わっていません。"],
   imported: ["Imported: the file gave %1 of the %2 settings; the others are the defaults.",
     "読み込みました: %2 項目のうち %1 項目をファイルから設定し、残りは既定値です。"],
+  importedAll: ["Imported: the file gave all %2 settings.", "読み込みました: %2 項目すべてをファイルから設定しました。"],
   narrow: ["The clock does not fit the width of this screen: turn the device, or choose the hours-and-minutes layout.",
     "時計がこの画面の幅に収まりません。端末を横にするか、時分の表示を選んでください。"],
   served: ["Opened as a file, the page cannot run: serve it (make web-serve) and open its address.",
@@ -61,16 +62,21 @@ const draw = {
 
 // The stage's size in device pixels: the resize observer's device-pixel box where the browser
 // gives one (so that a sprite pixel is a whole block of screen pixels), else the content box
-// times the ratio, rounded to the nearest pixel.
+// times the ratio, rounded to the nearest pixel. A device-pixel box more than a pixel away from
+// that (an emulated ratio the box does not follow) is not taken.
 function stagePixels(entry, ratio) {
+  const box = stage.getBoundingClientRect();
+  const near = { width: Math.round(box.width * ratio), height: Math.round(box.height * ratio) };
   if (entry && entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0]) {
     devicePixelBox = entry.devicePixelContentBoxSize[0];
   } else if (entry || ratio !== pixelRatio) {
     devicePixelBox = null;
   }
-  if (devicePixelBox) return { width: devicePixelBox.inlineSize, height: devicePixelBox.blockSize };
-  const box = stage.getBoundingClientRect();
-  return { width: Math.round(box.width * ratio), height: Math.round(box.height * ratio) };
+  if (devicePixelBox && Math.abs(devicePixelBox.inlineSize - near.width) <= 1 &&
+      Math.abs(devicePixelBox.blockSize - near.height) <= 1) {
+    return { width: devicePixelBox.inlineSize, height: devicePixelBox.blockSize };
+  }
+  return near;
 }
 function refit(entry) {
   const ratio = window.devicePixelRatio || 1;
@@ -312,7 +318,7 @@ async function importFile() {
   const kept = keepFile();
   changed();
   show(kept ? [] : [say("unkept")], "messages");
-  note(say("imported").replace("%1", found.held).replace("%2", found.asked));
+  note(say(found.held < found.asked ? "imported" : "importedAll").replace("%1", found.held).replace("%2", found.asked));
 }
 
 function fillTexts() {

@@ -168,8 +168,11 @@ def main():
         with open(big, "wb") as f:
             f.write(windows_file(2, 40, 0, 0, 0) + b"; " + b"x" * 6_000_000 + b"\r\n")
         import_file(browser, big)
-        expect("the message for a 6 MB file", messages(browser),
+        said = messages(browser)
+        expect("the message for a 6 MB file", said[:1],
                ["The browser's storage did not take the settings: they last until the page is closed."])
+        if len(said) != 2 or not said[1].startswith("Imported: the file gave all "):
+            w.fail(f"a good import of a 6 MB file says {said!r}")
         expect("the form for a 6 MB file", {k: form(browser)[k] for k in ("layout", "interval", "step")},
                {"layout": 2, "interval": "40", "step": "0"})
         expect("the period for a 6 MB file", browser.eval("poromeki.period"), 4000)

@@ -50,6 +50,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def handle(self):
+        try:
+            super().handle()
+        except (BrokenPipeError, ConnectionResetError):  # the browser went away mid-answer
+            pass
+
 
 class Server:
     """The site on 127.0.0.1, on a port of its own, in a thread of this process."""
