@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "saver/saver_window.h"
+
 namespace poromeki {
 
 struct DibImage {
@@ -20,8 +22,9 @@ struct DibImage {
 // not a whole, readable bitmap.
 DibImage DecodeDib(std::span<const uint8_t> bytes);
 
-// The largest integer scale the front-ends offer (a cell of 32 pixels becomes at most 256).
-constexpr int32_t kMaxImageScale = 8;
+// The largest integer scale the front-ends offer: the core's (a cell of 32 pixels becomes at most
+// 256).
+constexpr int32_t kMaxImageScale = kMaxSpriteScale;
 
 // The image `factor` times as wide and as tall, each pixel repeated as a factor x factor block
 // (nearest neighbour: no new colours, edges stay sharp). A factor of 1 or less, or an empty

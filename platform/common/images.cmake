@@ -8,4 +8,4 @@ add_library(poromeki_dib STATIC ${CMAKE_CURRENT_LIST_DIR}/dib_image.cpp
             ${CMAKE_CURRENT_LIST_DIR}/stb_library.cpp ${CMAKE_CURRENT_LIST_DIR}/pixel_blit.cpp)
 target_include_directories(poromeki_dib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_include_directories(poromeki_dib SYSTEM PRIVATE ${POROMEKI_STB_INCLUDE_DIRS})
-target_link_libraries(poromeki_dib PRIVATE ${CMAKE_DL_LIBS})
+target_link_libraries(poromeki_dib PUBLIC poromeki_core PRIVATE ${CMAKE_DL_LIBS})

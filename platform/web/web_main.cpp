@@ -393,8 +393,7 @@ EMSCRIPTEN_KEEPALIVE void web_tick() {
 
 // The timer period in milliseconds, as a browser's timer takes it.
 EMSCRIPTEN_KEEPALIVE int32_t web_period() {
-  return static_cast<int32_t>(
-      PlatformTimerPeriod(TimerPeriodMs(Clock().running.interval), 10, INT32_MAX));
+  return static_cast<int32_t>(ClockTimerPeriodMs(Clock().running.interval));
 }
 
 EMSCRIPTEN_KEEPALIVE int32_t web_move_closes(int32_t x0, int32_t y0, int32_t x, int32_t y) {

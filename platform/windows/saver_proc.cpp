@@ -90,8 +90,9 @@ void OnCreate(HWND window) {
   // The sprites are enlarged once, here, for this window's DPI; the cell size follows them.
   BitmapFrameLoader loader(hMainInstance, window, SpriteScaleForDpi(WindowDpi(window)));
   LoadFrames(saver.frames, loader);
-  const UINT period = PlatformTimerPeriod(TimerPeriodMs(saver.settings.interval),
-                                          USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+  static_assert(USER_TIMER_MINIMUM == kShortestTimerPeriodMs &&
+                USER_TIMER_MAXIMUM == kLongestTimerPeriodMs);
+  const UINT period = ClockTimerPeriodMs(saver.settings.interval);
   saver.clockTimer = LOWORD(SetTimer(window, kClockTimerId, period, nullptr));
   srand(static_cast<unsigned>(time(nullptr)));
 

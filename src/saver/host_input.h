@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "saver/saver_window.h"
+
 namespace poromeki {
 
 struct ScreenPoint {
@@ -16,12 +18,19 @@ struct ScreenPoint {
 // window appears) and a jittery mouse stay below it.
 constexpr int32_t kMouseMoveTolerance = 4;
 
+// Whether a pointer that has moved by (dx, dy) pixels since the saver started has left the
+// tolerance box. Front-ends whose positions are wider than 32 bits hand over the difference.
+constexpr bool MouseMovedBeyondTolerance(int64_t dx, int64_t dy,
+                                         int32_t tolerance = kMouseMoveTolerance) {
+  return dx > tolerance || dx < -static_cast<int64_t>(tolerance) || dy > tolerance ||
+         dy < -static_cast<int64_t>(tolerance);
+}
+
 // Whether the pointer now at `now` has left the tolerance box around `start`.
 constexpr bool MouseMoveCloses(ScreenPoint start, ScreenPoint now,
                                int32_t tolerance = kMouseMoveTolerance) {
-  const int64_t dx = static_cast<int64_t>(now.x) - start.x;
-  const int64_t dy = static_cast<int64_t>(now.y) - start.y;
-  return dx > tolerance || -dx > tolerance || dy > tolerance || -dy > tolerance;
+  return MouseMovedBeyondTolerance(static_cast<int64_t>(now.x) - start.x,
+                                   static_cast<int64_t>(now.y) - start.y, tolerance);
 }
 
 // The period a timer of periodMs milliseconds is given on a platform that takes periods from
@@ -35,6 +44,17 @@ constexpr uint32_t PlatformTimerPeriod(int64_t periodMs, uint32_t minimum, uint3
   if (periodMs >= static_cast<int64_t>(maximum))
     return maximum;
   return static_cast<uint32_t>(periodMs);
+}
+
+// The shortest and longest periods the front-ends' timers take: those of Windows' SetTimer
+// (USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM), which the Linux loop and the page's timer keep too.
+constexpr uint32_t kShortestTimerPeriodMs = 10;
+constexpr uint32_t kLongestTimerPeriodMs = 0x7FFFFFFF;
+
+// The clock timer's period for `interval` (units of 100 ms) on such a timer.
+constexpr uint32_t ClockTimerPeriodMs(int32_t interval) {
+  return PlatformTimerPeriod(TimerPeriodMs(interval), kShortestTimerPeriodMs,
+                             kLongestTimerPeriodMs);
 }
 
 }  // namespace poromeki

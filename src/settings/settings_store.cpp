@@ -1,5 +1,5 @@
-// LoadSettings and SaveSettings: the six keys of the settings file, in their fixed order, with
-// their defaults, read and written through a profile store.
+// LoadSettings and SaveSettings: the keys of the settings file, in their fixed order, with their
+// defaults, read and written through a profile store.
 #include "settings/settings_store.h"
 
 #include "settings/number_text.h"
@@ -20,6 +20,8 @@ constexpr const char* kBgmEnabledKey = "ＢＧＭあり";
 constexpr const char* kBgmFileKey = "ＢＧＭタイトル";
 constexpr const char* kDanceSection = "ぴもすけの踊り方";
 constexpr const char* kFireKey = "毎時００分に火を噴く";
+constexpr const char* kMonitorsSection = "マルチモニタ";
+constexpr const char* kMonitorsKey = "時計の置き方";
 
 constexpr const char* kDefaultBgmFile = "ポロメキ.mid";
 
@@ -27,6 +29,11 @@ constexpr size_t kNumberTextSize = 32;
 
 uint8_t Flag(int32_t value) {
   return value != 0 ? 1 : 0;
+}
+
+// A stored monitor choice, or unset for any value that is none of the three.
+int32_t MonitorChoiceOrUnset(int32_t value) {
+  return value >= MonitorsOneAcross && value <= MonitorsMainOnly ? value : MonitorsUnset;
 }
 
 void WriteNumber(ProfileStore& store, const char* section, const char* key, int32_t value) {
@@ -57,6 +64,8 @@ void LoadSettings(ClockSettings& settings, ProfileStore& store) {
                   settings.bgmFile.size());
   settings.bgmFile.back() = '\0';  // a store that fills the whole buffer still ends the text
   settings.fireOnTheHour = Flag(store.GetInt(kDanceSection, kFireKey, 1));
+  settings.monitors =
+      MonitorChoiceOrUnset(store.GetInt(kMonitorsSection, kMonitorsKey, MonitorsUnset));
 }
 
 void SaveSettings(const ClockSettings& settings, ProfileStore& store) {
@@ -70,6 +79,11 @@ void SaveSettings(const ClockSettings& settings, ProfileStore& store) {
   CopyText(file, sizeof file, settings.bgmFile.data());
   store.WriteString(kBgmSection, kBgmFileKey, file);
   WriteNumber(store, kDanceSection, kFireKey, Flag(settings.fireOnTheHour));
+  // Only a choice is written, so a file of default choices keeps the six keys it always had.
+  const int32_t monitors = MonitorChoiceOrUnset(settings.monitors);
+  if (monitors != MonitorsUnset) {
+    WriteNumber(store, kMonitorsSection, kMonitorsKey, monitors);
+  }
   store.EndWrites();
 }
 

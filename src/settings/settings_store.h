@@ -36,9 +36,11 @@ inline constexpr const char* kSettingsFileName = "ポロメキ.ini";
 // "ポロメキ.mid", fire on the hour on.
 ClockSettings DefaultClockSettings();
 
-// Fills the record from the store, key by key, with the defaults for what is missing.
+// Fills the record from the store, key by key, with the defaults for what is missing (the monitor
+// choice is unset when its key is missing or holds no choice).
 void LoadSettings(ClockSettings& settings, ProfileStore& store);
-// Writes all six keys of the record to the store, as one group of writes.
+// Writes the six keys of the record to the store, and the monitor choice when the record holds
+// one, as one group of writes.
 void SaveSettings(const ClockSettings& settings, ProfileStore& store);
 
 }  // namespace poromeki

@@ -58,6 +58,16 @@ inline constexpr SystemText kTextSaveFailedMessage{
 inline constexpr SystemText kTextBitmapMessage{N_("Could not load a bitmap!"),
                                                "ピットマップのロードに失敗しました！"};
 
+// The monitor choice (the settings forms' group and its three choices), and the Linux settings
+// window's note that one clock cannot span Wayland's outputs.
+inline constexpr SystemText kTextMonitors{N_("Monitors"), "マルチモニタ"};
+inline constexpr SystemText kTextMonitorsOneAcross{N_("One clock across all monitors"),
+                                                   "全モニタに１つ"};
+inline constexpr SystemText kTextMonitorsEach{N_("A clock on each monitor"), "モニタごとに１つ"};
+inline constexpr SystemText kTextMonitorsMainOnly{N_("Main monitor only"), "メインモニタのみ"};
+inline constexpr SystemText kTextMonitorsWaylandNote{
+    N_("On Wayland each monitor shows its own clock."), "Waylandでは各モニタに時計を表示します。"};
+
 inline constexpr const SystemText* kSystemTexts[] = {&kTextCaption,
                                                      &kTextName,
                                                      &kTextCopyright,
@@ -77,7 +87,12 @@ inline constexpr const SystemText* kSystemTexts[] = {&kTextCaption,
                                                      &kTextSecondsStepMessage,
                                                      &kTextBounceStepMessage,
                                                      &kTextSaveFailedMessage,
-                                                     &kTextBitmapMessage};
+                                                     &kTextBitmapMessage,
+                                                     &kTextMonitors,
+                                                     &kTextMonitorsOneAcross,
+                                                     &kTextMonitorsEach,
+                                                     &kTextMonitorsMainOnly,
+                                                     &kTextMonitorsWaylandNote};
 
 // The system text whose Japanese is this code page 932 text, or null.
 inline const SystemText* FindSystemText(const char* japanese) {

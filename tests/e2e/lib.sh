@@ -6,16 +6,24 @@
 #   e2e_start_xvfb 1024x768x24      # sets DISPLAY
 #   e2e_wine_prefix                 # sets WINEPREFIX (a fresh prefix, Japanese locale)
 #   ... wine "$POROMEKI_SCR" /s ...
+# Every test has its own XDG_RUNTIME_DIR (mode 0700, under its temporary folder), so tests share no
+# session lock, socket or watcher with each other or with the session that runs them; a test that
+# starts a server of its own (sway, PulseAudio) may set another.
 # Everything started here is ended when the script exits. A test that fails keeps its temporary
 # folder (its logs and screenshots; the Wine prefix is removed) and prints its logs' last lines;
-# E2E_KEEP=1 keeps it after a success too.
+# E2E_KEEP=1 keeps it after a success too. A test that must end something of its own adds a
+# function to E2E_END_HOOKS rather than a trap of its own, so the test's status is kept.
 
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 E2E_BUILD=${POROMEKI_BUILD_DIR:-$E2E_ROOT/build}
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/poromeki-e2e.XXXXXX")
+E2E_RUNTIME_DIR="$E2E_TMP/xdg-runtime"
+mkdir -m 0700 "$E2E_RUNTIME_DIR"
+export XDG_RUNTIME_DIR="$E2E_RUNTIME_DIR"
 E2E_PIDS=()
 declare -A E2E_PID_START=()
-# Functions the test's end calls before it ends the tracked processes (a server ended its own way).
+# Functions the test's end calls before it ends the tracked processes (a server ended its own way,
+# processes a test started outside e2e_track).
 E2E_END_HOOKS=()
 
 # The start time of a process (clock ticks since boot), empty when it is gone.
@@ -281,6 +289,8 @@ e2e_test_user() {
   ) 9>/tmp/poromeki-e2e-user.lock
   id -u "$E2E_USER" >/dev/null 2>&1 || e2e_fail "cannot make the test user $E2E_USER"
   chmod 0755 "$E2E_TMP"
+  # The test's own runtime directory is the user's (the programs check that it is theirs).
+  chown "$E2E_USER:" "$E2E_RUNTIME_DIR"
 }
 
 # e2e_as_user CMD...: runs CMD as E2E_USER with its own HOME (E2E_USER_HOME when set, e.g. a

@@ -49,7 +49,8 @@ end_tree() {
 
 # Whatever the daemon and the settings program started ends with the test, also on a failure.
 daemon="" settings=""
-trap 'end_tree $daemon $settings; e2e_cleanup' EXIT
+end_started() { end_tree $daemon $settings; }
+E2E_END_HOOKS+=(end_started)
 
 # descendants PID: every process below PID.
 descendants() {

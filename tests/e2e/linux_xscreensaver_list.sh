@@ -72,7 +72,8 @@ end_tree() {
   done
 }
 daemon="" settings=""
-trap 'end_tree $daemon $settings; e2e_cleanup' EXIT
+end_started() { end_tree $daemon $settings; }
+E2E_END_HOOKS+=(end_started)
 # entries FILE: the entries of the programs resource, one a line.
 entries() {
   awk '/^programs:/ { on = 1; next } on && /^[ \t]*$/ { exit } on { print } on && !/\\$/ { exit }' "$1"

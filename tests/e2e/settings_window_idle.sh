@@ -73,9 +73,8 @@ no_xscreensaver=(env "PATH=$E2E_TMP/none" "$stub/bin/poromeki-settings")
 stop_watcher() {
   local pid
   for pid in $(cat "$stub/watchers" 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
-  e2e_cleanup
 }
-trap stop_watcher EXIT
+E2E_END_HOOKS+=(stop_watcher)
 
 watcher() { cat "$pidfile" 2>/dev/null; }
 watching() { [ -s "$pidfile" ] && e2e_alive "$(cat "$pidfile")"; }

@@ -141,6 +141,26 @@ TEST_F(RuntimeFileTest, RefusesAFileThatIsNotARegularFile) {
   EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 
+TEST_F(RuntimeFileTest, RefusesAFileOfAnotherUserInItsOwnDirectory) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only root can give a file to another user";
+  const fs::path dir = root_ / "poromeki";
+  fs::create_directory(dir);
+  fs::permissions(dir, fs::perms::owner_all);
+  // Another user's file planted where the lock and the pid file live, in either open mode.
+  Write(dir / "idle.pid", "4242\n");
+  ASSERT_EQ(chown((dir / "idle.pid").c_str(), 65534, 65534), 0);
+  for (const int flags : {O_RDWR | O_CREAT, O_RDWR, O_RDONLY}) {
+    std::string error;
+    errno = 0;
+    EXPECT_EQ(OpenPrivateFile((dir / "idle.pid").string(), flags, &error), -1) << flags;
+    EXPECT_EQ(errno, EPERM) << flags;
+    EXPECT_NE(error.find("not a regular file of this user's own"), std::string::npos) << error;
+  }
+  int why = 0;
+  EXPECT_EQ(ReadWholeFile((dir / "idle.pid").string(), &why), std::string("4242\n"));
+}
+
 TEST_F(RuntimeFileTest, AWholeFileReadReportsAFailingRead) {
   // Reading this process's memory at address 0 fails with EIO, as a bad disk does.
   const int fd = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);

@@ -1,6 +1,6 @@
-// Tests of the X11 saver's display-free rules: the timer period the loop waits, preview sizes,
-// the pointer's slack, clipping to X's coordinates, pixel values from visual masks, and the
-// monitors' areas that get a clock each.
+// Tests of the X11 saver's display-free rules: preview sizes, clipping to X's coordinates, pixel
+// values from visual masks, and the monitors' areas that get a clock each.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -14,22 +14,11 @@
 namespace poromeki {
 namespace {
 
-TEST(SaverTimerPeriod, KeepsEveryIntervalWithinWhatTheLoopCanWait) {
-  const struct {
-    int32_t interval;
-    int64_t ms;
-  } cases[] = {
-      {5, 500},
-      {100, 10000},
-      {1, 100},
-      {0, 10},
-      {-1, 10},
-      {INT32_MIN, 10},
-      {21474836, 2147483600},
-      {21474837, INT_MAX},
-      {INT32_MAX, INT_MAX},
-  };
-  for (const auto& c : cases) EXPECT_EQ(SaverTimerPeriodMs(c.interval), c.ms) << c.interval;
+TEST(OwnWindowKeys, QAndEscapeInXAndXkbAlike) {
+  const uint32_t closing[] = {XK_q, XK_Q, XK_Escape};
+  const uint32_t others[] = {XK_a, XK_space, XK_Return, XK_F1, 0};
+  for (const uint32_t key : closing) EXPECT_TRUE(KeyClosesOwnWindow(key)) << key;
+  for (const uint32_t key : others) EXPECT_FALSE(KeyClosesOwnWindow(key)) << key;
 }
 
 TEST(PreviewSize, SmallWindowsInEitherDirection) {
@@ -58,15 +47,6 @@ TEST(PreviewWindow, AWindowIdIsAlwaysAPreviewTheHostsWindowBySize) {
     EXPECT_EQ(IsPreviewWindow(c.isRoot, c.fromOption, c.width, c.height), c.preview)
         << c.isRoot << c.fromOption << " " << c.width << "x" << c.height;
   }
-}
-
-TEST(PointerSlack, AFewPixelsAreNotAMove) {
-  EXPECT_FALSE(PointerMovedFar(0, 0));
-  EXPECT_FALSE(PointerMovedFar(1, 0));
-  EXPECT_FALSE(PointerMovedFar(-4, 4));
-  EXPECT_TRUE(PointerMovedFar(5, 0));
-  EXPECT_TRUE(PointerMovedFar(0, -5));
-  EXPECT_TRUE(PointerMovedFar(INT64_MIN / 2, 0));
 }
 
 TEST(ClipBlock, SendsOnlyTheVisiblePartInSixteenBitCoordinates) {

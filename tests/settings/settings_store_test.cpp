@@ -1,5 +1,5 @@
-// LoadSettings and SaveSettings: keys, order, defaults, flags, the 259-byte cut, and what a load
-// and a save do to the file.
+// LoadSettings and SaveSettings: keys, order, defaults, flags, the 259-byte cut, the monitor
+// choice, and what a load and a save do to the file.
 #include "settings/settings_store.h"
 
 #include <gmock/gmock.h>
@@ -56,7 +56,7 @@ class RecordingStore : public ProfileStore {
   std::vector<std::string> calls;
 };
 
-TEST(LoadSettings, ReadsTheSixKeysInOrderWithTheirDefaults) {
+TEST(LoadSettings, ReadsTheKeysInOrderWithTheirDefaults) {
   RecordingStore store;
   ClockSettings settings;
   LoadSettings(settings, store);
@@ -64,7 +64,8 @@ TEST(LoadSettings, ReadsTheSixKeysInOrderWithTheirDefaults) {
               ElementsAre("int 時刻表示 １２時間表示 1", "int 表示間隔 インターバル(*100msec) 5",
                           "int 移動距離 横方向(*32Pixel) 1", "int ＢＧＭ ＢＧＭあり 1",
                           "str ＢＧＭ ＢＧＭタイトル ポロメキ.mid 260",
-                          "int ぴもすけの踊り方 毎時００分に火を噴く 1"));
+                          "int ぴもすけの踊り方 毎時００分に火を噴く 1",
+                          "int マルチモニタ 時計の置き方 0"));
 }
 
 TEST(LoadSettings, NoFileGivesTheDefaultsAndLeavesNoFile) {
@@ -76,6 +77,7 @@ TEST(LoadSettings, NoFileGivesTheDefaultsAndLeavesNoFile) {
   EXPECT_EQ(settings.bgmEnabled, 1);
   EXPECT_STREQ(settings.bgmFile.data(), "ポロメキ.mid");
   EXPECT_EQ(settings.fireOnTheHour, 1);
+  EXPECT_EQ(settings.monitors, MonitorsUnset);
   EXPECT_FALSE(file.bytes.has_value());
   EXPECT_EQ(file.replacements, 0);
 
@@ -155,6 +157,117 @@ TEST(SaveSettings, WritesAllSixKeysInOrderWithDecimalText) {
                   "write 表示間隔 インターバル(*100msec) 100", "write 移動距離 横方向(*32Pixel) -7",
                   "write ＢＧＭ ＢＧＭあり 1", "write ＢＧＭ ＢＧＭタイトル ポロメキ.mid",
                   "write ぴもすけの踊り方 毎時００分に火を噴く 0"));
+}
+
+TEST(SaveSettings, WritesTheMonitorChoiceOnlyWhenTheRecordHoldsOne) {
+  const struct {
+    int32_t monitors;
+    const char* written;  // the seventh write, or null for none
+  } cases[] = {
+      {MonitorsUnset, nullptr},
+      {MonitorsOneAcross, "write マルチモニタ 時計の置き方 1"},
+      {MonitorsEach, "write マルチモニタ 時計の置き方 2"},
+      {MonitorsMainOnly, "write マルチモニタ 時計の置き方 3"},
+      {4, nullptr},
+      {-1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.monitors);
+    RecordingStore store;
+    ClockSettings s = DefaultClockSettings();
+    s.monitors = c.monitors;
+    SaveSettings(s, store);
+    ASSERT_EQ(store.calls.size(), c.written != nullptr ? 7u : 6u);
+    if (c.written != nullptr) {
+      EXPECT_EQ(store.calls[6], c.written);
+    }
+  }
+}
+
+TEST(MonitorsKey, AbsentOrNoChoiceIsUnsetAndEachChoiceRoundTrips) {
+  const struct {
+    const char* what;
+    std::string file;
+    int32_t monitors;
+  } cases[] = {
+      {"no key", kFreshSettingsFile, MonitorsUnset},
+      {"one across", kFreshSettingsFile + "[マルチモニタ]\r\n時計の置き方=1\r\n",
+       MonitorsOneAcross},
+      {"each", kFreshSettingsFile + "[マルチモニタ]\r\n時計の置き方=2\r\n", MonitorsEach},
+      {"main only", kFreshSettingsFile + "[マルチモニタ]\r\n時計の置き方=3\r\n", MonitorsMainOnly},
+      {"zero", kFreshSettingsFile + "[マルチモニタ]\r\n時計の置き方=0\r\n", MonitorsUnset},
+      {"four", kFreshSettingsFile + "[マルチモニタ]\r\n時計の置き方=4\r\n", MonitorsUnset},
+      {"negative", kFreshSettingsFile + "[マルチモニタ]\r\n時計の置き方=-2\r\n", MonitorsUnset},
+      {"text", kFreshSettingsFile + "[マルチモニタ]\r\n時計の置き方=each\r\n", MonitorsUnset},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryProfileFile file(c.file);
+    IniProfileStore store(file);
+    ClockSettings s;
+    LoadSettings(s, store);
+    EXPECT_EQ(s.monitors, c.monitors);
+    SaveSettings(s, store);
+    EXPECT_EQ(file.bytes, c.file) << "a save of what was loaded keeps the file's bytes";
+    EXPECT_EQ(file.replacements, 0);
+  }
+}
+
+TEST(MonitorsKey, AChoiceInAFreshFileIsItsOwnSectionAtTheEnd) {
+  for (int32_t choice : {MonitorsOneAcross, MonitorsEach, MonitorsMainOnly}) {
+    SCOPED_TRACE(choice);
+    MemoryProfileFile file;
+    IniProfileStore store(file);
+    ClockSettings s = DefaultClockSettings();
+    s.monitors = choice;
+    SaveSettings(s, store);
+    EXPECT_EQ(file.bytes, kFreshSettingsFile +
+                              "[マルチモニタ]\r\n時計の置き方=" + std::to_string(choice) + "\r\n");
+    EXPECT_EQ(Load(file).monitors, choice);
+  }
+}
+
+TEST(MonitorsKey, EffectiveMonitorsIsTheChoiceOrThePlatformDefault) {
+  ClockSettings s;
+  for (MonitorChoice platform : {MonitorsOneAcross, MonitorsEach}) {
+    SCOPED_TRACE(platform);
+    s.monitors = MonitorsUnset;
+    EXPECT_EQ(EffectiveMonitors(s, platform), platform);
+    s.monitors = 9;  // a hand-built record
+    EXPECT_EQ(EffectiveMonitors(s, platform), platform);
+    for (MonitorChoice choice : {MonitorsOneAcross, MonitorsEach, MonitorsMainOnly}) {
+      s.monitors = choice;
+      EXPECT_EQ(EffectiveMonitors(s, platform), choice);
+    }
+  }
+}
+
+TEST(MonitorsKey, ChooseMonitorsKeepsAnUnsetRecordUnsetOnlyForThePlatformDefault) {
+  const struct {
+    int32_t loaded;
+    MonitorChoice chosen, platform;
+    int32_t stored;
+  } cases[] = {
+      // Nothing in the file, the default kept: nothing to write.
+      {MonitorsUnset, MonitorsOneAcross, MonitorsOneAcross, MonitorsUnset},
+      {MonitorsUnset, MonitorsEach, MonitorsEach, MonitorsUnset},
+      // Nothing in the file, another choice: written.
+      {MonitorsUnset, MonitorsEach, MonitorsOneAcross, MonitorsEach},
+      {MonitorsUnset, MonitorsMainOnly, MonitorsOneAcross, MonitorsMainOnly},
+      {MonitorsUnset, MonitorsOneAcross, MonitorsEach, MonitorsOneAcross},
+      // The file has the key: a change back to the default is written.
+      {MonitorsEach, MonitorsOneAcross, MonitorsOneAcross, MonitorsOneAcross},
+      {MonitorsOneAcross, MonitorsOneAcross, MonitorsOneAcross, MonitorsOneAcross},
+      {MonitorsMainOnly, MonitorsEach, MonitorsEach, MonitorsEach},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.loaded << " " << c.chosen << " " << c.platform);
+    ClockSettings s;
+    s.monitors = c.loaded;
+    ChooseMonitors(s, c.chosen, c.platform);
+    EXPECT_EQ(s.monitors, c.stored);
+    EXPECT_EQ(EffectiveMonitors(s, c.platform), c.chosen);
+  }
 }
 
 TEST(SaveSettings, WritesAtMost259BytesOfAnUnterminatedFileName) {

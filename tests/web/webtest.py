@@ -111,7 +111,11 @@ class Browser:
         if scale is not None:
             args.append(f"--force-device-scale-factor={scale}")
         args.append("about:blank")
-        env = dict(os.environ, TZ="UTC", LANGUAGE=lang.split("-")[0], LANG=lang.replace("-", "_") + ".UTF-8")
+        # A runtime directory of the browser's own: nothing of the session that runs the test.
+        runtime = os.path.join(self.profile, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        env = dict(os.environ, TZ="UTC", LANGUAGE=lang.split("-")[0], LANG=lang.replace("-", "_") + ".UTF-8",
+                   XDG_RUNTIME_DIR=runtime)
         self.log = open(os.path.join(self.profile, "chromium.log"), "w+")
         to_browser, self.commands = os.pipe()
         self.answers, from_browser = os.pipe()

@@ -81,9 +81,16 @@ TEST(MouseMoveCloses, ClosesOnlyBeyondTheToleranceOnEitherAxis) {
       {{INT32_MIN, 0}, {INT32_MAX, 0}, true},  // no overflow in the difference
       {{INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MIN}, false},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(MouseMoveCloses(c.start, c.now), c.closes)
         << "(" << c.start.x << "," << c.start.y << ") -> (" << c.now.x << "," << c.now.y << ")";
+    EXPECT_EQ(MouseMovedBeyondTolerance(static_cast<int64_t>(c.now.x) - c.start.x,
+                                        static_cast<int64_t>(c.now.y) - c.start.y),
+              c.closes);
+  }
+  // A front-end with wider positions hands over a difference beyond 32 bits.
+  EXPECT_TRUE(MouseMovedBeyondTolerance(INT64_MIN / 2, 0));
+  EXPECT_TRUE(MouseMovedBeyondTolerance(0, INT64_MAX / 2));
 }
 
 TEST(PlatformTimerPeriod, HandsOverEveryIntervalWithoutWrapping) {
@@ -104,9 +111,12 @@ TEST(PlatformTimerPeriod, HandsOverEveryIntervalWithoutWrapping) {
       {42949673, kMax},  // 4294967300 ms: would wrap to 4 in 32 bits
       {INT32_MAX, kMax},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(PlatformTimerPeriod(TimerPeriodMs(c.interval), kMin, kMax), c.period)
         << "interval " << c.interval;
+    // The period every front-end's clock timer is given.
+    EXPECT_EQ(ClockTimerPeriodMs(c.interval), c.period) << "interval " << c.interval;
+  }
 }
 
 }  // namespace

@@ -246,9 +246,6 @@ ParsedSaverOptions ParseSaverOptions(const std::vector<std::string>& args,
   return r;
 }
 
-// --scale's range is the sprites' own.
-static_assert(kMaxImageScale == kMaxSpriteScale);
-
 int32_t ScaleFromXftDpi(const char* xftDpi) {
   if (xftDpi == nullptr)
     return 1;

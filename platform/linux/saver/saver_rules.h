@@ -1,29 +1,14 @@
-// The small decisions of the Linux saver that need no display: the timer period the event loop can
-// wait, what counts as a preview window, how far the pointer may wander before a full-screen run
-// ends, and the largest window side X can address.
+// The small decisions of the Linux saver that need no display, shared by X11 and Wayland: what
+// counts as a preview window, the size of a window of the saver's own, the keys that close it,
+// and the largest window side X can address. (The timer period and the pointer's slack are the
+// core's, in saver/host_input.h.)
 #pragma once
 
-#include <climits>
 #include <cstdint>
 
 #include "clip_block.h"
 
 namespace poromeki {
-
-// The shortest and longest timer periods the event loop waits for, in milliseconds.
-constexpr int64_t kMinTimerPeriodMs = 10;
-constexpr int64_t kMaxTimerPeriodMs = INT_MAX;
-
-// The period for `interval` (units of 100 ms), kept within what the loop can wait: a hand-edited
-// 0 or negative interval runs at the shortest period, a huge one at the longest.
-constexpr int64_t SaverTimerPeriodMs(int32_t interval) {
-  const int64_t period = static_cast<int64_t>(interval) * 100;
-  if (period < kMinTimerPeriodMs)
-    return kMinTimerPeriodMs;
-  if (period > kMaxTimerPeriodMs)
-    return kMaxTimerPeriodMs;
-  return period;
-}
 
 // A window given by someone else that is smaller than this in either direction is a preview
 // (a host's thumbnail): it shows the clock, but plays no music.
@@ -44,12 +29,15 @@ constexpr bool IsPreviewWindow(bool isRoot, bool fromWindowIdOption, int32_t wid
   return fromWindowIdOption || IsPreviewSize(width, height);
 }
 
-// A full-screen run ends when the pointer is more than this many pixels, in x or in y, away from
-// where it was when the run began.
-constexpr int32_t kPointerSlackPixels = 4;
-constexpr bool PointerMovedFar(int64_t dx, int64_t dy) {
-  return dx > kPointerSlackPixels || dx < -kPointerSlackPixels || dy > kPointerSlackPixels ||
-         dy < -kPointerSlackPixels;
+// A window of the saver's own opens 1024 x 768 at the sprites' own scale (times the scale), as
+// large as the same window at 96 dpi looks, where the screen has room.
+constexpr int32_t kOwnWindowWidth = 1024;
+constexpr int32_t kOwnWindowHeight = 768;
+
+// The keys that close a window of the saver's own: q and Esc (keysyms, the same values in X11
+// and XKB).
+constexpr bool KeyClosesOwnWindow(uint32_t keysym) {
+  return keysym == 0x0071 || keysym == 0x0051 || keysym == 0xff1b;
 }
 
 // The largest window side X can address; sizes reported by the server never exceed it.

@@ -22,8 +22,8 @@
 #include "monotonic_clock.h"
 #include "music/bgm_player.h"
 #include "music_sequencer.h"
-#include "saver_rules.h"
 #include "session_music.h"
+#include "saver/host_input.h"
 #include "settings/settings_store.h"
 #include "settings_store.h"
 #include "text_encoding.h"
@@ -87,7 +87,7 @@ void SaverRun::LoadSettings() {
 void SaverRun::Begin(bool preview, uintptr_t notifyTarget) {
   preview_ = preview;
   notifyTarget_ = notifyTarget;
-  periodMs_ = SaverTimerPeriodMs(settings_.interval);
+  periodMs_ = ClockTimerPeriodMs(settings_.interval);
   Log("timer period %lld ms", static_cast<long long>(periodMs_));
   std::srand(static_cast<unsigned>(std::time(nullptr)));
 
@@ -191,7 +191,7 @@ void SaverRun::OnPointer(int64_t x, int64_t y) {
     SetPointerReference(x, y);
     return;
   }
-  if (PointerMovedFar(x - referenceX_, y - referenceY_))
+  if (MouseMovedBeyondTolerance(x - referenceX_, y - referenceY_))
     Quit("a pointer move");
 }
 

@@ -49,8 +49,8 @@ namespace poromeki {
 namespace {
 
 // An own window's logical size before the compositor says otherwise.
-constexpr int32_t kWindowWidth = 1024;
-constexpr int32_t kWindowHeight = 768;
+constexpr int32_t kWindowWidth = kOwnWindowWidth;
+constexpr int32_t kWindowHeight = kOwnWindowHeight;
 
 class WaylandSaver;
 
@@ -416,7 +416,7 @@ void OnKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t 
   const xkb_keysym_t sym = saver->xkbState_ != nullptr
                                ? xkb_state_key_get_one_sym(saver->xkbState_, key + 8)
                                : XKB_KEY_NoSymbol;
-  saver->run_.OnKey(sym == XKB_KEY_q || sym == XKB_KEY_Q || sym == XKB_KEY_Escape);
+  saver->run_.OnKey(KeyClosesOwnWindow(sym));
 }
 void OnModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched,
                  uint32_t locked, uint32_t group) {

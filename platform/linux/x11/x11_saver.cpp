@@ -9,7 +9,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
-#include <X11/keysym.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "saver_rules.h"
 #include "saver_run.h"
 #include "x11_drawing.h"
 #include "x11_monitors.h"
@@ -291,7 +291,7 @@ void X11Display::OnXEvent(XEvent& event) {
 
 void X11Display::OnKey(XKeyEvent& event) {
   const KeySym key = XLookupKeysym(&event, 0);
-  run_.OnKey(window_.own && (key == XK_q || key == XK_Q || key == XK_Escape));
+  run_.OnKey(window_.own && KeyClosesOwnWindow(static_cast<uint32_t>(key)));
 }
 
 // The creation steps on the window, then the shared loop.

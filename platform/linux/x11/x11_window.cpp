@@ -21,9 +21,6 @@
 namespace poromeki {
 namespace {
 
-constexpr int32_t kOwnWindowWidth = 1024;
-constexpr int32_t kOwnWindowHeight = 768;
-
 // The title in the user's language: _NET_WM_NAME in UTF-8, WM_NAME as the locale allows (Latin-1
 // text, else compound text), and the class as the desktop entry is named.
 void SetTitles(Display* display, Window window) {
