@@ -52,7 +52,7 @@ export const spriteNames = () => {
 export const init = (path, loadedSprites) => withString(path, (p) => core._web_init(p, loadedSprites));
 export const load = () => core._web_load();
 export const save = () => core._web_save();
-const fieldNames = ["layout", "interval", "step", "bgm", "fire"];
+const fieldNames = ["layout", "interval", "step", "bgm", "fire", "monitors"];
 // A record's settings: which "stored" (the file's) or "running" (what the clock runs with).
 export function settings(which) {
   const record = which === "stored" ? 0 : 1, out = {};
@@ -61,13 +61,14 @@ export function settings(which) {
 }
 export const standStill = () => core._web_stand_still();
 export const restart = () => core._web_restart();
-// The dialog's rules on a record ("stored" or "running") from the form's values; the messages
-// of what they refused, in the page's language.
+// The dialog's rules on a record ("stored" or "running") from the form's values (a monitor
+// choice of 1 to 3, or none to keep the record's); the messages of what they refused, in the
+// page's language.
 export function apply(which, form, screenWidth, pixelRatio, japanese) {
   withString(String(form.interval), (p) => core._web_form_text(0, p));
   withString(String(form.step), (p) => core._web_form_text(1, p));
   const count = core._web_apply(which === "stored" ? 0 : 1, form.layout, form.bgm ? 1 : 0, form.fire ? 1 : 0,
-    screenWidth, pixelRatio);
+    form.monitors || 0, screenWidth, pixelRatio);
   const messages = [];
   for (let i = 0; i < count; i++) messages.push(readText(core._web_message(i, japanese ? 1 : 0), japanese));
   return messages;

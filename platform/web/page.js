@@ -231,6 +231,7 @@ function fillForm() {
   byId("step").value = stored.step;
   byId("bgm").checked = stored.bgm === 1;
   byId("fire").checked = stored.fire === 1;
+  for (const radio of document.getElementsByName("monitors")) radio.checked = Number(radio.value) === stored.monitors;
   byId("idle").checked = idleMinutes > 0;
   byId("idle-minutes").value = idleMinutes > 0 ? idleMinutes : 10;
 }
@@ -268,7 +269,8 @@ function runSettings() {
 function saveForm(e) {
   e.preventDefault();
   const form = { layout: Number(document.querySelector("input[name=layout]:checked").value),
-    interval: byId("interval").value, step: byId("step").value, bgm: byId("bgm").checked, fire: byId("fire").checked };
+    interval: byId("interval").value, step: byId("step").value, bgm: byId("bgm").checked, fire: byId("fire").checked,
+    monitors: Number(document.querySelector("input[name=monitors]:checked").value) };
   const list = applyRules("stored", form);
   const minutes = byId("idle").checked ? Number(byId("idle-minutes").value) : 0;
   if (byId("idle").checked && !(Number.isInteger(minutes) && minutes >= 1 && minutes <= 1440)) {
@@ -327,7 +329,8 @@ function fillTexts() {
   const set = (id, text) => { byId(id).textContent = text; };
   const coreTexts = { caption: "caption", layout: "layout", l12: "layout12Hour", l24: "layout24Hour",
     lhm: "layout24HourHM", interval: "interval", step: "step", bgm: "bgm", dance: "dance", fire: "fire",
-    copyright: "copyright" };
+    copyright: "copyright", monitors: "monitors", "monitors-1": "monitorsOneAcross", "monitors-2": "monitorsEach",
+    "monitors-3": "monitorsMainOnly" };
   for (const [id, name] of Object.entries(coreTexts)) set("t-" + id, core.texts[name]);
   for (const key of ["start", "startNote", "idleNote", "idle", "minutes", "ok", "exportFile", "importFile"]) set("p-" + key, say(key));
   set("p-version", say("version") + byId("p-version").dataset.version);

@@ -211,7 +211,15 @@ constexpr NamedText kPageTexts[] = {
     {"fire", &kTextFire},
     {"error", &kTextMessageCaption},
     {"bitmapMessage", &kTextBitmapMessage},
+    {"monitors", &kTextMonitors},
+    {"monitorsOneAcross", &kTextMonitorsOneAcross},
+    {"monitorsEach", &kTextMonitorsEach},
+    {"monitorsMainOnly", &kTextMonitorsMainOnly},
 };
+
+// The page has one screen: it keeps the monitor choice for the desktops that read the same file,
+// with their default, one clock across.
+constexpr MonitorChoice kPageMonitorsDefault = MonitorsOneAcross;
 constexpr int32_t kPageTextCount = static_cast<int32_t>(std::size(kPageTexts));
 
 WebClock& Clock() {
@@ -274,12 +282,13 @@ EMSCRIPTEN_KEEPALIVE void web_save() {
 }
 
 // A field of a record (0 the stored one, 1 the running one): 0 layout, 1 interval, 2 step,
-// 3 music, 4 fire on the hour.
+// 3 music, 4 fire on the hour, 5 the monitor choice in force.
 EMSCRIPTEN_KEEPALIVE int32_t web_setting(int32_t record, int32_t field) {
   const ClockSettings& s = Record(record);
-  const int32_t values[] = {s.displayMode, s.interval, s.horizontalStep, s.bgmEnabled,
-                            s.fireOnTheHour};
-  return field >= 0 && field < 5 ? values[field] : 0;
+  const int32_t values[] = {s.displayMode,   s.interval,
+                            s.horizontalStep, s.bgmEnabled,
+                            s.fireOnTheHour, EffectiveMonitors(s, kPageMonitorsDefault)};
+  return field >= 0 && field < static_cast<int32_t>(std::size(values)) ? values[field] : 0;
 }
 
 // The running clock stands still (reduced motion): step 0.
@@ -301,9 +310,10 @@ EMSCRIPTEN_KEEPALIVE void web_form_text(int32_t field, const char* text) {
 // does, from the layout button 1..3, the fields set by web_form_text and the two check boxes.
 // Returns the number of rejections; web_message gives their texts.
 // The screen is `screenWidth` device pixels wide at `pixelRatio`: the layout rule counts it in the
-// pixels of the cells the hours-and-minutes layout would be drawn with there.
+// pixels of the cells the hours-and-minutes layout would be drawn with there. A monitor choice of
+// 1..3 is taken as the forms take it (0: the record's is kept).
 EMSCRIPTEN_KEEPALIVE int32_t web_apply(int32_t record, int32_t layout, int32_t bgm, int32_t fire,
-                                       int32_t screenWidth, double pixelRatio) {
+                                       int32_t monitors, int32_t screenWidth, double pixelRatio) {
   FormControls& form = Clock().form;
   form.layout = layout;
   form.bgm = bgm != 0;
@@ -311,6 +321,8 @@ EMSCRIPTEN_KEEPALIVE int32_t web_apply(int32_t record, int32_t layout, int32_t b
   form.desktopWidth = screenWidth / FittedScale(RatioScale(pixelRatio), screenWidth, kClockCellsHM);
   form.messages.clear();
   ReadSettingsControls(Record(record), form);
+  if (monitors >= MonitorsOneAcross && monitors <= MonitorsMainOnly)
+    ChooseMonitors(Record(record), static_cast<MonitorChoice>(monitors), kPageMonitorsDefault);
   return static_cast<int32_t>(form.messages.size());
 }
 

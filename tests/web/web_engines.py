@@ -74,15 +74,17 @@ def form(browser):
       layout: Number(document.querySelector('input[name=layout]:checked').value),
       interval: document.getElementById('interval').value, step: document.getElementById('step').value,
       bgm: document.getElementById('bgm').checked, fire: document.getElementById('fire').checked,
-      idle: document.getElementById('idle').checked, minutes: document.getElementById('idle-minutes').value }))()""")
+      idle: document.getElementById('idle').checked, minutes: document.getElementById('idle-minutes').value,
+      monitors: document.querySelector('input[name=monitors]:checked').value }))()""")
 
 
-def fill(browser, layout, interval, step, bgm, fire, idle=None):
+def fill(browser, layout, interval, step, bgm, fire, idle=None, monitors=None):
     """Fills the form (the values as a paste leaves them) and presses OK."""
     browser.eval(f"""(() => {{
       const set = (id, value) => {{ const e = document.getElementById(id); e.value = value;
         e.dispatchEvent(new Event('input', {{bubbles: true}})); }};
       document.querySelector("input[name=layout][value='{layout}']").click();
+      if ({str(monitors is not None).lower()}) document.querySelector("input[name=monitors][value='{monitors}']").click();
       set('interval', {str(interval)!r}); set('step', {str(step)!r});
       for (const [id, want] of [['bgm', {str(bgm).lower()}], ['fire', {str(fire).lower()}]]) {{
         if (document.getElementById(id).checked !== want) document.getElementById(id).click(); }}
@@ -147,10 +149,14 @@ def check_page():
         print(f"{ENGINE}: 40,000-character values get the range messages; ?mode=12 and odd keys refused")
 
         # Saved, and read back after a reload.
-        fill(browser, 2, 30, 3, False, True, idle=15)
+        expect("the monitor choices", browser.eval(
+            "[1, 2, 3].map((n) => document.getElementById('t-monitors-' + n).textContent)"),
+            ["One clock across all monitors", "A clock on each monitor", "Main monitor only"])
+        fill(browser, 2, 30, 3, False, True, idle=15, monitors=3)
         expect("messages after a good OK", messages(browser), ["Saved."])
         browser.open(server)
-        saved = {"layout": 2, "interval": "30", "step": "3", "bgm": False, "fire": True, "idle": True, "minutes": "15"}
+        saved = {"layout": 2, "interval": "30", "step": "3", "bgm": False, "fire": True, "idle": True, "minutes": "15",
+                 "monitors": "3"}
         expect("the form after a reload", form(browser), saved)
         print(f"{ENGINE}: the settings saved and read back")
 
@@ -167,8 +173,8 @@ def check_page():
         said = messages(browser)
         if len(said) != 1 or not re.fullmatch(r"Imported: the file gave 2 of the \d+ settings; the others are the defaults\.", said[0]):
             w.fail(f"{ENGINE}: a good import says {said!r}")
-        expect("the form after a good import", {k: form(browser)[k] for k in ("layout", "interval", "step")},
-               {"layout": 1, "interval": "12", "step": "0"})
+        expect("the form after a good import", {k: form(browser)[k] for k in ("layout", "interval", "step", "monitors")},
+               {"layout": 1, "interval": "12", "step": "0", "monitors": "1"})
         print(f"{ENGINE}: a picture, random bytes and an empty file refused; a good file taken: {said[0]!r}")
 
         # Step 0 saved while the clock slides: it stands at its origin, as at a fresh load.

@@ -132,8 +132,8 @@ class Browser:
         self.next_id = 0
         self.events = []
         self.session = None
-        target = self._page_target()
-        self.session = self.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
+        self.target = self._page_target()
+        self.session = self.call("Target.attachToTarget", targetId=self.target, flatten=True)["sessionId"]
         self.call("Page.enable")
         self.call("Runtime.enable")
         self.call("Page.addScriptToEvaluateOnNewDocument", source=CLOCK_SCRIPT)
