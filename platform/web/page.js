@@ -48,8 +48,8 @@ const say = (key) => pageTexts[key][japanese ? 1 : 0];
 
 // The browser's storage, which may be switched off or full: then nothing is kept there, and what
 // the page was told lasts in memory for the session.
-const readStored = (key) => { try { return localStorage.getItem(key); } catch (e) { return null; } };
-const keepStored = (key, value) => { try { localStorage.setItem(key, value); return true; } catch (e) { return false; } };
+const readStored = (key) => { try { return localStorage.getItem(key); } catch (error) { return null; } };
+const keepStored = (key, value) => { try { localStorage.setItem(key, value); return true; } catch (error) { return false; } };
 
 // The canvas: device pixels, the sprites scaled by a whole factor, nearest neighbour.
 const stage = byId("stage"), canvas = byId("clock");
@@ -105,7 +105,7 @@ function watchStage() {
   const observer = new ResizeObserver((entries) => refit(entries[0]));
   try {
     observer.observe(stage, { box: "device-pixel-content-box" });
-  } catch (e) {
+  } catch (error) {
     observer.observe(stage);  // an engine without the device-pixel box
   }
 }
@@ -114,11 +114,11 @@ function watchStage() {
 function shownText() {
   const time = core.shownTime();
   if (!time) return "";
-  const mode = core.settings("running").layout, two = (n) => String(n).padStart(2, "0");
+  const mode = core.settings("running").layout, twoDigits = (number) => String(number).padStart(2, "0");
   let hour = time.hour;
   if (mode === 1) hour = hour % 12 || 12;
-  let text = String(hour).padStart(2, " ") + ":" + two(time.minute);
-  if (mode === 1 || mode === 2) text += ":" + two(time.second);
+  let text = String(hour).padStart(2, " ") + ":" + twoDigits(time.minute);
+  if (mode === 1 || mode === 2) text += ":" + twoDigits(time.second);
   if (mode !== 1) return text;
   const half = say(time.hour < 12 ? "morning" : "afternoon");
   return japanese ? half + text : text + " " + half;
@@ -144,11 +144,14 @@ function startSaver(gesture) {
   if (saver) return;
   saver = { gesture, start: null };  // where the pointer is first seen, as the desktops do
   stage.classList.add("cover");
-  document.documentElement.classList.add("saver");
   byId("idle-note").hidden = gesture;
-  if (!gesture) return;
-  if (stage.requestFullscreen) {
-    try { stage.requestFullscreen().catch(() => {}); } catch (e) { /* the cover stays */ }
+  // The cover alone (no full screen): the page under it shows no scrollbar.
+  const coverOnly = () => { if (saver && !document.fullscreenElement) document.documentElement.classList.add("saver"); };
+  if (!gesture || !stage.requestFullscreen) {
+    coverOnly();
+    if (!gesture) return;
+  } else {
+    try { stage.requestFullscreen().catch(coverOnly); } catch (error) { coverOnly(); }
   }
   if (navigator.wakeLock) navigator.wakeLock.request("screen").then((lock) => {
     lastWakeLock = lock;
@@ -173,7 +176,7 @@ async function playTune() {
   audio = audio || new AudioContext();
   audio.resume();
   if (!tune) {
-    tune = await fetch("tune.ogg").then((r) => r.arrayBuffer()).then((b) => audio.decodeAudioData(b))
+    tune = await fetch("tune.ogg").then((response) => response.arrayBuffer()).then((bytes) => audio.decodeAudioData(bytes))
       .catch(() => null);  // no tune (or no Ogg Vorbis in this browser): the saver goes on silent
   }
   if (!tune || !saver || tuneSource) return;
@@ -183,8 +186,8 @@ async function playTune() {
   tuneSource.connect(audio.destination);
   tuneSource.start();
 }
-function pointerMoved(e) {
-  const at = { x: Math.round(e.screenX), y: Math.round(e.screenY) };
+function pointerMoved(event) {
+  const at = { x: Math.round(event.screenX), y: Math.round(event.screenY) };
   if (saver && !saver.start) saver.start = at;
   else if (saver && core.moveCloses(saver.start, at)) endSaver();
 }
@@ -198,7 +201,7 @@ function idleAgain() {
 
 // The settings file: localStorage holds its bytes; the core reads and writes it in the memory
 // file system through the settings store.
-function fileBytes(path = SETTINGS_FILE) { try { return core.fs().readFile(path); } catch (e) { return null; } }
+function fileBytes(path = SETTINGS_FILE) { try { return core.fs().readFile(path); } catch (error) { return null; } }
 function keepFile() {  // false when the storage would not take it
   const bytes = fileBytes() || new Uint8Array(0);
   let text = "";
@@ -207,7 +210,7 @@ function keepFile() {  // false when the storage would not take it
 }
 function putFile(path, bytes) {
   core.fs().mkdirTree("/poromeki");
-  try { core.fs().unlink(path); } catch (e) { /* none yet */ }
+  try { core.fs().unlink(path); } catch (error) { /* none yet */ }
   if (bytes) core.fs().writeFile(path, bytes);
 }
 const screenWidth = () => Math.round(screen.width * (window.devicePixelRatio || 1));
@@ -266,8 +269,8 @@ function runSettings() {
   show(problems.map((text) => say("address") + text), "address");
   if (matchMedia("(prefers-reduced-motion: reduce)").matches) core.standStill();
 }
-function saveForm(e) {
-  e.preventDefault();
+function saveForm(event) {
+  event.preventDefault();
   const form = { layout: Number(document.querySelector("input[name=layout]:checked").value),
     interval: byId("interval").value, step: byId("step").value, bgm: byId("bgm").checked, fire: byId("fire").checked,
     monitors: Number(document.querySelector("input[name=monitors]:checked").value) };
@@ -351,14 +354,16 @@ function loadSprite(name) {
 function listen() {
   document.addEventListener("pointermove", pointerMoved, true);
   for (const type of ["pointerdown", "touchstart", "wheel"]) {
-    document.addEventListener(type, (e) => {
-      if (saver) { e.preventDefault(); endSaver(); }  // a touch then makes no click either
+    document.addEventListener(type, (event) => {
+      if (saver) { event.preventDefault(); endSaver(); }  // a touch then makes no click either
     }, { capture: true, passive: false });
   }
-  document.addEventListener("keydown", (e) => {
-    if (saver) { e.preventDefault(); endSaver(); return; }  // and no press of a button with it
-    const tag = e.target.tagName;
-    if ((e.key === "s" || e.key === "S") && !e.ctrlKey && !e.altKey && !e.metaKey && tag !== "INPUT") startSaver(true);
+  document.addEventListener("keydown", (event) => {
+    if (saver) { event.preventDefault(); endSaver(); return; }  // and no press of a button with it
+    const tag = event.target.tagName;
+    if ((event.key === "s" || event.key === "S") && !event.ctrlKey && !event.altKey && !event.metaKey && tag !== "INPUT") {
+      startSaver(true);
+    }
   }, true);
   document.addEventListener("fullscreenchange", () => {  // left full screen (Esc): the end
     if (saver && document.fullscreenElement === stage) saver.full = true;
@@ -386,7 +391,7 @@ async function main() {
   const names = core.spriteNames();
   sprites = await Promise.all(names.map(loadSprite));
   const kept = readStored(STORED_FILE);
-  putFile(SETTINGS_FILE, kept === null ? null : Uint8Array.from(kept, (c) => c.charCodeAt(0)));
+  putFile(SETTINGS_FILE, kept === null ? null : Uint8Array.from(kept, (char) => char.charCodeAt(0)));
   const loaded = sprites.reduce((mask, image, i) => image ? mask | 1 << i : mask, 0);
   if (core.init(SETTINGS_FILE, loaded) > 0) show([core.texts.bitmapMessage], "sprite-note");
   idleMinutes = Number(readStored(STORED_IDLE) || 0);

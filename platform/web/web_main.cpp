@@ -168,7 +168,7 @@ struct WebClock {
   SpriteFrames frames;
   CanvasPlatform canvas;
   FormControls form;
-  bool fits = true;  // the layout fits the canvas's width at the scale it is drawn at
+  bool fits = true;         // the layout fits the canvas's width at the scale it is drawn at
   int32_t importAsked = 0;  // the keys the settings read, at the last import check
 };
 
@@ -285,9 +285,9 @@ EMSCRIPTEN_KEEPALIVE void web_save() {
 // 3 music, 4 fire on the hour, 5 the monitor choice in force.
 EMSCRIPTEN_KEEPALIVE int32_t web_setting(int32_t record, int32_t field) {
   const ClockSettings& s = Record(record);
-  const int32_t values[] = {s.displayMode,   s.interval,
+  const int32_t values[] = {s.displayMode,    s.interval,
                             s.horizontalStep, s.bgmEnabled,
-                            s.fireOnTheHour, EffectiveMonitors(s, kPageMonitorsDefault)};
+                            s.fireOnTheHour,  EffectiveMonitors(s, kPageMonitorsDefault)};
   return field >= 0 && field < static_cast<int32_t>(std::size(values)) ? values[field] : 0;
 }
 

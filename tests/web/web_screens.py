@@ -188,13 +188,15 @@ def check_motion_and_page():
         browser.call("Emulation.setDeviceMetricsOverride", width=1400, height=900, deviceScaleFactor=1, mobile=False,
                      screenWidth=1920, screenHeight=1080)
         browser.open(server)
-        browser.click_on("#p-start")
-        browser.wait("!!poromeki.saver", what="the saver")
+        browser.eval("localStorage.setItem('poromeki.idle', '0.02'), true")  # 1.2 s
+        browser.open(server)
+        browser.wait("!!poromeki.saver", timeout=30, what="the saver to start by itself")
         overflow = browser.eval("getComputedStyle(document.documentElement).overflow")
         if overflow != "hidden":
             w.fail(f"under the saver's cover the page scrolls: overflow {overflow!r}")
         browser.key("x", "KeyX", "x")
         browser.wait("!poromeki.saver", what="the saver to end")
+        browser.eval("localStorage.removeItem('poromeki.idle'), true")
         print("375 pixels: no sideways scrolling; the cover: no scrollbar")
 
         # The manifest: parsed, installable; and the policy, with no violation after all that.
