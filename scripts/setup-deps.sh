@@ -29,10 +29,9 @@ packaging=(nsis lintian dpkg-dev fakeroot man-db xscreensaver xscreensaver-data 
            dbus-x11 desktop-file-utils)
 
 # The web page: emscripten builds it, oggenc encodes its tune; its tests run it in three browser
-# engines: Chromium (through chromedriver and its DevTools), Firefox ESR (WebDriver BiDi, spoken
-# with python3-websocket) and WebKitGTK (WebKitWebDriver under Xvfb); Selenium drives the two
-# WebDriver servers.
-web=(emscripten vorbis-tools chromium chromium-driver firefox-esr webkit2gtk-driver python3-selenium
+# engines: Chromium (its DevTools protocol through a pipe), Firefox ESR (WebDriver BiDi, spoken
+# with python3-websocket) and WebKitGTK (WebKitWebDriver under Xvfb, driven by python3-selenium).
+web=(emscripten vorbis-tools chromium firefox-esr webkit2gtk-driver python3-selenium
      python3-websocket)
 
 sudo_=()
