@@ -141,13 +141,12 @@ class KeyCountingStore : public ProfileStore {
     Count(value == store_.GetInt(section, key, 1));
     return value;
   }
-  void GetString(const char* section, const char* key, const char* defaultValue, char* buffer,
+  void GetString(const char* section, const char* key, const char*, char* buffer,
                  size_t size) override {
     store_.GetString(section, key, "", buffer, size);
     char other[2] = {};
     store_.GetString(section, key, "?", other, sizeof other);
     Count(buffer[0] != '\0' || other[0] == '\0');
-    (void)defaultValue;
   }
   void WriteString(const char*, const char*, const char*) override {}
 

@@ -4,8 +4,8 @@ checks in each: the clock read back cell by cell from screenshots in the three l
 pixel ratio 1 and 2, against what the page's text alternative says it shows; the about links'
 texts and targets; a 40,000-character value in the address and pasted into a field (the range
 message, and the page goes on); ?mode=12 and unknown or repeated keys refused by name; the
-settings saved and read back after a reload; step 0 saved while the clock slides puts it at its
-origin (0, 0); imports of a picture, random bytes and an empty file refused with a message and
+settings saved and read back after a reload (the desktops' monitor choice too); step 0 saved while
+the clock slides puts it at its origin (0, 0); no violation of the page's policy; imports of a picture, random bytes and an empty file refused with a message and
 nothing changed, a good one taken and said so."""
 import base64
 import os
@@ -186,6 +186,14 @@ def check_page():
         text, said = read_shown(browser, 32, "step0")
         expect("step 0 saved mid-slide: the clock at (0, 0)", text, said)
         print(f"{ENGINE}: step 0 saved mid-slide: {text!r} at (0, 0)")
+
+        # After all that, the page's security policy was never violated (where the test can
+        # listen from the page's start: not through WebKitWebDriver).
+        violations = browser.eval("typeof __violations === 'undefined' ? null : __violations")
+        if violations:
+            w.fail(f"{ENGINE}: the page's policy was violated: {violations}")
+        if violations is not None:
+            print(f"{ENGINE}: no violation of the page's security policy")
     finally:
         browser.close()
         server.close()

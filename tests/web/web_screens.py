@@ -6,9 +6,12 @@ canvas is at least the clock's height, the time is read back from a screenshot, 
 bouncing layout erases what it drew itself; where no layout fits, the page says so. Also: less
 motion asked for mid-slide puts the clock at its origin; a missing sprite is said once and its
 frames draw nothing; 375 pixels need no sideways scrolling and the saver's cover no scrollbar;
-the page opens and runs offline after one visit; its manifest makes it installable; its policy
-reports no violation; opened as a file it says how to serve it."""
+the page opens and runs offline after one visit, and a new build replaces the kept one whole; its
+manifest makes it installable; its policy reports no violation; opened as a file it says how to
+serve it."""
+import json
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -21,14 +24,11 @@ import webtest as w  # noqa: E402
 TMP = tempfile.mkdtemp(prefix="poromeki-web-screens-")
 LABEL = "document.getElementById('clock').getAttribute('aria-label')"
 
-# Each tick of the page's timer, as the calls it made on the canvas: [name, x, y, w, h]; and the
-# policy's violations.
+# Each tick of the page's timer, as the calls it made on the canvas: [name, x, y, w, h].
 RECORD_SCRIPT = """
 (() => {
   window.__ticks = [];
   window.__tick = null;
-  window.__violations = [];
-  document.addEventListener('securitypolicyviolation', (e) => __violations.push(e.violatedDirective + ' ' + e.blockedURI));
   const realInterval = window.setInterval;
   window.setInterval = (fn, ms) => realInterval(() => {
     window.__tick = [];
@@ -252,6 +252,42 @@ def check_missing_sprite():
         server.close()
 
 
+def check_new_build():
+    """A new build served over a kept one: its worker keeps all its files, the old build's store is
+    dropped, and the page then opens as the new build."""
+    site = os.path.join(TMP, "builds")
+    shutil.copytree(w.SITE, site)
+    server = w.Server(site)
+    browser = browser_for(1280, 800, 1)
+    try:
+        browser.open(server)
+        browser.wait("navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller)",
+                     what="the service worker to keep the site")
+        old = browser.eval("caches.keys()")
+        worker = open(os.path.join(site, "sw.js")).read()
+        build = re.search(r'"(poromeki-[0-9a-f]+)"', worker).group(1)
+        with open(os.path.join(site, "sw.js"), "w") as f:
+            f.write(worker.replace(build, build + "0"))
+        page = open(os.path.join(site, "index.html")).read()
+        with open(os.path.join(site, "index.html"), "w") as f:
+            f.write(re.sub(r'data-version="[^"]*"', 'data-version="new build"', page))
+        browser.open(server)
+        browser.wait(f"caches.keys().then((names) => names.length === 1 && names[0] === {build + '0'!r})",
+                     what="the new build's store in place of the old one")
+        files = len(json.loads(re.search(r"const FILES = (\[.*\]);", worker).group(1)))
+        kept = browser.eval(f"caches.open({build + '0'!r}).then((c) => c.keys()).then((k) => k.length)")
+        if kept != files:
+            w.fail(f"the new build's store keeps {kept} of its {files} files")
+        browser.open(server)
+        version = browser.eval("document.getElementById('p-version').textContent")
+        if not version.endswith("new build"):
+            w.fail(f"after a new build the page says {version!r}")
+        print(f"a new build: its {files} files kept whole, {old} dropped, the page opens as it")
+    finally:
+        browser.close()
+        server.close()
+
+
 def check_file():
     browser = w.Browser(width=1280, height=800)
     try:
@@ -270,6 +306,7 @@ def main():
     check_screens()
     check_motion_and_page()
     check_missing_sprite()
+    check_new_build()
     check_file()
     print("web_screens: passed")
 

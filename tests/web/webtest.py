@@ -76,8 +76,12 @@ class Server:
 
 
 # The controlled clock: Date gives the time the test sets (frozen) once __setClock has been called.
+# Also kept: every violation of the page's security policy, in __violations.
 CLOCK_SCRIPT = """
 (() => {
+  window.__violations = [];
+  document.addEventListener('securitypolicyviolation',
+    (e) => __violations.push(e.violatedDirective + ' ' + e.blockedURI));
   const Real = Date;
   let fixed = null;
   class TestDate extends Real {
