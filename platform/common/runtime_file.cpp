@@ -198,6 +198,14 @@ int OpenPrivateFile(const std::string& path, int flags, std::string* error) {
     errno = EPERM;
     return -1;
   }
+  // A hard link planted here would have the file's writes (a pid file's truncation) land in
+  // another file of this user's.
+  if (info.st_nlink != 1) {
+    *error = Format(Tr("%s has another name (a hard link): refused"), path.c_str());
+    close(fd);
+    errno = EMLINK;
+    return -1;
+  }
   return fd;
 }
 

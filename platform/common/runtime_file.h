@@ -45,8 +45,8 @@ int OpenPrivateDirectoryWithParents(const std::string& dir, std::string* error);
 
 // Opens the file at `path` in its private directory (OpenPrivateDirectory, made when O_CREAT is
 // in `flags`) without following a link at its name, with O_CLOEXEC and mode 0600 when made: it
-// must be a regular file of this user's. -1 with `error` otherwise; without O_CREAT a missing
-// file gives -1, errno ENOENT and an empty `error`.
+// must be a regular file of this user's with no other name (no hard link). -1 with `error`
+// otherwise; without O_CREAT a missing file gives -1, errno ENOENT and an empty `error`.
 int OpenPrivateFile(const std::string& path, int flags, std::string* error);
 
 }  // namespace poromeki

@@ -15,6 +15,10 @@ Commands come one a line on standard input; each answers "done" (or its result) 
                                        cannot run headless): IsInhibited(u) answers what the
                                        commands "inhibit" and "release" set; "release" also
                                        sends InhibitorRemoved, as gnome-session does
+  idle_bus.py idle-monitor             a stand-in for Mutter's org.gnome.Mutter.IdleMonitor (GNOME
+                                       Shell restarted on Xorg: the name goes and comes back):
+                                       says "idle-watch ID" or "active-watch ID" for each watch
+                                       added; "idle" and "active" fire the last of each
   idle_bus.py kwin-shot FILE           KWin's whole workspace (org.kde.KWin.ScreenShot2; KWin
                                        started with KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1) into
                                        FILE as raw BGRA rows; prints "W H" and exits
@@ -34,6 +38,20 @@ STANDIN_XML = """
     </method>
     <signal name="InhibitorAdded"><arg type="o" name="id"/></signal>
     <signal name="InhibitorRemoved"><arg type="o" name="id"/></signal>
+  </interface>
+</node>
+"""
+
+MONITOR_XML = """
+<node>
+  <interface name="org.gnome.Mutter.IdleMonitor">
+    <method name="AddIdleWatch">
+      <arg type="t" name="interval" direction="in"/>
+      <arg type="u" name="id" direction="out"/>
+    </method>
+    <method name="AddUserActiveWatch"><arg type="u" name="id" direction="out"/></method>
+    <method name="RemoveWatch"><arg type="u" name="id" direction="in"/></method>
+    <signal name="WatchFired"><arg type="u" name="id"/></signal>
   </interface>
 </node>
 """
@@ -146,6 +164,30 @@ def main():
         handlers["inhibit"] = lambda _: set_inhibited(True)
         handlers["release"] = lambda _: set_inhibited(False)
         own(bus, loop, "org.gnome.SessionManager")
+    elif role == "idle-monitor":
+        info = Gio.DBusNodeInfo.new_for_xml(MONITOR_XML).interfaces[0]
+        path, iface = "/org/gnome/Mutter/IdleMonitor/Core", "org.gnome.Mutter.IdleMonitor"
+        watches = {"next": 1}
+
+        def on_call(conn, sender, obj, interface, method, params, invocation):
+            if method == "RemoveWatch":
+                invocation.return_value(None)
+                return
+            watch = watches["next"]
+            watches["next"] += 1
+            kind = "idle" if method == "AddIdleWatch" else "active"
+            watches[kind] = (sender, watch)
+            answer("%s-watch %d" % (kind, watch))
+            invocation.return_value(GLib.Variant("(u)", (watch,)))
+
+        def fire(kind):
+            sender, watch = watches[kind]
+            bus.emit_signal(sender, path, iface, "WatchFired", GLib.Variant("(u)", (watch,)))
+
+        bus.register_object(path, info, on_call, None, None)
+        handlers["idle"] = lambda _: fire("idle")
+        handlers["active"] = lambda _: fire("active")
+        own(bus, loop, iface)
     else:
         sys.exit("unknown role " + role)
 

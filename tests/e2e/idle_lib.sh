@@ -124,3 +124,45 @@ e2e_watcher_ends() {
 e2e_sway_has_app() {
   e2e_swaymsg -t get_tree 2>/dev/null | grep -q "\"app_id\": \"$1\""
 }
+
+# e2e_start_own_xvfb WxHxD: an Xvfb of the test's own that e2e_restart_own_xvfb can end and start
+# again on the same display (as a session's X server restarted); sets OWN_DISPLAY and
+# OWN_XVFB_PID. e2e_end_own_xvfb ends it. Its number is taken far above the ones -displayfd
+# hands out (the lowest free), so that no other test's server takes it while it is down.
+e2e_start_own_xvfb() {
+  OWN_XVFB_GEOMETRY=$1
+  local n attempt
+  for ((attempt = 0; attempt < 20; attempt++)); do
+    n=$((600 + RANDOM % 300))
+    [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ] || continue
+    OWN_DISPLAY=":$n"
+    e2e_run_own_xvfb && return 0
+  done
+  e2e_fail "no Xvfb of the test's own: $(tail -5 "$E2E_TMP/own-xvfb.log")"
+}
+e2e_run_own_xvfb() {
+  Xvfb "$OWN_DISPLAY" -screen 0 "$OWN_XVFB_GEOMETRY" -nolisten tcp -noreset \
+    2>>"$E2E_TMP/own-xvfb.log" &
+  OWN_XVFB_PID=$!
+  e2e_track "$OWN_XVFB_PID"
+  e2e_wait_for 20 e2e_own_xvfb_answers || return 1
+  DISPLAY=$OWN_DISPLAY xhost + >/dev/null
+}
+e2e_own_xvfb_answers() {
+  e2e_alive "$OWN_XVFB_PID" && DISPLAY=$OWN_DISPLAY xdpyinfo >/dev/null 2>&1
+}
+e2e_end_own_xvfb() {
+  kill -TERM "$OWN_XVFB_PID"
+  e2e_wait_for 20 e2e_gone "$OWN_XVFB_PID" || e2e_fail "Xvfb $OWN_XVFB_PID did not end"
+  wait "$OWN_XVFB_PID" 2>/dev/null || true
+}
+e2e_restart_own_xvfb() {
+  e2e_end_own_xvfb
+  e2e_run_own_xvfb ||
+    e2e_fail "Xvfb did not start again on $OWN_DISPLAY: $(tail -5 "$E2E_TMP/own-xvfb.log")"
+}
+
+# e2e_pid_file_names: what the session's pid file names (empty when it names nobody).
+e2e_pid_file_names() {
+  tr -d '\n' <"$XDG_RUNTIME_DIR/poromeki/idle.pid"
+}

@@ -4,9 +4,12 @@
 # desktop back; more idle time shows it again. An org.freedesktop.ScreenSaver inhibitor, which
 # the watcher offers on the session bus, keeps it away until the program that took it leaves.
 # SIGTERM ends the watcher and its saver; so does killing the watcher; a watcher started with
-# SIGCHLD ignored still sees its saver end. Only the client that took an inhibitor ends it. A
-# link at the pid file, a runtime directory open to others or of another user is refused. --idle-stop ends the
-# running watcher, a new one replaces it. Where MATE's or Xfce's screen saver owns its name on
+# SIGCHLD ignored still sees its saver end; the saver is named poromeki. Only the client that
+# took an inhibitor ends it. A link (symbolic or hard) at the pid file, a runtime directory open
+# to others or of another user is refused. --idle-stop ends the running watcher and no -window
+# run; a new one replaces it; of three started at once one runs and the others say so. A watcher
+# whose program is removed ends; one whose X server ends waits for it to come back on the same
+# display and carries on, or ends after a minute with its pid file emptied. Where MATE's or Xfce's screen saver owns its name on
 # the bus, or the XScreenSaver daemon runs, --idle refuses, in the user's language. --idle
 # SECONDS --check answers at once, starting nothing: 0 where the watcher can run (also beside a
 # running one), 1 and the same reason where it cannot.
@@ -47,6 +50,10 @@ e2e_start_watcher x11 --idle 2 --settings "$ini" --no-music
 e2e_wait_log_lines x11 "idle source: X11 MIT-SCREEN-SAVER, 2 s" 1
 e2e_wait_shows x11 1
 expect_clock "after 2 s without input"
+# The saver is named as the program (its process name is what pgrep and top show).
+pgrep -x poromeki | grep -qx "$SHOWN_PID" ||
+  e2e_fail "pgrep -x poromeki misses the saver $SHOWN_PID, named '$(cat "/proc/$SHOWN_PID/comm")'"
+echo "ok: pgrep -x poromeki finds the saver the watcher started"
 input_until_ended xdotool mousemove_relative 200 150
 echo "ok: the pointer brings the desktop back"
 e2e_wait_shows x11 2
@@ -127,6 +134,60 @@ check_answers 1 "poromeki: --idle: no idle source in this session: cannot open t
   -u DISPLAY
 e2e_alive "$WATCHER_PID" || e2e_fail "--check ended the running watcher"
 echo "ok: --check answers 0 beside the running watcher, 1 and the reason without a runtime directory or a display"
+# Three watchers started at the same moment (released together by a starter that then reports
+# how each ended) all end the running one; exactly one of them runs then, and the others say
+# which (none says that the ended watcher did not end).
+replaced=$WATCHER_PID
+for n in 0 1 2; do
+  : >"$E2E_TMP/trio-$n.log"
+  [ "$(id -u)" -ne 0 ] || chown "$E2E_USER:" "$E2E_TMP/trio-$n.log"
+done
+e2e_spawn_logged_as_user "$E2E_TMP/trio.log" /usr/bin/python3 -c '
+import os, sys
+program, folder = sys.argv[1], sys.argv[2]
+ready, go = os.pipe()
+pids = []
+for n in range(3):
+    pid = os.fork()
+    if pid == 0:
+        os.close(go)
+        os.read(ready, 1)  # until the starter closes its end
+        log = os.open("%s/trio-%d.log" % (folder, n), os.O_WRONLY | os.O_TRUNC)
+        os.dup2(log, 1)
+        os.dup2(log, 2)
+        os.execv(program, [program, "--verbose", "--idle", "600", "--no-music"])
+    pids.append(pid)
+print("started", *pids, flush=True)
+os.close(go)
+for _ in pids:
+    pid, status = os.wait()
+    print("ended", pid, os.waitstatus_to_exitcode(status), flush=True)
+' "$E2E_POROMEKI" "$E2E_TMP"
+e2e_wait_for 20 grep -q "^started" "$E2E_TMP/trio.log" || e2e_fail "the starter: $(cat "$E2E_TMP/trio.log")"
+read -r -a trio <<<"$(grep "^started" "$E2E_TMP/trio.log" | cut -d' ' -f2-)"
+e2e_track "${trio[@]}"
+trio_settled() { [ "$(grep -c "^ended" "$E2E_TMP/trio.log")" -eq 2 ]; }
+e2e_wait_for 40 trio_settled || e2e_fail "three watchers at once: $(cat "$E2E_TMP"/trio*.log)"
+e2e_gone "$replaced" || e2e_fail "the watcher the three replaced still runs"
+WATCHER_PID=""
+for n in 0 1 2; do
+  pid=${trio[$n]}
+  log="$E2E_TMP/trio-$n.log"
+  if ! grep -q "^ended $pid " "$E2E_TMP/trio.log"; then
+    e2e_alive "$pid" || e2e_fail "watcher $pid of three is neither running nor ended"
+    WATCHER_PID=$pid
+    continue
+  fi
+  ! grep -q "did not end" "$log" && grep -q "^ended $pid 0$" "$E2E_TMP/trio.log" ||
+    e2e_fail "watcher $pid of three ($(grep "^ended $pid " "$E2E_TMP/trio.log")): $(cat "$log")"
+  # The one it names is one of the three (which may have been replaced since by another one).
+  if named=$(grep -o "another watcher (pid [0-9]*" "$log" | grep -o '[0-9]*$'); then
+    [[ " ${trio[*]} " == *" $named "* ]] || e2e_fail "watcher $pid names pid $named: $(cat "$log")"
+  fi
+done
+[ "$(e2e_pid_file_names)" = "$WATCHER_PID" ] ||
+  e2e_fail "the pid file names '$(e2e_pid_file_names)', not the running watcher $WATCHER_PID"
+echo "ok: of three watchers started at once one runs (pid $WATCHER_PID); the others: $(grep -h "another watcher\|ending the running" "$E2E_TMP"/trio-*.log | tr '\n' '|')"
 e2e_as_user "$E2E_POROMEKI" --idle-stop || e2e_fail "--idle-stop failed"
 e2e_wait_for 20 e2e_gone "$WATCHER_PID" || e2e_fail "--idle-stop did not end the watcher"
 e2e_as_user "$E2E_POROMEKI" --idle-stop || e2e_fail "--idle-stop without a watcher failed"
@@ -142,7 +203,8 @@ echo "ok: a new watcher replaces the running one (and its inhibitors); --idle-st
 refuses_runtime() {
   local name=$1 text=$2 status=0
   shift 2
-  e2e_as_user "$E2E_POROMEKI" "$@" >"$E2E_TMP/$name.log" 2>&1 || status=$?
+  # (bounded: a watcher that takes what it should refuse runs on)
+  e2e_as_user timeout 30 "$E2E_POROMEKI" "$@" >"$E2E_TMP/$name.log" 2>&1 || status=$?
   [ "$status" -ne 0 ] && grep -qF -- "$text" "$E2E_TMP/$name.log" ||
     e2e_fail "$name: $* (status $status): $(cat "$E2E_TMP/$name.log")"
   echo "ok: $name: $(cat "$E2E_TMP/$name.log")"
@@ -157,6 +219,15 @@ refuses_runtime linked-pid "$run_dir/idle.pid is a symbolic link: refused" --idl
 refuses_runtime linked-pid-stop "$run_dir/idle.pid is a symbolic link: refused" --idle-stop
 [ "$(cat "$E2E_TMP/precious")" = "keep me" ] || e2e_fail "the link's target was changed"
 rm "$run_dir/idle.pid"
+# Nor a hard link: the file it names, the user's own, keeps its contents.
+[ "$(id -u)" -ne 0 ] || chown "$E2E_USER:" "$E2E_TMP/precious"
+ln "$E2E_TMP/precious" "$run_dir/idle.pid"
+refuses_runtime hard-linked-pid "$run_dir/idle.pid has another name (a hard link): refused" \
+  --idle 2 --no-music
+refuses_runtime hard-linked-pid-stop "$run_dir/idle.pid has another name (a hard link): refused" \
+  --idle-stop
+[ "$(cat "$E2E_TMP/precious")" = "keep me" ] || e2e_fail "the hard link's file was changed"
+rm "$run_dir/idle.pid"
 # A runtime directory open to others, or another user's, is refused.
 chmod 0777 "$run_dir"
 refuses_runtime open-dir "$run_dir is open to other users (mode 0777): refused" --idle 2 --no-music
@@ -167,20 +238,32 @@ if [ "$(id -u)" -eq 0 ]; then
   chown "$E2E_USER:" "$run_dir"
 fi
 [ ! -e "$run_dir/idle.pid" ] || e2e_fail "a refused watcher made its pid file"
-# A pid file whose lock another program holds names that program: --idle-stop signals it not.
-e2e_spawn_logged_as_user "$E2E_TMP/holder.log" /usr/bin/python3 -c '
+# A pid file whose lock another program holds names that program, or a -window run of the saver
+# (called poromeki as a watcher is): --idle-stop signals neither.
+e2e_spawn_logged_as_user "$E2E_TMP/window.log" "$E2E_POROMEKI" -window --no-music --verbose
+window=$E2E_SPAWNED
+e2e_wait_for 20 grep -q "first tick" "$E2E_TMP/window.log" ||
+  e2e_fail "the -window run did not start: $(cat "$E2E_TMP/window.log")"
+for named in self "$window"; do
+  e2e_spawn_logged_as_user "$E2E_TMP/holder.log" /usr/bin/python3 -c '
 import fcntl, os, sys, time
 fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o600)
 fcntl.flock(fd, fcntl.LOCK_EX)
-os.write(fd, b"%d\n" % os.getpid())
+pid = os.getpid() if sys.argv[2] == "self" else int(sys.argv[2])
+os.write(fd, b"%d\n" % pid)
 print("locked", flush=True)
-time.sleep(600)' "$run_dir/idle.pid"
-holder=$E2E_SPAWNED
-e2e_wait_for 20 grep -q locked "$E2E_TMP/holder.log" || e2e_fail "no lock: $(cat "$E2E_TMP/holder.log")"
-refuses_runtime foreign-pid "the running watcher (pid $holder) did not end" --idle-stop
-e2e_gone "$holder" && e2e_fail "--idle-stop signalled the program its pid file named"
-e2e_end "$holder"
-rm "$run_dir/idle.pid"
+time.sleep(600)' "$run_dir/idle.pid" "$named"
+  holder=$E2E_SPAWNED
+  [ "$named" != self ] || named=$holder
+  e2e_wait_for 20 grep -q locked "$E2E_TMP/holder.log" || e2e_fail "no lock: $(cat "$E2E_TMP/holder.log")"
+  refuses_runtime foreign-pid "the running watcher (pid $named) did not end" --idle-stop
+  e2e_alive "$holder" && e2e_alive "$window" ||
+    e2e_fail "--idle-stop signalled the program its pid file named ($named)"
+  e2e_end "$holder"
+  rm "$run_dir/idle.pid"
+done
+e2e_end "$window"
+echo "ok: --idle-stop leaves a -window run of the saver alone"
 
 # refuses NAME TEXT: --idle exits non-zero saying TEXT, in a log of its own (not the log of the
 # daemon it runs beside, which that daemon still writes).
@@ -230,3 +313,73 @@ C.UTF-8|the XScreenSaver daemon already manages this session's screen saver; cho
 CASES
 echo "ok: the refusal is in Japanese under LANG=ja_JP.UTF-8, in English under C.UTF-8"
 e2e_end "$daemon"
+
+# The program removed (here renamed away) under a running watcher: it ends, saying so, and starts
+# no saver of a program that is gone.
+rm -f "$run_dir/idle.pid"  # (flock, run by root above, made it root's)
+mkdir -m 0755 "$E2E_TMP/bin"
+cp "$E2E_POROMEKI" "$E2E_TMP/bin/poromeki"
+e2e_spawn_logged_as_user "$E2E_TMP/removed.log" "$E2E_TMP/bin/poromeki" --verbose --idle 2 \
+  --no-music
+WATCHER_PID=$E2E_SPAWNED
+e2e_wait_log_lines removed "idle source" 1
+shows=$(e2e_shows removed)
+mv "$E2E_TMP/bin/poromeki" "$E2E_TMP/bin/poromeki.old"
+e2e_wait_for 30 e2e_gone "$WATCHER_PID" ||
+  e2e_fail "the watcher runs on without its program: $(tail -5 "$E2E_TMP/removed.log")"
+status=0
+wait "$WATCHER_PID" || status=$?
+grep -qF "this program ($E2E_TMP/bin/poromeki) has been removed, renamed or replaced: the watcher ends" \
+  "$E2E_TMP/removed.log" && [ "$status" -eq 1 ] ||
+  e2e_fail "the watcher of a removed program (status $status): $(tail -5 "$E2E_TMP/removed.log")"
+[ "$(e2e_shows removed)" -eq "$shows" ] || e2e_fail "a saver was started after the program was removed"
+[ -z "$(e2e_pid_file_names)" ] || e2e_fail "the pid file still names $(e2e_pid_file_names)"
+echo "ok: a watcher whose program is removed ends: $(grep -F "this program" "$E2E_TMP/removed.log")"
+
+# The X server ends and starts again on the same display (a session's server restarted): the
+# watcher waits for it, and carries on showing the saver; when it does not come back within a
+# minute, the watcher ends with a message and its pid file emptied.
+e2e_start_own_xvfb 1280x720x24
+DISPLAY=$OWN_DISPLAY e2e_start_watcher restart --idle 2 --settings "$ini" --no-music
+e2e_wait_shows restart 1
+e2e_restart_own_xvfb
+e2e_wait_log_lines restart "the idle source (X11 MIT-SCREEN-SAVER) has gone: waiting up to 60 s" 1
+e2e_wait_log_lines restart "the idle source (X11 MIT-SCREEN-SAVER) is back" 1
+e2e_alive "$WATCHER_PID" || e2e_fail "the watcher ended with its X server"
+e2e_wait_shows restart 2
+DISPLAY=$OWN_DISPLAY expect_clock "after the X server came back"
+[ "$(e2e_pid_file_names)" = "$WATCHER_PID" ] || e2e_fail "the pid file names '$(e2e_pid_file_names)'"
+echo "ok: the watcher outlives its X server and shows the saver on the one started again"
+e2e_end_own_xvfb
+e2e_wait_for 90 e2e_gone "$WATCHER_PID" ||
+  e2e_fail "the watcher waits on for a server that does not come back"
+status=0
+wait "$WATCHER_PID" || status=$?
+e2e_wait_log_lines restart "has gone and did not come back: the watcher ends" 1
+[ "$status" -eq 1 ] || e2e_fail "the watcher without its X server ended with status $status"
+[ -z "$(e2e_pid_file_names)" ] || e2e_fail "the ended watcher left its pid $(e2e_pid_file_names)"
+echo "ok: without its X server for a minute the watcher ends, its pid file emptied"
+
+# GNOME Shell restarted on Xorg: Mutter's idle monitor (a stand-in on the session bus) leaves the
+# bus and comes back; the watcher waits for its name and carries on with the new one.
+e2e_bus_helper monitor1 idle-monitor
+e2e_bus_wait monitor1 owned
+e2e_start_watcher mutter --idle 2 --settings "$ini" --no-music
+e2e_wait_log_lines mutter "idle source: GNOME Mutter IdleMonitor, 2 s" 1
+e2e_bus_wait monitor1 idle-watch
+e2e_bus_command monitor1 idle
+e2e_wait_shows mutter 1
+e2e_bus_wait monitor1 active-watch
+e2e_bus_command monitor1 active
+e2e_wait_for 20 e2e_gone "$SHOWN_PID" || e2e_fail "the monitor's user-active watch did not end the saver"
+e2e_end "$BUS_PID_monitor1"
+e2e_wait_log_lines mutter "the idle source (GNOME Mutter IdleMonitor) has gone: waiting up to 60 s" 1
+e2e_bus_helper monitor2 idle-monitor
+e2e_bus_wait monitor2 owned
+e2e_wait_log_lines mutter "the idle source (GNOME Mutter IdleMonitor) is back" 1
+e2e_bus_wait monitor2 idle-watch
+e2e_bus_command monitor2 idle
+e2e_wait_shows mutter 2
+expect_clock "after Mutter's idle monitor came back"
+e2e_watcher_ends mutter
+echo "ok: the watcher outlives Mutter's idle monitor and carries on with the one that comes back"

@@ -231,7 +231,8 @@ e2e_expect_sharp_clock() {
 # sprite scaled to CELL pixels, and nothing lit anywhere else.
 e2e_check_sharp_clock() {
   local name=$1 png=$2 mode=$3 cell=$4 shown cells=26 stray
-  case $mode in 1) cells=53 ;; 2) cells=39 ;; esac
+  # (the 12-hour clock's mark reaches into its 54th cell)
+  case $mode in 1) cells=54 ;; 2) cells=39 ;; esac
   shown=$("$E2E_READ_CLOCK" --sharp "$png" 0 0 "$cell") ||
     e2e_fail "$name shows no sharp clock in $cell-pixel cells ('$shown')"
   grep -qxF -- "$shown" <<<"$(e2e_clock_texts "$mode" "$5" "$6")" ||
@@ -240,4 +241,51 @@ e2e_check_sharp_clock() {
     -draw "rectangle 0,0 $((cells * cell - 1)),$((10 * cell - 1))" -format '%[fx:maxima]' info:)
   [ "$stray" = 0 ] || e2e_fail "$name: pixels lit outside the clock's $cells x 10 cells of $cell"
   echo "ok: $name shows '$shown' in sharp $cell-pixel cells and nothing else"
+}
+
+# e2e_check_moving_clock NAME OUTPUT MODE CELL: one screenshot of OUTPUT shows a sharp clock of
+# the current time in layout MODE, in cells of CELL pixels, somewhere on a grid of cells across,
+# and nothing lit outside its cells (no trace of where it was); sets X and Y (pixels) to its
+# origin. Status 3 when no whole clock is on the output (it stands partly off it). The clock's
+# height is found from the top lit row (a sprite's first lit row lies in the top half of its
+# cell). The origin read may lie a cell left of the clock's own (a narrow first digit reads the
+# same there): nothing may be lit outside its cells and one more, and the clock is whole when the
+# cells from that origin lie on the output (at the right end of a bounce they reach its edge).
+e2e_check_moving_clock() {
+  local png="$E2E_TMP/$1-$2-$RANDOM.png" t0 t1 found cells=26
+  case $3 in 1) cells=54 ;; 2) cells=39 ;; esac
+  t0=$(date +%s)
+  e2e_grim "$2" "$png" || e2e_fail "no screenshot of $2"
+  t1=$(date +%s)
+  found=$("$E2E_READ_CLOCK" "$png" find "$4") || return 3
+  local fx top x y d dx text="" stray
+  fx=$(head -1 <<<"$found" | cut -d' ' -f1)
+  # What is found of a clock standing well off an edge (a few of its first characters, the rest
+  # read as blanks) cannot be read sharp: not read.
+  [ $((fx + $4)) -ge 0 ] && [ $((fx + (cells - 1) * $4)) -le "$(identify -format %w "$png")" ] ||
+    return 3
+  top=$(convert "$png" -format '%@' info: | sed 's/.*+//')
+  for ((d = 0; d <= $4 / 2; d++)); do
+    for dx in 0 -"$4" "$4"; do
+      x=$(((fx + $4 / 2) / $4 * $4 + dx))
+      y=$((top - $4 - d))
+      text=$("$E2E_READ_CLOCK" --sharp "$png" "$x" "$y" "$4" 2>/dev/null) && break 2
+      text=""
+    done
+  done
+  [ -n "$text" ] || e2e_fail "$1: $2: the clock near $fx,$top is not sharp ($png)"
+  stray=$(convert "$png" -fill black \
+    -draw "rectangle $x,$y $((x + (cells + 1) * $4 - 1)),$((y + 10 * $4 - 1))" \
+    -format '%[fx:maxima]' info:)
+  [ "$stray" = 0 ] || e2e_fail "$1: $2: pixels lit outside the clock at $x,$y ($png)"
+  # Partly off the output (its sharp cells seen, nothing else lit; what is seen may read as a
+  # clock of another layout): not read.
+  [ "$x" -ge 0 ] && [ $((x + cells * $4)) -le "$(identify -format %w "$png")" ] || return 3
+  local shape='^..:..$'
+  case $3 in 1) shape='^..:..:.. [AP]M$' ;; 2) shape='^..:..:..$' ;; esac
+  [[ $text =~ $shape ]] || return 3
+  grep -qxF -- "$text" <<<"$(e2e_clock_texts "$3" "$t0" "$t1")" ||
+    e2e_fail "$1: $2 shows '$text' at $(date +%T)"
+  X=$x
+  Y=$y
 }

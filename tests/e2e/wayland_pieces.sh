@@ -6,45 +6,11 @@
 # tick; each screenshot shows a sharp clock of the current time wherever it stands and nothing
 # lit anywhere else (no trace of where it was), and the clock moves. Then the 24-hour clock with
 # --scale 1 on the scale-2 output, re-entering at random heights (between logical pixels too),
-# until it is seen whole. The pieces' buffers stay a small part of a full-size one.
+# until it is seen whole. The pieces' buffers stay less than a full-size one.
 # At the end the outputs are released (wl_output.release).
 set -euo pipefail
 source "$(dirname "$0")/wayland_lib.sh"
 e2e_start_sway 1728x400 3456x800@2
-
-# check_shot NAME OUTPUT MODE CELL: one screenshot: a sharp clock of the current time somewhere,
-# nothing lit outside its cells; sets X (pixels). Status 3 when no whole clock is on the output.
-# The clocks here stand on a grid of cells across; their height is found from the top lit row
-# (a sprite's first lit row lies in the top half of its cell).
-check_shot() {
-  local png="$E2E_TMP/$1-$2-$RANDOM.png" t0 t1 found cells=26
-  case $3 in 1) cells=53 ;; 2) cells=39 ;; esac
-  t0=$(date +%s)
-  e2e_grim "$2" "$png" || e2e_fail "no screenshot of $2"
-  t1=$(date +%s)
-  found=$("$E2E_READ_CLOCK" "$png" find "$4") || return 3
-  local fx top x y d dx text="" stray
-  fx=$(head -1 <<<"$found" | cut -d' ' -f1)
-  top=$(convert "$png" -format '%@' info: | sed 's/.*+//')
-  for ((d = 0; d <= $4 / 2; d++)); do
-    for dx in 0 -"$4" "$4"; do
-      x=$(((fx + $4 / 2) / $4 * $4 + dx))
-      y=$((top - $4 - d))
-      text=$("$E2E_READ_CLOCK" --sharp "$png" "$x" "$y" "$4" 2>/dev/null) && break 2
-      text=""
-    done
-  done
-  [ -n "$text" ] || e2e_fail "$1: $2: the clock near $fx,$top is not sharp ($png)"
-  stray=$(convert "$png" -fill black \
-    -draw "rectangle $x,$y $((x + (cells + 1) * $4 - 1)),$((y + 10 * $4 - 1))" \
-    -format '%[fx:maxima]' info:)
-  [ "$stray" = 0 ] || e2e_fail "$1: $2: pixels lit outside the clock at $x,$y ($png)"
-  # Partly off the output (its sharp cells seen, nothing else lit): not read.
-  [ "$x" -ge 0 ] && [ $((x + (cells + 1) * $4)) -le "$(identify -format %w "$png")" ] || return 3
-  grep -qxF -- "$text" <<<"$(e2e_clock_texts "$3" "$t0" "$t1")" ||
-    e2e_fail "$1: $2 shows '$text' at $(date +%T)"
-  X=$x
-}
 
 ini="$E2E_TMP/bounce.ini"
 e2e_linux_settings "$ini" 3 5 1 0 1
@@ -64,9 +30,9 @@ for way in pieces full; do
   sleep 1
   declare -A first=() last=()
   for ((i = 0; i < 5; i++)); do
-    check_shot $way HEADLESS-1 3 32 || e2e_fail "$way: no whole clock on HEADLESS-1"
+    e2e_check_moving_clock $way HEADLESS-1 3 32 || e2e_fail "$way: no whole clock on HEADLESS-1"
     last[1]=$X
-    check_shot $way HEADLESS-2 3 64 || e2e_fail "$way: no whole clock on HEADLESS-2"
+    e2e_check_moving_clock $way HEADLESS-2 3 64 || e2e_fail "$way: no whole clock on HEADLESS-2"
     last[2]=$X
     [ -n "${first[1]:-}" ] || { first[1]=${last[1]}; first[2]=${last[2]}; }
     sleep 0.7
@@ -80,8 +46,9 @@ for way in pieces full; do
   read -r surface kept <<<"$(awk '{ print $3, $8 }' <<<"$summary")"
   if [ $way = pieces ]; then
     # Both outputs' surfaces (2.8 + 11.1 MB, the clock a large part of them): the pieces'
-    # buffers, two or three a glyph, less than half of one full-size buffer each.
-    [ "$kept" -lt $((surface / 2)) ] || e2e_fail "pieces: $kept bytes of buffers for $surface"
+    # buffers, two or three a glyph, less than one full-size buffer each (where the full-size
+    # way keeps two or three). Two a glyph of wide digits ("20:02") are more than half of one.
+    [ "$kept" -lt "$surface" ] || e2e_fail "pieces: $kept bytes of buffers for $surface"
   else
     [ "$kept" -ge "$surface" ] || e2e_fail "full: $kept bytes of buffers for $surface"
   fi
@@ -97,7 +64,7 @@ seen=0
 for ((i = 0; i < 60 && seen < 3; i++)); do
   sleep 0.5
   # (a clock partly off the output is not read)
-  if check_shot odd HEADLESS-2 2 32; then seen=$((seen + 1)); fi
+  if e2e_check_moving_clock odd HEADLESS-2 2 32; then seen=$((seen + 1)); fi
 done
 [ "$seen" -ge 3 ] || e2e_fail "odd: the 24-hour clock was not seen whole on HEADLESS-2"
 kill -TERM "$SAVER_PID"

@@ -1,7 +1,8 @@
 // The idle watcher's policy over a fake idle source and a fake saver process: when the saver is
 // shown, asked to end and made to; a saver that ends by itself, one that fails, one whose status
 // was lost (a starter that ignored SIGCHLD); inhibitors; the watcher's own end. And the real
-// saver process: its end seen, with its status, whatever the starter did to SIGCHLD.
+// saver process: its end seen, with its status, whatever the starter did to SIGCHLD. A source
+// that comes back after its compositor ended shows the saver at its first idle report.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -131,6 +132,26 @@ TEST_F(IdlePolicyTest, AFailedSaverOrOneWithALostStatusShowsAgainAfterTheNextIdl
     Ended(kTerminated);
     saver_.signals.clear();
   }
+}
+
+// The compositor or X server ends while the saver shows (the saver fails with it), and comes
+// back: the new source's first idle report shows the saver again, without the user's return in
+// between, and the saver's own end after input restarts the new source, not the old one.
+TEST_F(IdlePolicyTest, ASourceThatCameBackShowsTheSaverAtItsFirstIdleReport) {
+  Idle();
+  ASSERT_EQ(saver_.starts, 1);
+  policy_.OnIdle();  // reported by the old source before it went: forgotten
+  policy_.ReplaceSource(nullptr);
+  Ended(kFailed);
+  FakeSource back;
+  policy_.ReplaceSource(&back);
+  policy_.HandleEvents(now_);
+  EXPECT_EQ(saver_.starts, 1);
+  Idle();
+  EXPECT_EQ(saver_.starts, 2);
+  Ended(kClosedOnInput);
+  EXPECT_EQ(back.restarts, 1);
+  EXPECT_EQ(source_.restarts, 0);
 }
 
 TEST_F(IdlePolicyTest, AnInhibitorKeepsTheSaverAwayUntilItGoes) {

@@ -1,7 +1,7 @@
 // The Linux programs' own files: a private directory is made 0700 and refused when it is a link,
-// another user's or open to others; a file in it is never opened through a link planted at its
-// name (its target stays as it was); a whole-file read reports a failing read (EIO) instead of
-// taking it for the end; making directories reports a part that is a file.
+// another user's or open to others; a file in it is never opened through a link (symbolic or
+// hard) planted at its name (its target stays as it was); a whole-file read reports a failing
+// read (EIO) instead of taking it for the end; making directories reports a part that is a file.
 #include "runtime_file.h"
 
 #include <fcntl.h>
@@ -57,19 +57,32 @@ TEST_F(RuntimeFileTest, MakesThePrivateDirectoryAt0700ButNotItsParent) {
   EXPECT_FALSE(fs::exists(root_ / "gone"));
 }
 
+// A link planted at the name, symbolic or hard (another name of a file of this user's, whose
+// contents a pid file's truncation would lose), is refused.
 TEST_F(RuntimeFileTest, ALinkPlantedAtTheFileLeavesItsTargetUnchanged) {
   const fs::path dir = root_ / "poromeki";
   fs::create_directory(dir);
   fs::permissions(dir, fs::perms::owner_all);
   const fs::path target = root_ / "precious";
   Write(target, "keep me\n");
-  for (const char* name : {"idle.pid", "music.lock"}) {
-    fs::create_symlink(target, dir / name);
-    std::string error;
-    const int fd = OpenPrivateFile((dir / name).string(), O_RDWR | O_CREAT, &error);
-    EXPECT_EQ(fd, -1);
-    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
-    EXPECT_EQ(Contents(target), "keep me\n");
+  struct Link {
+    void (*make)(const fs::path&, const fs::path&);
+    const char* said;
+  };
+  const Link links[] = {
+      {[](const fs::path& to, const fs::path& at) { fs::create_symlink(to, at); }, "symbolic link"},
+      {[](const fs::path& to, const fs::path& at) { fs::create_hard_link(to, at); }, "hard link"},
+  };
+  for (const Link& link : links) {
+    for (const char* name : {"idle.pid", "music.lock"}) {
+      fs::remove(dir / name);
+      link.make(target, dir / name);
+      std::string error;
+      const int fd = OpenPrivateFile((dir / name).string(), O_RDWR | O_CREAT, &error);
+      EXPECT_EQ(fd, -1);
+      EXPECT_NE(error.find(link.said), std::string::npos) << error;
+      EXPECT_EQ(Contents(target), "keep me\n");
+    }
   }
 }
 

@@ -16,7 +16,8 @@
 
 #include "animation/animation.h"
 #include "saver/saver_window.h"
-#include "wayland_drawing.h"
+#include "wayland_full_size.h"
+#include "wayland_pieces.h"
 
 namespace poromeki {
 
@@ -220,6 +221,19 @@ TEST(PieceRectsTest, OnePiecePerRunOfLitColumnsOnWholeLogicalPixels) {
     EXPECT_EQ(PieceRects(c.lit, c.scale, 100, 50, c.maxPieces), c.pieces) << c.what;
 }
 
+// The first pixel of `r` in none of `damage` (as a 1x1 rectangle), or an empty rectangle.
+PixelRect FirstUndamaged(const PixelRect& r, const std::vector<PixelRect>& damage) {
+  for (int32_t y = r.y; y < r.y + r.height; ++y) {
+    for (int32_t x = r.x; x < r.x + r.width; ++x) {
+      if (std::none_of(damage.begin(), damage.end(), [x, y](const PixelRect& d) {
+            return x >= d.x && x < d.x + d.width && y >= d.y && y < d.y + d.height;
+          }))
+        return {x, y, 1, 1};
+    }
+  }
+  return {0, 0, 0, 0};
+}
+
 // Pieces in plain memory, as a compositor puts them together: black under all, each shown piece
 // at its place. Buffers are held from the Present that shows them until released.
 class FakePieceStore : public PieceStore {
@@ -315,8 +329,25 @@ class FakePieceStore : public PieceStore {
     pending[piece] = Shown{id, x, y};
   }
   void Hide(size_t piece) override { pending[piece] = Shown{}; }
-  void Present() override {
+  void Present(const std::vector<PixelRect>& uncovered) override {
     CheckUntouched();
+    // Where a piece stood and no longer stands as it was (moved, of another size, hidden), the
+    // surface is damaged: a compositor may repaint only what is damaged.
+    for (const auto& [piece, was] : shown) {
+      const auto now = pending.find(piece);
+      if (now == pending.end())
+        continue;
+      const Buffer& old = buffers.at(was.id);
+      if (now->second.id != 0) {
+        const Buffer& b = buffers.at(now->second.id);
+        if (now->second.x == was.x && now->second.y == was.y && b.width == old.width &&
+            b.height == old.height)
+          continue;
+      }
+      const PixelRect left = FirstUndamaged({was.x, was.y, old.width, old.height}, uncovered);
+      EXPECT_EQ(left.width, 0) << "piece " << piece << " left " << left.x << "," << left.y
+                               << " without damage on the surface";
+    }
     for (const auto& [piece, s] : pending) {
       if (s.id == 0) {
         shown.erase(piece);

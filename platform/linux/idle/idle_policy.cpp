@@ -62,6 +62,12 @@ void IdlePolicy::HandleEvents(int64_t nowMs) {
   }
 }
 
+void IdlePolicy::ReplaceSource(IdleSource* source) {
+  source_ = source;
+  events_.clear();
+  idle_ = shown_ = inhibitedSaid_ = false;
+}
+
 void IdlePolicy::OnSaverEnded(const SaverEnd& end) {
   if (!end.known)
     log_("the saver ended (its status was lost)");

@@ -48,6 +48,10 @@ class IdlePolicy final : public IdleListener {
 
   // The source told of at a saver's own end after input (Restart).
   void SetSource(IdleSource* source) { source_ = source; }
+  // The source has gone (null: its compositor or X server ended) or was opened again after
+  // that: a new one watches from now, as from input. What the old one reported is forgotten,
+  // and a saver that failed with the old display may be shown again.
+  void ReplaceSource(IdleSource* source);
 
   // The source's reports and an inhibitor's coming or going, kept until HandleEvents (they
   // arrive within the session bus's dispatch, where no call on the bus may be made).

@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -24,10 +25,12 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "idle_policy.h"
 #include "idle_source.h"
 #include "monotonic_clock.h"
+#include "own_program.h"
 #include "program_log.h"
 #include "runtime_file.h"
 #include "saver_options.h"
@@ -40,6 +43,10 @@ namespace {
 
 // How long an ended watcher may take to go.
 constexpr int kEndWaitMs = 5000;
+// How long the watcher waits for its idle source to come back after it has gone (its compositor
+// or X server restarted), and how often it looks.
+constexpr int kSourceReturnWaitMs = 60000;
+constexpr int kSourceRetryMs = 1000;
 
 // --- One watcher per session -------------------------------------------------------------------
 
@@ -67,54 +74,134 @@ bool WaitForLock(int fd) {
   }
 }
 
-// Sends SIGTERM to the watcher that `pid` names, through a pidfd, and only when that process is
-// this user's and runs this program: the pid file of a watcher that was killed may name another
-// program by now. False when it is not a watcher of this user's.
-bool SignalWatcher(pid_t pid) {
-  const int pidfd = pidfd_open(pid, 0);
-  if (pidfd < 0)
-    return false;
-  int error = 0;
-  const std::string proc = "/proc/" + std::to_string(pid);
-  const std::optional<std::string> theirs = ReadWholeFile(proc + "/comm", &error);
-  const std::optional<std::string> ours = ReadWholeFile("/proc/self/comm", &error);
-  struct stat info {};
-  bool same = theirs && ours && *theirs == *ours && stat(proc.c_str(), &info) == 0 &&
-              info.st_uid == geteuid();
-  // Still running after the look: what was read was the pidfd's own process.
-  pollfd ended = {pidfd, POLLIN, 0};
-  same = same && poll(&ended, 1, 0) == 0;
-  if (same)
-    pidfd_send_signal(pidfd, SIGTERM, nullptr, 0);
-  close(pidfd);
-  return same;
+// The program file a /proc/PID/exe names, without the " (deleted)" the kernel adds once it is
+// gone.
+std::string ProgramFile(const std::string& exeLink) {
+  std::string path = LinkTarget(exeLink);
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.size() > kDeleted.size() && path.ends_with(kDeleted))
+    path.resize(path.size() - kDeleted.size());
+  return path;
 }
 
-// The lock is held by another watcher: ends it (it ends its saver) and takes the lock.
-bool EndRunningWatcher(int fd, const VerboseLog& log, std::string* error) {
-  pid_t pid = 0;
-  // The holder writes its pid just after taking the lock.
-  for (int64_t deadline = NowMs() + 1000; pid <= 0 && NowMs() < deadline;) {
+// Whether process `pid` is a watcher of this user's: its program file has this program's name
+// (another build or an older install of it is fine) and its command line asks for --idle. Its
+// process name says nothing: the saver runs, and a -window run or any program may be called so.
+bool IsWatcher(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  struct stat info {};
+  if (stat(proc.c_str(), &info) != 0 || info.st_uid != geteuid())
+    return false;
+  const std::string theirs = ProgramFile(proc + "/exe");
+  const std::string ours = ProgramFile("/proc/self/exe");
+  const auto baseName = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+  if (theirs.empty() || ours.empty() || baseName(theirs) != baseName(ours))
+    return false;
+  int error = 0;
+  const std::optional<std::string> line = ReadWholeFile(proc + "/cmdline", &error, 1 << 20);
+  if (!line)
+    return false;
+  // NUL-separated arguments, the program's name first.
+  size_t at = line->find('\0');
+  while (at != std::string::npos && at + 1 < line->size()) {
+    const size_t end = line->find('\0', at + 1);
+    if (NormalizeOption(line->substr(at + 1, end - at - 1)).name == "-idle")
+      return true;
+    at = end;
+  }
+  return false;
+}
+
+// The pid the lock's holder wrote, once it has (a watcher writes it just after taking the lock);
+// 0 when the lock came free meanwhile (taken then), -1 when no pid came within kEndWaitMs.
+pid_t HolderPid(int fd) {
+  for (int64_t deadline = NowMs() + kEndWaitMs;;) {
     char text[32] = {};
     const ssize_t n = pread(fd, text, sizeof text - 1, 0);
-    if (n > 0 && std::from_chars(text, text + n, pid).ec == std::errc() && pid > 0)
-      break;
-    pid = 0;
+    pid_t pid = 0;
+    if (n > 1 && text[n - 1] == '\n' &&
+        std::from_chars(text, text + n - 1, pid).ec == std::errc() && pid > 0)
+      return pid;
     if (Locked(fd))
-      return true;  // it ended meanwhile
+      return 0;
+    if (NowMs() >= deadline)
+      return -1;
     usleep(20 * 1000);
   }
-  if (pid > 0) {
-    log("ending the running watcher (pid %d)", static_cast<int>(pid));
-    if (!SignalWatcher(pid))
+}
+
+// Waits up to kEndWaitMs for the process of `pidfd` to end.
+bool WaitForEnd(int pidfd) {
+  pollfd ended = {pidfd, POLLIN, 0};
+  for (int64_t deadline = NowMs() + kEndWaitMs;;) {
+    const int r = poll(&ended, 1, static_cast<int>(std::max<int64_t>(deadline - NowMs(), 0)));
+    if (r > 0)
+      return true;
+    if ((r < 0 && errno != EINTR) || NowMs() >= deadline)
+      return false;
+  }
+}
+
+enum class Takeover {
+  kTaken,         // the lock is this process's
+  kOtherStarted,  // the watcher that held it ended, and another new one took it first
+  kFailed,        // `error` says why
+};
+
+// The lock is held by another watcher: ends it (it ends its saver) and takes the lock. With
+// `endNewcomers` (--idle-stop) a watcher that took the lock meanwhile is ended too; else its pid
+// is in `*newcomer`.
+Takeover EndRunningWatcher(int fd, bool endNewcomers, const VerboseLog& log, pid_t* newcomer,
+                           std::string* error) {
+  pid_t ended = 0;  // the watcher this process saw end
+  for (int64_t deadline = NowMs() + 3 * kEndWaitMs;;) {
+    const pid_t pid = HolderPid(fd);
+    if (pid == 0)
+      return Takeover::kTaken;
+    if (pid < 0) {
+      *error = Tr("the running watcher did not end");
+      return Takeover::kFailed;
+    }
+    if (ended != 0 && pid != ended && !endNewcomers) {
+      *newcomer = pid;
+      return Takeover::kOtherStarted;
+    }
+    // The pidfd is taken before the look: what is checked and signalled is that one process.
+    const int pidfd = pid == ended ? -1 : pidfd_open(pid, 0);
+    if (pidfd < 0) {
+      // The file names the watcher that ended, or a process that has gone: a stale pid, about to
+      // be emptied or rewritten by the lock's new holder (or left by one that was killed, with
+      // its lock gone).
+      if (Locked(fd))
+        return Takeover::kTaken;
+      if (NowMs() >= deadline) {
+        *error = Tr("the running watcher did not end");
+        return Takeover::kFailed;
+      }
+      usleep(20 * 1000);
+      continue;
+    }
+    pollfd running = {pidfd, POLLIN, 0};
+    const bool watcher = IsWatcher(pid) && poll(&running, 1, 0) == 0;
+    if (watcher) {
+      log("ending the running watcher (pid %d)", static_cast<int>(pid));
+      pidfd_send_signal(pidfd, SIGTERM, nullptr, 0);
+    } else {
       log("pid %d is not a watcher of this user's: not signalled", static_cast<int>(pid));
+    }
+    const bool gone = watcher ? WaitForEnd(pidfd) : false;
+    close(pidfd);
+    if (!gone) {
+      // Not a watcher, or one that did not end: the lock is taken if it comes free meanwhile.
+      if (!watcher && WaitForLock(fd))
+        return Takeover::kTaken;
+      *error = Format(Tr("the running watcher (pid %d) did not end"), static_cast<int>(pid));
+      return Takeover::kFailed;
+    }
+    ended = pid;
+    if (Locked(fd))
+      return Takeover::kTaken;
   }
-  if (!WaitForLock(fd)) {
-    *error = pid > 0 ? Format(Tr("the running watcher (pid %d) did not end"), static_cast<int>(pid))
-                     : Tr("the running watcher did not end");
-    return false;
-  }
-  return true;
 }
 
 // Opens the lock file in the private runtime directory (making both), never through a link;
@@ -138,7 +225,9 @@ int StopCommand(bool verbose) {
     Say(stderr, "--idle-stop: %s", error.c_str());
     return 1;
   }
-  const bool ok = Locked(fd) || EndRunningWatcher(fd, log, &error);
+  pid_t newcomer = 0;
+  const bool ok =
+      Locked(fd) || EndRunningWatcher(fd, true, log, &newcomer, &error) == Takeover::kTaken;
   close(fd);
   if (!ok)
     Say(stderr, "--idle-stop: %s", error.c_str());
@@ -225,12 +314,24 @@ std::string WatcherRefusal(SessionBus& bus) {
   return {};
 }
 
+// Whether this program's file can no longer be started: removed with its package, renamed or
+// replaced under the running watcher. Once its file is removed or renamed, the kernel names it
+// anew (" (deleted)" after a removal).
+bool ProgramGone(const std::string& program) {
+  struct stat running {
+  }, there{};
+  return LinkTarget("/proc/self/exe") != program || stat("/proc/self/exe", &running) != 0 ||
+         stat(program.c_str(), &there) != 0 || there.st_dev != running.st_dev ||
+         there.st_ino != running.st_ino;
+}
+
 class IdleWatcher {
  public:
   explicit IdleWatcher(const IdleCommand& command)
       : command_(command),
         log_(command.verbose, "idle: "),
-        saver_("/proc/self/exe", SaverArgs(command)),
+        program_(OwnProgram()),
+        saver_(program_, SaverArgs(command)),
         policy_(saver_, log_, command.seconds, [this] { return InhibitedBy(); }) {}
 
   int Run(SessionBus& bus, int signalFd);
@@ -238,12 +339,24 @@ class IdleWatcher {
   bool CanRun(SessionBus& bus) { return OpenSource(bus); }
 
  private:
+  enum class Kind { kMutter, kWayland, kX11 };
+
+  // The program's file by its path, so that the saver's process is named after it (an exec of
+  // /proc/self/exe would name it "exe").
+  static std::string OwnProgram() {
+    const std::string path = OwnProgramPath();
+    return path.empty() ? std::string("/proc/self/exe") : path;
+  }
   static std::vector<std::string> SaverArgs(const IdleCommand& command) {
     std::vector<std::string> args = {"poromeki", "-fullscreen"};
     args.insert(args.end(), command.saverArgs.begin(), command.saverArgs.end());
     return args;
   }
+  std::unique_ptr<IdleSource> Open(Kind kind, SessionBus& bus, std::string* why);
   bool OpenSource(SessionBus& bus);
+  void LoseSource();
+  // While the source is gone: tries to open it again; false once it has been gone too long.
+  bool Reopen(SessionBus& bus, bool busUp);
   std::string InhibitedBy();
   void ReapSaver();
   // Reads the signals that arrived; false when one of them ends the watcher.
@@ -252,37 +365,58 @@ class IdleWatcher {
 
   const IdleCommand& command_;
   const VerboseLog log_;
+  const std::string program_;
   SaverProcess saver_;
   IdlePolicy policy_;
+  Kind kind_ = Kind::kX11;
   std::unique_ptr<IdleSource> source_;
+  std::string goneName_;    // the source that has gone, while it is
+  int64_t goneAtMs_ = -1;   // when it went
+  int64_t nextTryMs_ = -1;  // when it is looked for again
   std::unique_ptr<GnomeSessionInhibitors> gnome_;
   std::unique_ptr<ScreenSaverInhibitors> screenSaver_;
 };
 
-bool IdleWatcher::OpenSource(SessionBus& bus) {
+std::unique_ptr<IdleSource> IdleWatcher::Open(Kind kind, SessionBus& bus, std::string* why) {
   const uint64_t timeoutMs = static_cast<uint64_t>(command_.seconds) * 1000;
-  std::string why;
-  if (bus.connected()) {
-    if (bus.HasOwner("org.gnome.Mutter.IdleMonitor"))
-      source_ = OpenMutterIdleSource(bus.bus(), timeoutMs, policy_, &why);
-    else
-      why = "no GNOME idle monitor on the session bus";
-  } else {
-    why = "no session bus";
+  switch (kind) {
+    case Kind::kMutter:
+      if (!bus.connected()) {
+        *why = "no session bus";
+        return nullptr;
+      }
+      if (!bus.HasOwner("org.gnome.Mutter.IdleMonitor")) {
+        *why = "no GNOME idle monitor on the session bus";
+        return nullptr;
+      }
+      return OpenMutterIdleSource(bus.bus(), timeoutMs, policy_, why);
+    case Kind::kWayland:
+      return OpenWaylandIdleSource(timeoutMs, policy_, why);
+    case Kind::kX11:
+      return OpenX11IdleSource(timeoutMs, policy_, why);
   }
+  return nullptr;
+}
+
+bool IdleWatcher::OpenSource(SessionBus& bus) {
+  std::string why;
+  kind_ = Kind::kMutter;
+  source_ = Open(kind_, bus, &why);
   if (!source_)
     log_("not GNOME's idle monitor: %s", why.c_str());
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (!source_ && wayland != nullptr && wayland[0] != '\0') {
     // In a Wayland session X11's idle time (Xwayland's) misses the input of Wayland clients.
-    source_ = OpenWaylandIdleSource(timeoutMs, policy_, &why);
+    kind_ = Kind::kWayland;
+    source_ = Open(kind_, bus, &why);
     if (!source_) {
       Say(stderr, "--idle: %s", why.c_str());
       return false;
     }
   }
   if (!source_) {
-    source_ = OpenX11IdleSource(timeoutMs, policy_, &why);
+    kind_ = Kind::kX11;
+    source_ = Open(kind_, bus, &why);
     if (!source_) {
       Say(stderr, "--idle: %s",
           Format(Tr("no idle source in this session: %s"), why.c_str()).c_str());
@@ -305,6 +439,43 @@ bool IdleWatcher::OpenSource(SessionBus& bus) {
                                                       [this] { policy_.OnInhibitorsChanged(); });
   policy_.SetSource(source_.get());
   log_("idle source: %s, %d s", source_->Name(), command_.seconds);
+  return true;
+}
+
+// The compositor or X server has ended; in a session that outlives it (a compositor restarted
+// after a crash, GNOME Shell restarted on Xorg) it comes back on the same display.
+void IdleWatcher::LoseSource() {
+  goneName_ = source_->Name();
+  Say(stderr, "--idle: %s",
+      Format(Tr("the idle source (%s) has gone: waiting up to %d s for it to come back"),
+             goneName_.c_str(), kSourceReturnWaitMs / 1000)
+          .c_str());
+  policy_.ReplaceSource(nullptr);
+  source_.reset();
+  goneAtMs_ = NowMs();
+  nextTryMs_ = goneAtMs_ + kSourceRetryMs;
+}
+
+bool IdleWatcher::Reopen(SessionBus& bus, bool busUp) {
+  std::string why = "the session bus has gone";
+  // Mutter's name comes back on the same bus; without the bus the session is over.
+  if (kind_ != Kind::kMutter || busUp)
+    source_ = Open(kind_, bus, &why);
+  if (source_) {
+    Say(stderr, "--idle: %s", Format(Tr("the idle source (%s) is back"), source_->Name()).c_str());
+    policy_.ReplaceSource(source_.get());
+    goneAtMs_ = nextTryMs_ = -1;
+    return true;
+  }
+  log_("the idle source is not back: %s", why.c_str());
+  if (NowMs() - goneAtMs_ >= kSourceReturnWaitMs || (kind_ == Kind::kMutter && !busUp)) {
+    Say(stderr, "--idle: %s",
+        Format(Tr("the idle source (%s) has gone and did not come back: the watcher ends"),
+               goneName_.c_str())
+            .c_str());
+    return false;
+  }
+  nextTryMs_ = NowMs() + kSourceRetryMs;
   return true;
 }
 
@@ -343,19 +514,33 @@ int IdleWatcher::Run(SessionBus& bus, int signalFd) {
     return 1;
   bool busUp = bus.connected();
   for (;;) {
+    // Before a saver can be started: a program removed with its package (or replaced by its
+    // upgrade) is not started again.
+    if (ProgramGone(program_)) {
+      Say(stderr, "--idle: %s",
+          Format(Tr("this program (%s) has been removed, renamed or replaced: the watcher ends"),
+                 program_.c_str())
+              .c_str());
+      Shutdown();
+      return 1;
+    }
     policy_.HandleEvents(NowMs());
-    int timeout = source_->PrepareToWait();
-    const auto shorter = [&timeout](int ms) {
+    int timeout = source_ ? source_->PrepareToWait() : -1;
+    const auto shorter = [&timeout](int64_t ms) {
+      ms = std::clamp<int64_t>(ms, -1, INT_MAX);
       if (ms >= 0 && (timeout < 0 || ms < timeout))
-        timeout = ms;
+        timeout = static_cast<int>(ms);
     };
     if (busUp)
       shorter(bus.TimeoutMs());
     shorter(policy_.TimeoutMs(NowMs()));
+    if (!source_)
+      shorter(std::max<int64_t>(nextTryMs_ - NowMs(), 0));
     pollfd fds[4] = {{signalFd, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}, {saver_.Fd(), POLLIN, 0}};
     if (busUp)
       fds[1] = {bus.Fd(), bus.Events(), 0};
-    fds[2] = {source_->Fd(), POLLIN, 0};
+    if (source_)
+      fds[2] = {source_->Fd(), POLLIN, 0};
     if (poll(fds, 4, timeout) < 0 && errno != EINTR) {
       Say(stderr, "--idle: poll: %s", std::strerror(errno));
       Shutdown();
@@ -372,9 +557,16 @@ int IdleWatcher::Run(SessionBus& bus, int signalFd) {
       busUp = false;
       log_("the session bus has gone");
     }
-    if (!source_->Dispatch(fds[2].revents) || (!busUp && source_->Fd() < 0)) {
+    if (source_ && !busUp && source_->Fd() < 0) {
+      // A source on the session bus, which does not come back: the session is over.
       Say(stderr, "--idle: %s",
           Format(Tr("the idle source (%s) has gone"), source_->Name()).c_str());
+      Shutdown();
+      return 1;
+    }
+    if (source_ && !source_->Dispatch(fds[2].revents))
+      LoseSource();
+    if (!source_ && NowMs() >= nextTryMs_ && !Reopen(bus, busUp)) {
       Shutdown();
       return 1;
     }
@@ -420,9 +612,27 @@ int WatchCommand(const IdleCommand& command) {
     return IdleWatcher(command).CanRun(bus) ? 0 : 1;
   }
   const int lock = OpenLock(path, true, &error);
-  if (lock < 0 || (!Locked(lock) && !EndRunningWatcher(lock, log, &error))) {
+  if (lock < 0) {
     Say(stderr, "--idle: %s", error.c_str());
     return 1;
+  }
+  if (!Locked(lock)) {
+    pid_t newcomer = 0;
+    const Takeover takeover = EndRunningWatcher(lock, false, log, &newcomer, &error);
+    if (takeover != Takeover::kTaken) {
+      close(lock);
+      if (takeover == Takeover::kFailed) {
+        Say(stderr, "--idle: %s", error.c_str());
+        return 1;
+      }
+      // Started at the same moment as this one, it replaced the same watcher first.
+      Say(stderr, "--idle: %s",
+          Format(Tr("another watcher (pid %d), started at the same time, runs in this session "
+                    "instead"),
+                 static_cast<int>(newcomer))
+              .c_str());
+      return 0;
+    }
   }
   const std::string pid = std::to_string(getpid()) + "\n";
   if (ftruncate(lock, 0) != 0 || pwrite(lock, pid.data(), pid.size(), 0) < 0)

@@ -3,9 +3,12 @@
 // (`poromeki -fullscreen [saver options]`); the user's return ends it, and the watcher waits
 // for the next idle period. `poromeki --idle-stop` ends the session's running watcher. One
 // watcher runs per session: it holds a lock on $XDG_RUNTIME_DIR/poromeki/idle.pid, which names
-// it, and a new one ends the old one first. `poromeki --idle SECONDS --check` makes the watcher's
-// checks of the session (its runtime directory, a screen saver already in charge, an idle source)
-// and answers at once: status 0 where the watcher can run, else 1 and the reason on stderr.
+// it, and a new one ends the old one first. Its idle source going (the compositor or X server
+// ended) does not end it: it waits up to a minute for the same display to come back. Its
+// program's file removed or replaced ends it. `poromeki --idle SECONDS --check` makes the
+// watcher's checks of the session (its runtime directory, a screen saver already in charge, an
+// idle source) and answers at once: status 0 where the watcher can run, else 1 and the reason on
+// stderr.
 #pragma once
 
 #include <string>

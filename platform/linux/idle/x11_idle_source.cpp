@@ -2,7 +2,8 @@
 // time, the time since the last input of any device. The server sends no event when it passes a
 // value, so the source asks when the timeout can first have passed and sleeps until then: while
 // the user works that is one question per timeout, none in between. Once idle, it asks every
-// second until input resets the idle time.
+// second until input resets the idle time. A server that ends takes the source with it, not the
+// watcher (Xlib would exit).
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 #include <poll.h>
@@ -26,25 +27,34 @@ class X11IdleSource final : public IdleSource {
         info_(XScreenSaverAllocInfo()) {}
   ~X11IdleSource() override {
     XFree(info_);
-    XCloseDisplay(display_);
+    XCloseDisplay(display_);  // (after an I/O error it only frees the display's memory)
   }
 
   const char* Name() const override { return "X11 MIT-SCREEN-SAVER"; }
   int Fd() override { return ConnectionNumber(display_); }
   int PrepareToWait() override {
-    XFlush(display_);
-    return waitMs_;
+    if (!gone_)
+      XFlush(display_);
+    return gone_ ? 0 : waitMs_;
   }
   bool Dispatch(short revents) override {
-    if (revents & (POLLERR | POLLHUP))
+    if (gone_ || (revents & (POLLERR | POLLHUP)))
       return false;
     // Nothing is selected, but the server may still send something (an error, a mapping notice).
-    while (XPending(display_) > 0) {
+    while (!gone_ && XPending(display_) > 0) {
       XEvent event;
       XNextEvent(display_, &event);
     }
-    Check();
-    return true;
+    if (!gone_)
+      Check();
+    return !gone_;
+  }
+
+  // Instead of Xlib's exit when the connection breaks: the source has gone, which the watcher
+  // sees at the next Dispatch (it empties its pid file and waits for the server to come back).
+  // Xlib calls nothing more on this display after it.
+  static void OnConnectionLost(Display*, void* data) {
+    static_cast<X11IdleSource*>(data)->gone_ = true;
   }
 
   void Restart() override {
@@ -54,7 +64,7 @@ class X11IdleSource final : public IdleSource {
 
   // Reads the idle time, reports what changed, and sets the next wait.
   void Check() {
-    if (!XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info_)) {
+    if (gone_ || !XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info_) || gone_) {
       waitMs_ = kActivityCheckMs;
       return;
     }
@@ -90,7 +100,13 @@ class X11IdleSource final : public IdleSource {
   bool idle_ = false;
   uint64_t lastIdleMs_ = 0;
   int waitMs_ = 0;
+  bool gone_ = false;
 };
+
+// Xlib's own handler says "XIO: fatal IO error" on stderr; the watcher says what it does instead.
+int QuietIOError(Display*) {
+  return 0;
+}
 
 }  // namespace
 
@@ -108,6 +124,8 @@ std::unique_ptr<IdleSource> OpenX11IdleSource(uint64_t timeoutMs, IdleListener& 
     return nullptr;
   }
   auto source = std::make_unique<X11IdleSource>(display, timeoutMs, listener);
+  XSetIOErrorHandler(QuietIOError);
+  XSetIOErrorExitHandler(display, X11IdleSource::OnConnectionLost, source.get());
   source->Check();
   return source;
 }

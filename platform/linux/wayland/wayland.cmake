@@ -33,7 +33,14 @@ poromeki_wayland_protocols(poromeki_wayland_protocols ${CMAKE_CURRENT_BINARY_DIR
 
 add_library(poromeki_wayland STATIC
   ${CMAKE_CURRENT_LIST_DIR}/wayland_saver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wayland_globals.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wayland_seat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wayland_shells.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wayland_screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wayland_drawing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wayland_shm_buffers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wayland_full_size.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wayland_pieces.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wayland_libraries.cpp)
 target_include_directories(poromeki_wayland PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_include_directories(poromeki_wayland SYSTEM PRIVATE ${POROMEKI_XKB_INCLUDE_DIRS}

@@ -1,0 +1,250 @@
+// The compositor's globals bound from the registry, its outputs, and the bounded round trips.
+#include "wayland_globals.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "dib_image.h"
+#include "monotonic_clock.h"
+// The layer-shell header names a parameter "namespace", a C++ keyword.
+#define namespace namespace_
+#include "wlr-layer-shell-client.h"
+#undef namespace
+#include "single-pixel-buffer-client.h"
+#include "viewporter-client.h"
+#include "xdg-decoration-client.h"
+#include "xdg-shell-client.h"
+
+namespace poromeki {
+namespace {
+
+// The tests' way to run as on a compositor without the viewporter.
+bool NoViewporter() {
+  const char* value = std::getenv("POROMEKI_WAYLAND_NO_VIEWPORTER");
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+// An output bound at version 3 or later is released (the compositor then forgets it too).
+void ReleaseOutput(wl_output* output) {
+  if (wl_output_get_version(output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+    wl_output_release(output);
+  else
+    wl_output_destroy(output);
+}
+
+void OnOutputGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t,
+                      const char*, const char*, int32_t) {
+  auto* o = static_cast<WaylandOutput*>(data);
+  o->x = x;
+  o->y = y;
+}
+void OnOutputMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
+void OnOutputScale(void* data, wl_output*, int32_t factor) {
+  static_cast<WaylandOutput*>(data)->scale = std::clamp<int32_t>(factor, 1, kMaxImageScale);
+}
+void OnOutputName(void*, wl_output*, const char*) {}
+void OnOutputDescription(void*, wl_output*, const char*) {}
+
+void OnPing(void* /*data*/, xdg_wm_base* base, uint32_t serial) {
+  xdg_wm_base_pong(base, serial);
+}
+
+const xdg_wm_base_listener kWmBaseListener = {&OnPing};
+
+}  // namespace
+
+WaylandGlobals::WaylandGlobals(wl_display* display, bool noLayerShell, Listener& listener)
+    : display_(display), noLayerShell_(noLayerShell), listener_(listener) {}
+
+void WaylandGlobals::Listen() {
+  static const wl_registry_listener kRegistryListener = {&WaylandGlobals::OnGlobal,
+                                                         &WaylandGlobals::OnGlobalRemove};
+  registry_ = wl_display_get_registry(display_);
+  wl_registry_add_listener(registry_, &kRegistryListener, this);
+}
+
+void WaylandGlobals::OnOutputDone(void* data, wl_output*) {
+  auto* o = static_cast<WaylandOutput*>(data);
+  o->done = true;
+  o->globals->listener_.OutputReady(o);
+}
+
+void WaylandGlobals::OnGlobal(void* data, wl_registry* registry, uint32_t name,
+                              const char* interface, uint32_t version) {
+  auto* g = static_cast<WaylandGlobals*>(data);
+  const std::string_view i = interface;
+  if (i == wl_compositor_interface.name) {
+    g->compositor = static_cast<wl_compositor*>(
+        wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
+  } else if (i == wl_shm_interface.name) {
+    g->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+  } else if (i == wl_subcompositor_interface.name) {
+    g->subcompositor = static_cast<wl_subcompositor*>(
+        wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
+  } else if (i == wp_viewporter_interface.name && !NoViewporter()) {
+    g->viewporter =
+        static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+  } else if (i == wp_single_pixel_buffer_manager_v1_interface.name) {
+    g->singlePixel = static_cast<wp_single_pixel_buffer_manager_v1*>(
+        wl_registry_bind(registry, name, &wp_single_pixel_buffer_manager_v1_interface, 1));
+  } else if (i == wl_seat_interface.name && !g->seatBound_) {
+    g->seatBound_ = true;
+    g->listener_.SeatBound(static_cast<wl_seat*>(
+        wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u))));
+  } else if (i == xdg_wm_base_interface.name) {
+    g->wmBase =
+        static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+    xdg_wm_base_add_listener(g->wmBase, &kWmBaseListener, g);
+  } else if (i == zwlr_layer_shell_v1_interface.name && !g->noLayerShell_) {
+    g->layerShell = static_cast<zwlr_layer_shell_v1*>(
+        wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, std::min(version, 4u)));
+  } else if (i == zxdg_decoration_manager_v1_interface.name) {
+    g->serverDecorations = true;  // libdecor asks for them itself
+  } else if (i == wl_output_interface.name && version >= 2) {
+    static const wl_output_listener kOutputListener = {
+        &OnOutputGeometry, &OnOutputMode, &WaylandGlobals::OnOutputDone,
+        &OnOutputScale,    &OnOutputName, &OnOutputDescription};
+    auto o = std::make_unique<WaylandOutput>();
+    o->globals = g;
+    o->name = name;
+    o->output = static_cast<wl_output*>(
+        wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 3u)));
+    wl_output_add_listener(o->output, &kOutputListener, o.get());
+    g->outputs.push_back(std::move(o));
+  }
+}
+
+void WaylandGlobals::OnGlobalRemove(void* data, wl_registry* /*registry*/, uint32_t name) {
+  auto* g = static_cast<WaylandGlobals*>(data);
+  const auto it = std::find_if(g->outputs.begin(), g->outputs.end(),
+                               [name](const auto& o) { return o->name == name; });
+  if (it == g->outputs.end())
+    return;
+  g->listener_.OutputGone(it->get());
+  ReleaseOutput((*it)->output);
+  g->outputs.erase(it);
+}
+
+WaylandGlobals::~WaylandGlobals() {
+  for (auto& o : outputs) ReleaseOutput(o->output);
+  outputs.clear();
+  if (layerShell != nullptr)
+    zwlr_layer_shell_v1_destroy(layerShell);
+  if (wmBase != nullptr)
+    xdg_wm_base_destroy(wmBase);
+  if (singlePixel != nullptr)
+    wp_single_pixel_buffer_manager_v1_destroy(singlePixel);
+  if (viewporter != nullptr)
+    wp_viewporter_destroy(viewporter);
+  if (subcompositor != nullptr)
+    wl_subcompositor_destroy(subcompositor);
+  if (shm != nullptr)
+    wl_shm_destroy(shm);
+  if (compositor != nullptr)
+    wl_compositor_destroy(compositor);
+  if (registry_ != nullptr)
+    wl_registry_destroy(registry_);
+}
+
+Answer RoundTrip(wl_display* display, int signalFd) {
+  bool done = false;
+  wl_callback* sync = wl_display_sync(display);
+  static const wl_callback_listener kDone = {
+      [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
+  wl_callback_add_listener(sync, &kDone, &done);
+  const int64_t deadline = static_cast<int64_t>(NowMsPrecise()) + kAnswerMs;
+  Answer answer = Answer::kAnswered;
+  while (!done) {
+    if (wl_display_dispatch_pending(display) < 0) {
+      answer = Answer::kFailed;
+      break;
+    }
+    if (done || wl_display_prepare_read(display) != 0)
+      continue;
+    short events = POLLIN;
+    if (wl_display_flush(display) < 0) {
+      if (errno != EAGAIN) {
+        wl_display_cancel_read(display);
+        answer = Answer::kFailed;
+        break;
+      }
+      events |= POLLOUT;  // the rest goes when the socket can take it
+    }
+    const int64_t left = deadline - static_cast<int64_t>(NowMsPrecise());
+    pollfd fds[2] = {{wl_display_get_fd(display), events, 0}, {signalFd, POLLIN, 0}};
+    const int ready = left > 0 ? poll(fds, 2, static_cast<int>(left)) : 0;
+    const int pollError = errno;
+    if (ready <= 0 || (fds[1].revents & POLLIN) != 0 || (fds[0].revents & POLLIN) == 0) {
+      wl_display_cancel_read(display);
+      if (ready < 0 && pollError == EINTR)
+        continue;  // a handled signal: its handler has done what it does
+      if (ready == 0) {
+        answer = Answer::kSilent;
+        break;
+      }
+      if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+        answer = Answer::kSignal;
+        break;
+      }
+      if (ready < 0 || (fds[0].revents & (POLLHUP | POLLERR)) != 0) {
+        answer = Answer::kFailed;
+        break;
+      }
+      continue;  // the socket can take more
+    }
+    if (wl_display_read_events(display) < 0) {
+      answer = Answer::kFailed;
+      break;
+    }
+  }
+  wl_callback_destroy(sync);
+  return answer;
+}
+
+AnswerWatch::AnswerWatch(int signalFd) : stopFd_(eventfd(0, EFD_CLOEXEC)) {
+  if (stopFd_ < 0)
+    return;  // unwatched: the call is still made
+  watcher_ = std::thread([stopFd = stopFd_, signalFd] {
+    const int64_t deadline = static_cast<int64_t>(NowMsPrecise()) + kAnswerMs;
+    for (;;) {
+      pollfd fds[2] = {{stopFd, POLLIN, 0}, {signalFd, POLLIN, 0}};
+      const int64_t left = deadline - static_cast<int64_t>(NowMsPrecise());
+      const int ready = left > 0 ? poll(fds, 2, static_cast<int>(left)) : 0;
+      if (ready < 0 && errno == EINTR)
+        continue;
+      if (ready > 0 && (fds[0].revents & POLLIN) != 0)
+        return;
+      if (ready > 0 && (fds[1].revents & POLLIN) != 0)
+        _exit(0);
+      if (ready < 0)
+        return;  // cannot watch
+      char message[96];
+      const int n = std::snprintf(message, sizeof message,
+                                  "poromeki: the Wayland compositor did not answer within %d s\n",
+                                  kAnswerMs / 1000);
+      [[maybe_unused]] const ssize_t said = write(STDERR_FILENO, message, static_cast<size_t>(n));
+      _exit(1);
+    }
+  });
+}
+
+AnswerWatch::~AnswerWatch() {
+  if (stopFd_ < 0)
+    return;
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t told = write(stopFd_, &one, sizeof one);
+  if (watcher_.joinable())
+    watcher_.join();
+  close(stopFd_);
+}
+
+}  // namespace poromeki
