@@ -66,16 +66,21 @@ class Firefox:
             ["firefox-esr", "--headless", "--no-remote", "--remote-debugging-port=0",
              "--profile", self.profile, "about:blank"],
             stdout=self.log, stderr=subprocess.STDOUT, env=env)
-        url = self._wait_url()
-        self.ws = websocket.create_connection(url + "/session", suppress_origin=True, timeout=120)
+        self.ws = None
         self.next_id = 0
         self.events = []
-        self.call("session.new", capabilities={})
-        self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
-        self.call("session.subscribe", events=["log.entryAdded"])
-        self.call("script.addPreloadScript", functionDeclaration="() => {" + w.CLOCK_SCRIPT + "}")
-        self.call("browsingContext.setViewport", context=self.context,
-                  viewport={"width": width, "height": height})
+        try:  # a start that fails part way ends what it started
+            url = self._wait_url()
+            self.ws = websocket.create_connection(url + "/session", suppress_origin=True, timeout=120)
+            self.call("session.new", capabilities={})
+            self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
+            self.call("session.subscribe", events=["log.entryAdded"])
+            self.call("script.addPreloadScript", functionDeclaration="() => {" + w.CLOCK_SCRIPT + "}")
+            self.call("browsingContext.setViewport", context=self.context,
+                      viewport={"width": width, "height": height})
+        except BaseException:
+            self.close()
+            raise
 
     def _wait_url(self):
         deadline = time.time() + 120  # a first start makes its profile: it can take 20 s or more
@@ -142,7 +147,8 @@ class Firefox:
 
     def close(self):
         try:
-            self.ws.close()
+            if self.ws:
+                self.ws.close()
         except OSError:
             pass
         _end(self.process)
@@ -167,27 +173,31 @@ class WebKit:
         display = self._free_display()
         self.xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", f"{width * ratio + 100}x{height * ratio + 200}x24",
                                       "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 30
-        while not os.path.exists(f"/tmp/.X11-unix/X{display}"):
-            if self.xvfb.poll() is not None or time.time() > deadline:
-                w.fail("Xvfb did not start")
-            time.sleep(0.1)
-        runtime = os.path.join(self.home, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        env = {"DISPLAY": f":{display}", "HOME": self.home, "XDG_RUNTIME_DIR": runtime, "TZ": "UTC",
-               "GDK_SCALE": str(ratio), "LANG": lang.replace("-", "_") + ".UTF-8", "LANGUAGE": lang.split("-")[0],
-               "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
-               "GTK_A11Y": "none", "NO_AT_BRIDGE": "1"}
-        options = webdriver.WebKitGTKOptions()
-        options.binary_location = self._minibrowser()
-        options.add_argument("--automation")
-        self.service = Service(executable_path="/usr/bin/WebKitWebDriver",
-                               log_path=os.path.join(self.home, "driver.log"), env=env)
-        self.service.start()
-        self.driver = webdriver.Remote(command_executor=self.service.service_url,
-                                       desired_capabilities=options.to_capabilities())
-        self.driver.set_window_size(width, height)
-        self.driver.set_script_timeout(60)
+        try:  # a start that fails part way ends what it started
+            deadline = time.time() + 30
+            while not os.path.exists(f"/tmp/.X11-unix/X{display}"):
+                if self.xvfb.poll() is not None or time.time() > deadline:
+                    w.fail("Xvfb did not start")
+                time.sleep(0.1)
+            runtime = os.path.join(self.home, "runtime")
+            os.makedirs(runtime, mode=0o700)
+            env = {"DISPLAY": f":{display}", "HOME": self.home, "XDG_RUNTIME_DIR": runtime, "TZ": "UTC",
+                   "GDK_SCALE": str(ratio), "LANG": lang.replace("-", "_") + ".UTF-8", "LANGUAGE": lang.split("-")[0],
+                   "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
+                   "GTK_A11Y": "none", "NO_AT_BRIDGE": "1"}
+            options = webdriver.WebKitGTKOptions()
+            options.binary_location = self._minibrowser()
+            options.add_argument("--automation")
+            self.service = Service(executable_path="/usr/bin/WebKitWebDriver",
+                                   log_path=os.path.join(self.home, "driver.log"), env=env)
+            self.service.start()
+            self.driver = webdriver.Remote(command_executor=self.service.service_url,
+                                           desired_capabilities=options.to_capabilities())
+            self.driver.set_window_size(width, height)
+            self.driver.set_script_timeout(60)
+        except BaseException:
+            self.close()
+            raise
         self.ratio = ratio
 
     @staticmethod

@@ -136,13 +136,17 @@ class Browser:
         self.next_id = 0
         self.events = []
         self.session = None
-        self.target = self._page_target()
-        self.session = self.call("Target.attachToTarget", targetId=self.target, flatten=True)["sessionId"]
-        self.call("Page.enable")
-        self.call("Runtime.enable")
-        self.call("Page.addScriptToEvaluateOnNewDocument", source=CLOCK_SCRIPT)
-        self.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=self.downloads,
-                  eventsEnabled=True)
+        try:  # a start that fails part way ends what it started
+            self.target = self._page_target()
+            self.session = self.call("Target.attachToTarget", targetId=self.target, flatten=True)["sessionId"]
+            self.call("Page.enable")
+            self.call("Runtime.enable")
+            self.call("Page.addScriptToEvaluateOnNewDocument", source=CLOCK_SCRIPT)
+            self.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=self.downloads,
+                      eventsEnabled=True)
+        except BaseException:
+            self.close()
+            raise
 
     def _page_target(self):
         deadline = time.time() + 60
