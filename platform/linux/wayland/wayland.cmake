@@ -31,6 +31,12 @@ poromeki_wayland_protocols(poromeki_wayland_protocols ${CMAKE_CURRENT_BINARY_DIR
     # For the tests' pointer (the program itself does not use it).
     "wlr-virtual-pointer|${poromeki_wlr_protocols}/wlr-virtual-pointer-unstable-v1.xml")
 
+# The bounded round trips, which the idle watcher shares (it needs nothing else of the saver's).
+add_library(poromeki_wayland_answer STATIC ${CMAKE_CURRENT_LIST_DIR}/wayland_answer.cpp)
+target_include_directories(poromeki_wayland_answer PUBLIC ${CMAKE_CURRENT_LIST_DIR}
+                           PRIVATE ${PROJECT_SOURCE_DIR}/platform/linux/saver)
+target_link_libraries(poromeki_wayland_answer PUBLIC PkgConfig::POROMEKI_WAYLAND)
+
 add_library(poromeki_wayland STATIC
   ${CMAKE_CURRENT_LIST_DIR}/wayland_saver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wayland_globals.cpp
@@ -46,4 +52,4 @@ target_include_directories(poromeki_wayland PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_include_directories(poromeki_wayland SYSTEM PRIVATE ${POROMEKI_XKB_INCLUDE_DIRS}
                            ${POROMEKI_LIBDECOR_INCLUDE_DIRS})
 target_link_libraries(poromeki_wayland PUBLIC poromeki_saver_run
-                      PRIVATE poromeki_wayland_protocols ${CMAKE_DL_LIBS})
+                      PRIVATE poromeki_wayland_answer poromeki_wayland_protocols ${CMAKE_DL_LIBS})

@@ -1,11 +1,10 @@
 // The compositor's globals as the Wayland saver binds them from the registry (the compositor,
 // shared memory, subsurfaces, the viewporter and single-pixel buffers, the seat, the shells), its
-// outputs as they come and go, and the display's round trips, each bounded in time.
+// outputs as they come and go.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "wayland_shm_buffers.h"
@@ -78,32 +77,6 @@ class WaylandGlobals {
   Listener& listener_;
   wl_registry* registry_ = nullptr;
   bool seatBound_ = false;
-};
-
-// How long a compositor may take to answer before the saver gives up on it.
-constexpr int kAnswerMs = 5000;
-
-enum class Answer { kAnswered, kSilent, kSignal, kFailed };
-
-// Waits until the compositor has answered every request sent so far (wl_display_sync),
-// dispatching the events that come meanwhile, for at most kAnswerMs; a signal readable on
-// `signalFd` ends the wait too (it is left there for the run to read).
-Answer RoundTrip(wl_display* display, int signalFd);
-
-// Bounds a call that may wait on the compositor inside a library (libdecor's own round trips):
-// while the watch lives, a thread of its own waits; past kAnswerMs it says the compositor did not
-// answer and ends the process with status 1, and a signal readable on `signalFd` ends it with
-// status 0, as the loop ends on one.
-class AnswerWatch {
- public:
-  explicit AnswerWatch(int signalFd);
-  ~AnswerWatch();
-  AnswerWatch(const AnswerWatch&) = delete;
-  AnswerWatch& operator=(const AnswerWatch&) = delete;
-
- private:
-  int stopFd_ = -1;  // readable once the call has returned
-  std::thread watcher_;
 };
 
 }  // namespace poromeki

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "saver_run.h"
+#include "wayland_answer.h"
 #include "wayland_globals.h"
 #include "wayland_screen.h"
 #include "wayland_seat.h"
@@ -164,8 +165,7 @@ bool WaylandSaver::Answered(int* status) {
       *status = 0;
       return false;
     case Answer::kSilent:
-      std::fprintf(stderr, "poromeki: the Wayland compositor did not answer within %d s\n",
-                   kAnswerMs / 1000);
+      std::fprintf(stderr, "poromeki: %s\n", NotAnsweredText());
       break;
     case Answer::kFailed:
       std::fprintf(stderr, "poromeki: the Wayland connection failed\n");
