@@ -13,7 +13,6 @@
 #define namespace namespace_
 #include "wlr-layer-shell-client.h"
 #undef namespace
-#include "single-pixel-buffer-client.h"
 #include "viewporter-client.h"
 #include "xdg-decoration-client.h"
 #include "xdg-shell-client.h"
@@ -87,9 +86,6 @@ void WaylandGlobals::OnGlobal(void* data, wl_registry* registry, uint32_t name,
   } else if (i == wp_viewporter_interface.name && !NoViewporter()) {
     g->viewporter =
         static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
-  } else if (i == wp_single_pixel_buffer_manager_v1_interface.name) {
-    g->singlePixel = static_cast<wp_single_pixel_buffer_manager_v1*>(
-        wl_registry_bind(registry, name, &wp_single_pixel_buffer_manager_v1_interface, 1));
   } else if (i == wl_seat_interface.name && !g->seatBound_) {
     g->seatBound_ = true;
     g->listener_.SeatBound(static_cast<wl_seat*>(
@@ -135,8 +131,6 @@ WaylandGlobals::~WaylandGlobals() {
     zwlr_layer_shell_v1_destroy(layerShell);
   if (wmBase != nullptr)
     xdg_wm_base_destroy(wmBase);
-  if (singlePixel != nullptr)
-    wp_single_pixel_buffer_manager_v1_destroy(singlePixel);
   if (viewporter != nullptr)
     wp_viewporter_destroy(viewporter);
   if (subcompositor != nullptr)

@@ -1,5 +1,5 @@
 // The compositor's globals as the Wayland saver binds them from the registry (the compositor,
-// shared memory, subsurfaces, the viewporter and single-pixel buffers, the seat, the shells), its
+// shared memory, subsurfaces, the viewporter, the seat, the shells), its
 // outputs as they come and go.
 #pragma once
 
@@ -52,7 +52,7 @@ class WaylandGlobals {
 
   // Asks the registry for the globals: they are bound as the next round trip brings them.
   void Listen();
-  PieceGlobals Pieces() const { return {shm, compositor, subcompositor, viewporter, singlePixel}; }
+  PieceGlobals Pieces() const { return {shm, compositor, subcompositor, viewporter}; }
   // The clock can be shown in pieces (the compositor scales buffers, and has subsurfaces).
   bool CanShowPieces() const { return viewporter != nullptr && subcompositor != nullptr; }
 
@@ -60,7 +60,6 @@ class WaylandGlobals {
   wl_shm* shm = nullptr;
   wl_subcompositor* subcompositor = nullptr;
   wp_viewporter* viewporter = nullptr;
-  wp_single_pixel_buffer_manager_v1* singlePixel = nullptr;
   xdg_wm_base* wmBase = nullptr;
   zwlr_layer_shell_v1* layerShell = nullptr;
   bool serverDecorations = false;  // the compositor offers xdg-decoration
