@@ -6,7 +6,8 @@
 #   make web-serve  serves build/web on 127.0.0.1 for a look
 #   make preview  the clock at the current local time, rendered to an animated GIF
 #   make install  the Linux saver under $(PREFIX) (and $(DESTDIR)), selectable in XScreenSaver
-#   make deb    the Debian package build/poromeki_VERSION-1_ARCH.deb
+#   make deb    the Debian packages build/poromeki_VERSION-1_ARCH.deb and
+#               build/poromeki-settings_VERSION-1_ARCH.deb (the settings window)
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_BUILD = cmake --build --preset

@@ -1,8 +1,10 @@
-// poromeki-first-pixel [--timeout SECONDS]: for the benchmarks' start-to-first-picture figures.
-// Takes a picture of the X screen ($DISPLAY's root window), prints "ready", then looks at the
-// screen again every millisecond until a pixel is neither black nor what it was in the first
+// poromeki-first-pixel [--figure] [--timeout SECONDS]: for the benchmarks' start-to-first-picture
+// figures. Takes a picture of the X screen ($DISPLAY's root window), prints "ready", then looks at
+// the screen again every millisecond until a pixel is neither black nor what it was in the first
 // picture (a window's black background does not count; the first thing drawn on it does), and
-// prints the wall-clock time of that look in milliseconds since the epoch. Status 1 when
+// prints the wall-clock time of that look in milliseconds since the epoch. With --figure, until
+// such pixels show two colours or more: a figure drawn over a background, so that a coloured
+// window background alone (xdaliclock's, before its first digit) does not count. Status 1 when
 // nothing shows within the timeout (default 30 s) or the display cannot be opened.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -47,11 +49,16 @@ std::vector<uint32_t> Grab(Display* display, Window root, int width, int height)
 
 int main(int argc, char** argv) {
   double timeoutSeconds = 30;
-  if (argc == 3 && std::strcmp(argv[1], "--timeout") == 0) {
-    timeoutSeconds = std::atof(argv[2]);
-  } else if (argc != 1) {
-    std::fprintf(stderr, "usage: poromeki-first-pixel [--timeout SECONDS]\n");
-    return 2;
+  bool figure = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--figure") == 0) {
+      figure = true;
+    } else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) {
+      timeoutSeconds = std::atof(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: poromeki-first-pixel [--figure] [--timeout SECONDS]\n");
+      return 2;
+    }
   }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
@@ -69,12 +76,21 @@ int main(int argc, char** argv) {
   while (MonotonicMs() < deadline) {
     const int64_t at = WallMs();
     const std::vector<uint32_t> now = Grab(display, root, width, height);
-    for (size_t i = 0; i < now.size() && i < before.size(); ++i) {
-      if (now[i] != black && now[i] != before[i]) {
-        std::printf("%lld\n", static_cast<long long>(at));
-        XCloseDisplay(display);
-        return 0;
-      }
+    bool drawn = false;
+    bool seen = false;
+    uint32_t firstColour = 0;
+    for (size_t i = 0; i < now.size() && i < before.size() && !drawn; ++i) {
+      if (now[i] == black || now[i] == before[i])
+        continue;
+      if (!figure || (seen && now[i] != firstColour))
+        drawn = true;
+      seen = true;
+      firstColour = now[i];
+    }
+    if (drawn) {
+      std::printf("%lld\n", static_cast<long long>(at));
+      XCloseDisplay(display);
+      return 0;
     }
     const timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);

@@ -4,27 +4,22 @@
 # same size (the saver's own -window, 1024x768; xdaliclock's window resized to it), at the
 # default settings, all measured at the same time over the same SECONDS: the CPU share of the
 # program and of its X server (nanoseconds on a CPU from /proc/PID/task/*/schedstat, every
-# thread), the program's peak memory; and, in starts of their own, the time from the start to
-# the first picture on the screen (the first pixel that is not black, seen by
-# poromeki-first-pixel). Prints a table.
+# thread), the program's peak memory. Prints a table. (The start to the first picture:
+# bench/first_picture.sh.)
 #
-#   bench/linux_cpu.sh [SECONDS] [STARTS]   (default 60 and 5; POROMEKI_LINUX_BIN picks the
-#                                            build, default build/linux/bin)
+#   bench/linux_cpu.sh [SECONDS]   (default 60; POROMEKI_LINUX_BIN picks the build, default
+#                                   build/linux/bin)
 # Figures only: nothing here passes or fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
-starts=${2:-5}
 bin=${POROMEKI_LINUX_BIN:-$root/build/linux/bin}
 source "$root/tests/e2e/lib.sh"
 source "$root/bench/bench_lib.sh"
 unset XSCREENSAVER_WINDOW
 export XDG_CONFIG_HOME="$E2E_TMP/config"  # no settings file: the defaults
 width=1024 height=768
-probe=$bin/poromeki-first-pixel
-[ -x "$probe" ] || e2e_fail "no $probe: build the native target first"
 
-now_ms() { date +%s%3N; }
 share() { awk -v d="$1" -v s="$seconds" 'BEGIN { printf "%.4f", 100 * d / 1e9 / s }'; }
 new_screen() {
   rm -f "$E2E_TMP/displayfd"
@@ -57,32 +52,6 @@ names=("poromeki (music off)" "poromeki (music on)" "xdaliclock")
 commands=("$bin/poromeki -window --no-music" "$bin/poromeki -window" "xdaliclock")
 command -v xdaliclock >/dev/null || { names=("${names[@]:0:2}"); commands=("${commands[@]:0:2}"); }
 
-# Start to first picture, STARTS times each, one program at a time on a fresh screen.
-firsts=()
-for i in "${!names[@]}"; do
-  values=()
-  for ((s = 0; s < starts; s++)); do
-    new_screen
-    coproc PROBE { exec "$probe"; }
-    exec {probe_fd}<&"${PROBE[0]}"  # kept: bash drops PROBE once the probe ends
-    read -r line <&"$probe_fd"
-    [ "$line" = ready ] || e2e_fail "the probe did not start"
-    start=$(now_ms)
-    # shellcheck disable=SC2086
-    ${commands[$i]} 2>/dev/null &
-    pid=$!
-    e2e_track $pid
-    read -r seen <&"$probe_fd" || e2e_fail "${names[$i]}: nothing on the screen"
-    exec {probe_fd}<&-
-    values+=($((seen - start)))
-    kill -TERM "$pid"
-    wait "$pid" 2>/dev/null || true
-    kill "$XVFB_PID"
-    wait "$XVFB_PID" 2>/dev/null || true
-  done
-  firsts+=("$(bench_stats "${values[@]}")")
-done
-
 # All of them at once, side by side, over the same seconds.
 pids=() servers=() sizes=()
 for i in "${!names[@]}"; do
@@ -108,16 +77,15 @@ for i in "${!names[@]}"; do
   music_mapped=$(grep -qE 'libfluidsynth|libpulse' "/proc/${pids[$i]}/maps" && echo yes || echo no)
   prog=$(share $((p1 - p0[i]))) xsrv=$(share $((x1 - x0[i])))
   total=$(awk -v a="$prog" -v b="$xsrv" 'BEGIN { printf "%.4f", a + b }')
-  rows+=("$(printf '%-22s %9s %9s %9s %9s %8s %18s %6s' "${names[$i]}" "${sizes[$i]}" "$prog" "$xsrv" \
-    "$total" "$hwm" "${firsts[$i]}" "$music_mapped")")
+  rows+=("$(printf '%-22s %9s %9s %9s %9s %8s %6s' "${names[$i]}" "${sizes[$i]}" "$prog" "$xsrv" \
+    "$total" "$hwm" "$music_mapped")")
 done
 for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
 
 echo "X11: each program on its own Xvfb ${width}x${height}x24, default settings, all at once over ${seconds} s"
-echo "(CPU from schedstat, every thread); first picture: median (range) of $starts starts"
-printf '%-22s %9s %9s %9s %9s %8s %18s %6s\n' "program" "window" "prog CPU%" "Xvfb CPU%" "sum CPU%" \
-  "peak MB" "first picture ms" "sound"
+echo "(CPU from schedstat, every thread)"
+printf '%-22s %9s %9s %9s %9s %8s %6s\n' "program" "window" "prog CPU%" "Xvfb CPU%" "sum CPU%" \
+  "peak MB" "sound"
 for row in "${rows[@]}"; do echo "$row"; done
-echo "first picture: from the start of the program to the first pixel on its screen that is not black."
 echo "music on: without a sound server or device no SoundFont is loaded and nothing is heard."
 echo "sound: whether FluidSynth or PulseAudio's client library is mapped into the program."

@@ -6,7 +6,8 @@
 # that kept pass from its start. For each: the CPU share of poromeki and of the sound server over
 # the first pass and over SECONDS after it, the saver's memory (its peak, and what it holds after
 # the first pass), and the time from Play to the first sound on the sink's monitor (in a start of
-# its own). Also the CPU over SECONDS with --no-music.
+# its own); over SECONDS, the wake-ups a second (context switches, from /proc/PID/task/*/status)
+# of the whole process and of its music-output thread. Also the CPU over SECONDS with --no-music.
 #
 #   bench/music_cpu.sh [SECONDS]     (default 60; POROMEKI_LINUX_BIN picks the build)
 # Figures only: nothing here passes or fails.
@@ -32,6 +33,17 @@ percent() {
     printf "%.2f(%.3f)", 100 * (y[1] - x[1]) / hz / s, 100 * (y[2] - x[2]) / 1e9 / s }'
 }
 size() { stat -c %s "$1"; }
+# switches PID [THREAD]: the context switches so far of every thread alive (or of the threads
+# named THREAD).
+switches() {
+  local total=0 task n
+  for task in /proc/"$1"/task/*; do
+    [ -z "${2:-}" ] || [ "$(cat "$task/comm" 2>/dev/null)" = "$2" ] || continue
+    n=$(awk '/ctxt_switches/ { s += $2 } END { print s + 0 }' "$task/status" 2>/dev/null || echo 0)
+    total=$((total + n))
+  done
+  echo "$total"
+}
 
 e2e_start_xvfb 1024x768x24
 xhost +local: >/dev/null 2>&1 || true
@@ -56,15 +68,19 @@ stop_saver() {
 row() { rows+=("$(printf '%-44s %14s %14s %6s  %s' "$@")"); }
 # measure NAME HOW: CPU of the saver and of the server over `seconds`.
 measure() {
-  local p0 s0 p1 s1 a b
+  local p0 s0 p1 s1 a b w0 t0 w1 t1 wakes
   p0=$(cpu_counts "$saver")
   s0=$(cpu_counts "$pulse")
+  w0=$(switches "$saver") t0=$(switches "$saver" music-output)
   sleep "$seconds"
   p1=$(cpu_counts "$saver")
   s1=$(cpu_counts "$pulse")
+  w1=$(switches "$saver") t1=$(switches "$saver" music-output)
   a=$(percent "$p0" "$p1" "$seconds")
   b=$(percent "$s0" "$s1" "$seconds")
-  row "$1" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a + b }')" "$2"
+  wakes=$(awk -v w=$((w1 - w0)) -v t=$((t1 - t0)) -v s="$seconds" \
+    'BEGIN { printf "wake-ups %.1f/s, of them the output thread %.1f/s", w / s, t / s }')
+  row "$1" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a + b }')" "${2:+$2; }$wakes"
 }
 
 # first_sound NAME: Play to first sound, with the sink's monitor recorded (a recording keeps the

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# make deb: the Debian package build/poromeki_VERSION_ARCH.deb. It holds whatever `cmake
-# --install` puts under /usr (a release build of its own in build/deb, with Debian's hardening
-# flags, stripped), plus the Debian files: the copyright file, the changelog, compressed manual
-# pages, dependencies computed from the binaries by dpkg-shlibdeps. Prints the package's path.
+# make deb: the Debian packages build/poromeki_VERSION_ARCH.deb and
+# build/poromeki-settings_VERSION_ARCH.deb. Together they hold whatever `cmake --install` puts
+# under /usr (a release build of its own in build/deb, with Debian's hardening flags, stripped):
+# the settings window (GTK 4) in poromeki-settings, which poromeki recommends, so that the saver
+# installs without GTK; everything else in poromeki. Each has the Debian files: the copyright
+# file, the changelog, compressed manual pages, dependencies computed from its binaries by
+# dpkg-shlibdeps. Prints the packages' paths, poromeki first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -32,30 +35,55 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFI
   -DCMAKE_MODULE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 
-rm -rf "$stage"
+rm -rf "$stage" "$build/stage-settings"
 DESTDIR=$stage cmake --install "$build" --strip >/dev/null
-docdir=$stage/usr/share/doc/poromeki
-install -d "$docdir"
-install -m 0644 "$deb/copyright" "$docdir/copyright"
-gzip -9n <"$deb/changelog" >"$docdir/changelog.Debian.gz"
-install -D -m 0644 "$deb/lintian-overrides" "$stage/usr/share/lintian/overrides/poromeki"
-if [ -d "$stage/usr/share/man" ]; then
-  find "$stage/usr/share/man" -type f ! -name '*.gz' -exec gzip -9nf {} +
-fi
-find "$stage" -type d -exec chmod 0755 {} +
-find "$stage" -type f -perm /0111 -exec chmod 0755 {} +
-find "$stage" -type f ! -perm /0111 -exec chmod 0644 {} +
+# The settings window's files go to a package of their own.
+settings_stage=$build/stage-settings
+settings_files=(usr/libexec/poromeki/poromeki-settings)
+for file in "${settings_files[@]}"; do
+  [ -e "$stage/$file" ] || { echo "deb: the install has no $file" >&2; exit 1; }
+  install -d "$settings_stage/$(dirname "$file")"
+  mv "$stage/$file" "$settings_stage/$file"
+  rmdir --ignore-fail-on-non-empty -p "$stage/$(dirname "$file")" 2>/dev/null || true
+done
 
-# Dependencies of every ELF file, as dpkg-shlibdeps finds them (it reads debian/control).
-elves=()
-while IFS= read -r -d '' f; do
-  if [ "$(head -c 4 "$f" | od -An -c | tr -d ' ')" = '177ELF' ]; then elves+=("$f"); fi
-done < <(find "$stage" -type f -print0)
+# package_files STAGE NAME: the Debian files of one package in its stage, and its modes.
+package_files() {
+  local root=$1 name=$2
+  local docdir=$root/usr/share/doc/$name
+  install -d "$docdir"
+  install -m 0644 "$deb/copyright" "$docdir/copyright"
+  gzip -9n <"$deb/changelog" >"$docdir/changelog.Debian.gz"
+  install -D -m 0644 "$deb/lintian-overrides" "$root/usr/share/lintian/overrides/$name"
+  sed -i "s/^poromeki:/$name:/" "$root/usr/share/lintian/overrides/$name"
+  if [ -d "$root/usr/share/man" ]; then
+    find "$root/usr/share/man" -type f ! -name '*.gz' -exec gzip -9nf {} +
+  fi
+  find "$root" -type d -exec chmod 0755 {} +
+  find "$root" -type f -perm /0111 -exec chmod 0755 {} +
+  find "$root" -type f ! -perm /0111 -exec chmod 0644 {} +
+}
+package_files "$stage" poromeki
+package_files "$settings_stage" poromeki-settings
+
+# shlib_depends STAGE: the dependencies of every ELF file there, as dpkg-shlibdeps finds them (it
+# reads debian/control).
 shlibs=$build/shlibs
 rm -rf "$shlibs" && mkdir -p "$shlibs/debian"
 printf 'Source: poromeki\n\nPackage: poromeki\nArchitecture: any\n' >"$shlibs/debian/control"
-depends=$(cd "$shlibs" && dpkg-shlibdeps -O "${elves[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
-[ -n "$depends" ] || { echo "deb: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+shlib_depends() {
+  local elves=() f
+  while IFS= read -r -d '' f; do
+    if [ "$(head -c 4 "$f" | od -An -c | tr -d ' ')" = '177ELF' ]; then elves+=("$f"); fi
+  done < <(find "$1" -type f -print0)
+  (cd "$shlibs" && dpkg-shlibdeps -O "${elves[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+}
+depends=$(shlib_depends "$stage")
+settings_depends=$(shlib_depends "$settings_stage")
+[ -n "$depends" ] && [ -n "$settings_depends" ] || {
+  echo "deb: dpkg-shlibdeps found no dependencies" >&2
+  exit 1
+}
 # FluidSynth is loaded by its name at run time (only when a tune is synthesised), so no binary
 # names it: its dependency is the one its package's shlibs file gives for that name.
 fluid_lib=$(sed -n 's/^POROMEKI_FLUIDSYNTH_LIBRARY:FILEPATH=//p' "$build/CMakeCache.txt")
@@ -67,11 +95,19 @@ fluid_depends=$(awk -v n="${fluid_soname%.so.*}" -v v="${fluid_soname##*.so.}" \
 [ -n "$fluid_depends" ] || { echo "deb: no dependency for $fluid_soname" >&2; exit 1; }
 depends="$depends, $fluid_depends"
 
-mkdir -p "$stage/DEBIAN"
-size=$(du -sk --exclude=DEBIAN "$stage" | cut -f1)
-sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@SIZE@/$size/" \
-    -e "s/@DEPENDS@/$depends/" "$deb/control.in" >"$stage/DEBIAN/control"
-(cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$stage/DEBIAN/md5sums"
-chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
-dpkg-deb --root-owner-group -Zxz --build "$stage" "$out" >/dev/null
+# build_package STAGE CONTROL DEPENDS OUT: the package of one stage.
+build_package() {
+  local root=$1 control=$2 package_depends=$3 package_out=$4 size
+  mkdir -p "$root/DEBIAN"
+  size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
+  sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@SIZE@/$size/" \
+      -e "s/@DEPENDS@/$package_depends/" "$control" >"$root/DEBIAN/control"
+  (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
+  chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
+  dpkg-deb --root-owner-group -Zxz --build "$root" "$package_out" >/dev/null
+}
+settings_out=$top/build/poromeki-settings_${version}_${arch}.deb
+build_package "$stage" "$deb/control.in" "$depends" "$out"
+build_package "$settings_stage" "$deb/control-settings.in" "$settings_depends" "$settings_out"
 echo "$out"
+echo "$settings_out"

@@ -9,8 +9,10 @@ native=(build-essential cmake ninja-build pkg-config libpng-dev libgif-dev libst
         libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
         xvfb xserver-xephyr xdotool x11-utils x11-xserver-utils imagemagick valgrind
         locales fonts-ipafont-gothic fonts-ipafont-mincho xdaliclock python3 procps)
-# wine64 runs the installer in a 64-bit prefix too (the saver itself is 32-bit: wine32).
-windows=(mingw-w64 g++-mingw-w64-i686-win32 wine wine32:i386 wine64)
+# wine64 runs the installer in a 64-bit prefix too (the saver itself is 32-bit: wine32). The
+# 32-bit Wine finds the monitors of a Xinerama server (the two-monitor tests) through the 32-bit
+# libXinerama, which it loads at run time and no package of Wine depends on.
+windows=(mingw-w64 g++-mingw-w64-i686-win32 wine wine32:i386 wine64 libxinerama1:i386)
 # The Wayland front-end (client library, protocol files, keymaps, window frames) and the
 # compositors its tests run it in (headless sway; headless GNOME Shell, driven from Python).
 wayland=(libwayland-dev wayland-protocols libxkbcommon-dev librust-wayland-protocols-dev
@@ -28,8 +30,11 @@ idle=(libsystemd-dev libxss-dev plasma-wayland-protocols gnome-shell python3-gi 
 packaging=(nsis lintian dpkg-dev fakeroot man-db xscreensaver xscreensaver-data mate-screensaver dbus
            dbus-x11 desktop-file-utils)
 
-# The web page: emscripten builds it, oggenc encodes its tune, headless Chromium runs its tests.
-web=(emscripten vorbis-tools chromium)
+# The web page: emscripten builds it, oggenc encodes its tune; its tests run it in three browser
+# engines: Chromium (its DevTools protocol through a pipe), Firefox ESR (WebDriver BiDi, spoken
+# with python3-websocket) and WebKitGTK (WebKitWebDriver under Xvfb, driven by python3-selenium).
+web=(emscripten vorbis-tools chromium firefox-esr webkit2gtk-driver python3-selenium
+     python3-websocket)
 
 sudo_=()
 [ "$(id -u)" -eq 0 ] || sudo_=(sudo)

@@ -40,13 +40,24 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 int ReplaceFileContents(const std::string& target, std::string_view bytes, const struct stat* old) {
-  const std::string directory = Directory(target);
+  const int directory = open(Directory(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) {
+    return errno;
+  }
+  const int error = ReplaceFileContentsAt(directory, BaseName(target), bytes, old);
+  close(directory);
+  return error;
+}
+
+int ReplaceFileContentsAt(int directory, const std::string& name, std::string_view bytes,
+                          const struct stat* old) {
   std::string temporary;
   int fd = -1;
   for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = directory + "/." + BaseName(target) + "." + std::to_string(getpid()) + "." +
-                std::to_string(attempt) + ".tmp";
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    temporary =
+        "." + name + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
+    fd = openat(directory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                0666);
     if (fd < 0 && errno != EEXIST) {
       return errno;
     }
@@ -72,19 +83,15 @@ int ReplaceFileContents(const std::string& target, std::string_view bytes, const
   if (close(fd) != 0 && error == 0) {
     error = errno;
   }
-  if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) {
+  if (error == 0 && renameat(directory, temporary.c_str(), directory, name.c_str()) != 0) {
     error = errno;
   }
   if (error != 0) {
-    unlink(temporary.c_str());
+    unlinkat(directory, temporary.c_str(), 0);
     return error;
   }
   // The rename itself reaches the disk with the directory.
-  const int directoryFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directoryFd >= 0) {
-    fsync(directoryFd);
-    close(directoryFd);
-  }
+  fsync(directory);
   return 0;
 }
 

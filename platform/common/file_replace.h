@@ -15,5 +15,9 @@ namespace poromeki {
 // flushes it, renames it over `target` and flushes the directory. Returns 0, or the errno of the
 // step that failed, having removed the temporary file.
 int ReplaceFileContents(const std::string& target, std::string_view bytes, const struct stat* old);
+// The same in an open directory: `name` (no slash) is replaced there, so no link on the way to
+// the directory is looked at again between the checks and the rename.
+int ReplaceFileContentsAt(int directory, const std::string& name, std::string_view bytes,
+                          const struct stat* old);
 
 }  // namespace poromeki

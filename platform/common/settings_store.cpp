@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <string_view>
@@ -49,36 +51,45 @@ std::string Directory(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-constexpr int kMaxLinkHops = 40;  // as the kernel allows
-
-std::optional<std::string> ReadLink(const std::string& path) {
-  std::string text(PATH_MAX, '\0');
-  const ssize_t n = readlink(path.c_str(), text.data(), text.size());
-  if (n <= 0 || static_cast<size_t>(n) >= text.size()) {
-    return std::nullopt;
-  }
-  text.resize(static_cast<size_t>(n));
-  return text;
-}
-
 // The mode bits that grant reading or writing to someone.
 bool ModeGrants(mode_t mode, int access) {
   return (mode & (access == O_RDONLY ? (S_IRUSR | S_IRGRP | S_IROTH)
                                      : (S_IWUSR | S_IWGRP | S_IWOTH))) != 0;
 }
 
-// True when the regular file (described by info) may be opened for reading or writing: its mode
-// grants that access to someone and this process is let in. Opening neither blocks nor changes it.
-bool CanOpen(const std::string& path, int access, const struct stat& info) {
-  if (!ModeGrants(info.st_mode, access)) {
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// True when the regular file (described by info) at `name` in the directory may be read and
+// written: its mode grants both to someone and this process is let in. The open follows no link
+// and neither blocks nor changes the file, which must still be the one described.
+bool CanReadAndWrite(int directory, const std::string& name, const struct stat& info) {
+  if (!ModeGrants(info.st_mode, O_RDONLY) || !ModeGrants(info.st_mode, O_WRONLY)) {
     return false;
   }
-  const int fd = open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd =
+      openat(directory, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     return false;
   }
+  struct stat now {};
+  const bool same = fstat(fd, &now) == 0 && now.st_dev == info.st_dev && now.st_ino == info.st_ino;
   close(fd);
-  return true;
+  return same;
+}
+
+// The kernel's name of an open file (through /proc), or empty.
+std::string PathOfOpenFile(int fd) {
+  char link[32];
+  char path[PATH_MAX];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, sizeof path);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof path || path[0] != '/') {
+    return "";
+  }
+  return std::string(path, static_cast<size_t>(n));
 }
 
 }  // namespace
@@ -140,7 +151,18 @@ std::optional<std::string> SettingsFile::Read() {
   }
   found_ = true;
   std::string bytes;
-  readError_ = ReadWhole(fd, &bytes);
+  // A settings file is small: a bigger one is not read at all (nor saved over).
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    readError_ = errno;
+  } else if (static_cast<uintmax_t>(info.st_size) > kLargestSettingsFile) {
+    readError_ = EFBIG;
+  } else {
+    readError_ = ReadWhole(fd, &bytes);
+    if (readError_ == 0 && bytes.size() > kLargestSettingsFile) {
+      readError_ = EFBIG;  // it grew while it was read
+    }
+  }
   close(fd);
   if (readError_ != 0) {
     // Taken as the file's end, the lines after the failed read would be lost at the next save.
@@ -248,51 +270,100 @@ std::string SettingsFile::Encode(const IniDocument& document) const {
 
 void SettingsFile::Replace(const IniDocument& document) {
   if (readError_ != 0) {
+    saveError_ = readError_;
     Say(stderr, Tr("%s was not saved: it could not be read"), path_.c_str());
     return;
   }
-  // Through symbolic links (a dangling one too) the file they lead to is written, and the links
-  // stay as they are.
-  std::string target = path_;
-  bool throughLink = false;
-  struct stat info {};
-  bool exists = false;
-  for (int hops = 0;; ++hops) {
-    if (lstat(target.c_str(), &info) != 0) {
-      if (errno != ENOENT) {
-        return;
-      }
-      break;
-    }
-    if (!S_ISLNK(info.st_mode)) {
-      exists = true;
-      break;
-    }
-    if (hops == kMaxLinkHops) {
-      return;
-    }
-    std::optional<std::string> next = ReadLink(target);
-    if (!next) {
-      return;
-    }
-    target = (*next)[0] == '/' ? *next : Directory(target) + "/" + *next;
-    throughLink = true;
+  saveError_ = Write(Encode(document));
+  if (saveError_ != 0) {
+    Say(stderr, Tr("%s was not saved: %s"), path_.c_str(), std::strerror(saveError_));
   }
-  // An existing file is replaced only when it is a regular file that could be read (so that its
-  // other lines are in the document) and may be written. Like a read-only file on Windows, a file
-  // whose mode lets no one write is left alone even by the superuser.
-  if (exists && !(S_ISREG(info.st_mode) && CanOpen(target, O_RDONLY, info) &&
-                  CanOpen(target, O_WRONLY, info))) {
-    return;
-  }
-  const std::string directory = Directory(target);
-  if (!throughLink) {
-    MakeDirectories(directory, 0700);  // a failure fails the replacement below
-  }
+}
 
-  // A new file gets the mode the umask leaves of 0666; a replacement keeps the old file's mode
-  // and, as far as the process may, its owner and group.
-  ReplaceFileContents(target, Encode(document), exists ? &info : nullptr);
+int SettingsFile::Write(const std::string& bytes) const {
+  const std::string name = BaseName(path_);
+  if (name.empty()) {
+    return EISDIR;
+  }
+  // The kernel resolves the directories on the way (with its rules for links); a missing one is
+  // made.
+  const std::string directoryPath = Directory(path_);
+  int directory = open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0 && errno == ENOENT) {
+    MakeDirectories(directoryPath, 0700);  // a failure fails the open below
+    directory = open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (directory < 0) {
+    return errno;
+  }
+  struct stat info {};
+  int error = 0;
+  if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    error = errno == ENOENT ? ReplaceFileContentsAt(directory, name, bytes, nullptr) : errno;
+  } else if (S_ISLNK(info.st_mode)) {
+    error = WriteThroughLink(directory, name, info, bytes);
+  } else {
+    error = WriteOver(directory, name, info, bytes);
+  }
+  close(directory);
+  return error;
+}
+
+// An existing file is replaced only when it is a regular file that could be read (so that its
+// other lines are in the document) and may be written. Like a read-only file on Windows, a file
+// whose mode lets no one write is left alone even by the superuser. The replacement keeps the old
+// file's mode and, as far as the process may, its owner and group.
+int SettingsFile::WriteOver(int directory, const std::string& name, const struct stat& info,
+                            const std::string& bytes) {
+  if (!S_ISREG(info.st_mode)) {
+    return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  }
+  if (!CanReadAndWrite(directory, name, info)) {
+    return EACCES;
+  }
+  return ReplaceFileContentsAt(directory, name, bytes, &info);
+}
+
+// Through a symbolic link (a chain of them, a dangling one too) the file they lead to is
+// replaced, and the links stay as they are. The kernel follows them (with its rules, such as
+// protected_symlinks), and only a link of this user's or of its directory's owner is followed at
+// all: a link another user planted in a shared directory leads nowhere. A dangling link's file is
+// made by the kernel where the link leads, with no directory made on the way.
+int SettingsFile::WriteThroughLink(int directory, const std::string& name, const struct stat& link,
+                                   const std::string& bytes) {
+  struct stat directoryInfo {};
+  if (fstat(directory, &directoryInfo) != 0) {
+    return errno;
+  }
+  if (link.st_uid != geteuid() && link.st_uid != directoryInfo.st_uid) {
+    return EPERM;
+  }
+  int fd = openat(directory, name.c_str(), O_PATH | O_CLOEXEC);
+  bool made = false;
+  if (fd < 0 && errno == ENOENT) {
+    fd = openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                0666);
+    made = fd >= 0;
+  }
+  if (fd < 0) {
+    return errno;
+  }
+  // The file is replaced in its own directory, and must be the one opened there (WriteOver).
+  struct stat opened {};
+  const std::string target = fstat(fd, &opened) == 0 ? PathOfOpenFile(fd) : "";
+  close(fd);
+  const int targetDirectory =
+      target.empty() ? -1 : open(Directory(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (targetDirectory < 0) {
+    return ENOENT;
+  }
+  const std::string targetName = BaseName(target);
+  const int error = WriteOver(targetDirectory, targetName, opened, bytes);
+  if (error != 0 && made) {
+    unlinkat(targetDirectory, targetName.c_str(), 0);  // the empty file made above
+  }
+  close(targetDirectory);
+  return error;
 }
 
 }  // namespace poromeki

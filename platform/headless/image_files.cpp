@@ -102,9 +102,18 @@ bool WriteAnimatedGif(const std::string& path, const std::vector<RasterImage>& i
     return static_cast<uint8_t>(best);
   };
 
+  // Opened here rather than by giflib, which makes its files 0600: a new file gets the mode the
+  // umask leaves of 0666, as the user's other files.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (error != nullptr)
+      *error = std::strerror(errno);
+    return false;
+  }
   int status = 0;
-  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &status);
+  GifFileType* gif = EGifOpenFileHandle(fd, &status);  // closes fd when it is closed
   if (gif == nullptr) {
+    close(fd);
     if (error != nullptr)
       *error = GifErrorString(status);
     return false;

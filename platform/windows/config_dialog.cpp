@@ -10,9 +10,11 @@
 
 #include <climits>
 #include <cstdint>
+#include <string_view>
 
 #include "bitmap_frame_loader.h"
 #include "cp932_text.h"
+#include "host.h"
 #include "profile_store.h"
 #include "saver/saver_window.h"
 #include "settings/config_dialog_logic.h"
@@ -24,10 +26,10 @@ namespace poromeki {
 
 namespace {
 
-constexpr UINT kCopyrightString = 1;
-constexpr UINT kVersionString = 2;
+constexpr UINT kVersionString = 2;  // (1 is the saver's name)
 constexpr UINT kHomePageString = 3;
 constexpr UINT kMailString = 4;
+constexpr UINT kCopyrightString = 5;
 constexpr WORD kDialogCursor = 110;
 constexpr COLORREF kLinkColour = 0x00FF0000;  // blue: red is the low byte
 constexpr UINT kAfterDpiChange = WM_APP + 1;  // posted once the system has rescaled the dialog
@@ -45,42 +47,77 @@ struct ConfigDialogState {
   HFONT homePageFont = nullptr;
   HFONT mailFont = nullptr;
   HICON icon = nullptr;
+  WNDPROC staticProc = nullptr;  // the links' own window procedure, under LinkProc
 };
 ConfigDialogState dialogState;
 
 // ---- the template in the user's language ---------------------------------------------------
 
-// The English text of each item of template 2003, in template order: null where the template's
-// own text stays ("OK", "BGM", the units, the labels of the about area) or the item shows a
-// resource (the icon); the about area's placeholders are left empty (the first paint fills them).
-constexpr const char* kEnglishItems[] = {
-    nullptr,                      // OK
-    kTextCancel.english,          //
-    kTextLayout12Hour.english,    //
-    kTextLayout24Hour.english,    //
-    kTextLayout24HourHM.english,  //
-    nullptr,                      // the interval field
-    nullptr,                      // the step field
-    kTextBgm.english,             //
-    kTextFire.english,            //
-    kTextInterval.english,        //
-    nullptr,                      // the icon
-    "",                           // the copyright notice
-    nullptr,                      // [*100msec]
-    nullptr,                      // URL:
-    nullptr,                      // E-mail:
-    nullptr,                      // Version:
-    kTextName.english,            //
-    kTextStep.english,            //
-    nullptr,                      // [*32pixel]
-    nullptr,                      // the group box
-    "",                           // the version
-    "",                           // the home page
-    "",                           // the e-mail address
-    kTextLayout.english,          //
-    nullptr,                      // BGM
-    kTextDance.english,           //
+// The English text of each item of template 2003, in template order, with the byte of it the
+// item's mnemonic marks (an '&' is put before it; -1 for none): null where the template's own text
+// stays ("OK", "BGM", the units, the labels of the about area) or the item shows a resource (the
+// icon); the about area's placeholders are left empty (the first paint fills them). The buttons
+// and boxes have mnemonics; the labels, which come after the fields in the template's order and
+// so could not hand the focus on to them, have none.
+struct EnglishItem {
+  const char* text;
+  int mnemonic;
 };
+constexpr EnglishItem kEnglishItems[] = {
+    {nullptr, -1},                        // OK
+    {kTextCancel.english, 0},             // &Cancel
+    {kTextLayout12Hour.english, 0},       // &12 hours
+    {kTextLayout24Hour.english, 1},       // 2&4 hours
+    {kTextLayout24HourHM.english, 10},    // 24 hours (&h:m)
+    {nullptr, -1},                        // the interval field
+    {nullptr, -1},                        // the step field
+    {kTextBgm.english, 5},                // Play &BGM
+    {kTextFire.english, 8},               // Breathe &fire on the hour
+    {kTextInterval.english, -1},          //
+    {nullptr, -1},                        // the icon
+    {"", -1},                             // the copyright notice
+    {nullptr, -1},                        // [*100msec]
+    {nullptr, -1},                        // URL:
+    {nullptr, -1},                        // E-mail:
+    {nullptr, -1},                        // Version:
+    {kTextName.english, -1},              //
+    {kTextStep.english, -1},              //
+    {nullptr, -1},                        // [*32pixel]
+    {nullptr, -1},                        // the group box
+    {"", -1},                             // the version
+    {"", -1},                             // the home page
+    {"", -1},                             // the e-mail address
+    {kTextLayout.english, -1},            //
+    {nullptr, -1},                        // BGM
+    {kTextDance.english, -1},             //
+    {kTextMonitorsOneAcross.english, 0},  // &One clock across all monitors
+    {kTextMonitorsEach.english, 11},      // A clock on &each monitor
+    {kTextMonitorsMainOnly.english, 0},   // &Main monitor only
+    {kTextMonitors.english, -1},          // the monitor choice's group box
+};
+// Every mnemonic marks a letter or digit of its text, and no two mark the same one (ASCII case
+// aside).
+constexpr bool MnemonicsDistinct() {
+  char seen[sizeof kEnglishItems / sizeof kEnglishItems[0]] = {};
+  size_t count = 0;
+  for (const EnglishItem& item : kEnglishItems) {
+    if (item.mnemonic < 0)
+      continue;
+    if (std::string_view(item.text).size() <= static_cast<size_t>(item.mnemonic))
+      return false;
+    char c = item.text[item.mnemonic];
+    c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+      return false;
+    for (size_t i = 0; i < count; ++i) {
+      if (seen[i] == c)
+        return false;
+    }
+    seen[count++] = c;
+  }
+  return true;
+}
+static_assert(MnemonicsDistinct(), "each mnemonic a letter or digit of its text, none twice");
 constexpr WORD kTemplateItems = sizeof kEnglishItems / sizeof kEnglishItems[0];
 
 // Copies template 2003 (an extended dialog template, DLGTEMPLATEEX) into `out` field by field
@@ -116,8 +153,8 @@ class EnglishTemplate {
       CopyNameOrNumber();  // the class
       if (*in_ == 0xFFFF)
         Copy(2);  // a resource by number (the icon)
-      else if (kEnglishItems[item] != nullptr)
-        PutText(kEnglishItems[item]);
+      else if (kEnglishItems[item].text != nullptr)
+        PutText(kEnglishItems[item].text, kEnglishItems[item].mnemonic);
       else
         CopyText();
       Copy(1 + (*in_ + 1) / 2);  // the creation data: its size, then its bytes
@@ -147,11 +184,16 @@ class EnglishTemplate {
     else
       CopyText();
   }
-  // Puts an ASCII text (the English texts of the list are ASCII) in place of the template's.
-  void PutText(const char* text) {
+  // Puts an ASCII text (the English texts of the list are ASCII) in place of the template's,
+  // with an '&' before its byte `mnemonic` (none for -1).
+  void PutText(const char* text, int mnemonic = -1) {
     while (*in_++ != 0) {
     }
-    for (; *text != '\0'; ++text) Put(static_cast<unsigned char>(*text));
+    for (int at = 0; text[at] != '\0'; ++at) {
+      if (at == mnemonic)
+        Put('&');
+      Put(static_cast<unsigned char>(text[at]));
+    }
     Put(0);
   }
   // Items start on 32-bit boundaries, in the template and in the copy.
@@ -225,6 +267,15 @@ void MakeLinkFont(HWND dialog, int controlId) {
   SendDlgItemMessageW(dialog, controlId, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
 }
 
+// The links' colour: blue, or in high contrast the system's colour for links (COLOR_HOTLIGHT).
+COLORREF LinkColour() {
+  HIGHCONTRASTW contrast{};
+  contrast.cbSize = sizeof contrast;
+  const bool high = SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+                    (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+  return high ? GetSysColor(COLOR_HOTLIGHT) : kLinkColour;
+}
+
 void PaintLink(HWND dialog, int controlId, const wchar_t* text) {
   HWND control = GetDlgItem(dialog, controlId);
   // Setting the text has made the whole control due for painting on Windows; Wine's static
@@ -233,12 +284,48 @@ void PaintLink(HWND dialog, int controlId, const wchar_t* text) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(control, &paint);
   HGDIOBJ kept = SelectObject(dc, LinkFont(controlId));
-  SetTextColor(dc, kLinkColour);
+  SetTextColor(dc, LinkColour());
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
   SetBkMode(dc, OPAQUE);
-  TextOutW(dc, 0, 0, text, lstrlenW(text));
+  const int length = lstrlenW(text);
+  TextOutW(dc, 0, 0, text, length);
+  // The link with the keyboard's focus shows the focus rectangle around its text.
+  RECT focus{};
+  GetClientRect(control, &focus);
+  SIZE extent{};
+  if (GetFocus() == control && GetTextExtentPoint32W(dc, text, length, &extent)) {
+    focus.right = extent.cx < focus.right ? extent.cx : focus.right;
+    DrawFocusRect(dc, &focus);
+  }
   SelectObject(dc, kept);
   EndPaint(control, &paint);
+}
+
+// The links by keyboard: each is a tab stop; Enter or Space opens it as a click does, and taking
+// or losing the focus repaints the about area (its focus rectangle).
+LRESULT CALLBACK LinkProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_GETDLGCODE: {
+      const MSG* key = reinterpret_cast<const MSG*>(lParam);
+      if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_RETURN)
+        return DLGC_WANTMESSAGE;
+      break;
+    }
+    case WM_KEYDOWN:
+      if (wParam == VK_RETURN || wParam == VK_SPACE) {
+        SendMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), STN_CLICKED),
+                     reinterpret_cast<LPARAM>(control));
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(GetParent(control), nullptr, FALSE);
+      break;
+    default:
+      break;
+  }
+  return CallWindowProcW(dialogState.staticProc, control, message, wParam, lParam);
 }
 
 void DeleteLinkFonts() {
@@ -469,10 +556,32 @@ void ShowIconAtDpi(HWND dialog) {
            frame.bottom - frame.top + (side > client.bottom ? side - client.bottom : 0));
 }
 
+// The monitor choice's buttons, in the order of MonitorChoice from one across on.
+constexpr int kMonitorButtons[] = {kIdMonitorsOneAcross, kIdMonitorsEach, kIdMonitorsMainOnly};
+
+void FillMonitorChoice(HWND dialog) {
+  const MonitorChoice shown = EffectiveMonitors(dialogState.settings, kWindowsMonitors);
+  CheckRadioButton(dialog, kIdMonitorsOneAcross, kIdMonitorsMainOnly,
+                   kMonitorButtons[shown - MonitorsOneAcross]);
+}
+
+void ReadMonitorChoice(HWND dialog) {
+  for (int i = 0; i < 3; ++i) {
+    if (IsDlgButtonChecked(dialog, kMonitorButtons[i]) == BST_CHECKED)
+      ChooseMonitors(dialogState.settings, static_cast<MonitorChoice>(MonitorsOneAcross + i),
+                     kWindowsMonitors);
+  }
+}
+
 BOOL OnInitDialog(HWND dialog) {
+  for (int controlId : {kIdHomePageLink, kIdMailLink}) {
+    dialogState.staticProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        GetDlgItem(dialog, controlId), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LinkProc)));
+  }
   WinSettingsStore store;
   LoadSettings(dialogState.settings, store.Store());
   FillSettingsControls(dialog);
+  FillMonitorChoice(dialog);
   ShowIconAtDpi(dialog);
   FitTextControls(dialog);
   return TRUE;
@@ -491,16 +600,44 @@ BOOL OnSetCursor() {
   return TRUE;
 }
 
+// "The settings could not be saved...", the file's full name and the reason, in the user's
+// language.
+void ShowSaveFailure(HWND dialog, const WinSettingsStore& store) {
+  const SystemText* reason = &kTextSaveNotWritten;
+  switch (store.Problem()) {
+    case SaveProblem::ReadOnly:
+      reason = &kTextSaveReadOnly;
+      break;
+    case SaveProblem::ByteOrderMark:
+      reason = &kTextSaveByteOrderMark;
+      break;
+    case SaveProblem::Unreadable:
+      reason = &kTextSaveUnreadable;
+      break;
+    default:
+      break;
+  }
+  wchar_t message[3 * kAboutTextSize + 2 * 260];
+  WideFromCp932(UserText(kTextSaveFailedMessage), message, kAboutTextSize);
+  lstrcatW(message, L"\n\n");
+  lstrcatW(message, store.Path());
+  lstrcatW(message, L"\n");
+  const int used = lstrlenW(message);
+  WideFromCp932(UserText(*reason), message + used, sizeof message / sizeof message[0] - used);
+  MessageBoxW(dialog, message, nullptr, 0x30);
+}
+
 BOOL OnCommand(HWND dialog, WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
     case IDOK: {
       ReadSettingsControls(dialog);
+      ReadMonitorChoice(dialog);
       WinSettingsStore store;
       SaveSettings(dialogState.settings, store.Store());
-      // A save that did not reach the file is said so, and the dialog stays: the user may put
-      // the file right and press OK again, or cancel.
+      // A save that did not reach the file is said so, with the file and why, and the dialog
+      // stays: the user may put the file right and press OK again, or cancel.
       if (store.SaveFailed()) {
-        DialogControls(dialog).ShowMessage(kTextSaveFailedMessage.japanese);
+        ShowSaveFailure(dialog, store);
         return TRUE;
       }
       EndDialog(dialog, 1);

@@ -9,6 +9,7 @@ set(dialog_tests_dir ${PROJECT_SOURCE_DIR}/tests/dialog)
 
 # Drives a running dialog by its caption and reads dialog templates out of a module.
 add_executable(dialog-driver ${dialog_tests_dir}/dialog_driver.cpp)
+target_link_libraries(dialog-driver PRIVATE version)
 
 # Stands in for the browser and the mail program: appends its command line to a file.
 add_executable(url-stub WIN32 ${dialog_tests_dir}/url_stub.cpp)

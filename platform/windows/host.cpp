@@ -1,5 +1,6 @@
-// The screen saver host: the process entry, the command line, the saver window (full screen over
-// every monitor, or a child of the preview window) and closing the full-screen saver on input.
+// The screen saver host: the process entry, the command line, the saver windows (full screen: one
+// over every monitor, or one per monitor as the settings choose, re-made when the monitors change;
+// or a child of the preview window) and closing the full-screen saver on input on any of them.
 // The system's own work comes in through ScreenSaverProc, ScreenSaverConfigureDialog and
 // RegisterDialogClasses; DefScreenSaverProc and hMainInstance are the host's.
 #include "host.h"
@@ -8,8 +9,12 @@
 
 #include <cstdint>
 
+#include "profile_store.h"
 #include "saver/host_command_line.h"
 #include "saver/host_input.h"
+#include "saver/monitor_layout.h"
+#include "settings/settings_store.h"
+#include "window_dpi.h"
 
 HINSTANCE hMainInstance = nullptr;
 HWND hMainWindow = nullptr;
@@ -18,18 +23,33 @@ WINBOOL fChildPreview = FALSE;
 namespace poromeki {
 namespace {
 
-// The host's record of the one saver window of this process.
+// The host's record of the saver windows of this process.
 struct HostRecords {
   bool preview = false;
-  bool armed = false;    // the window is up: input and deactivation count from now on
+  bool armed = false;    // the windows are up: input and deactivation count from now on
   bool closing = false;  // WM_CLOSE is on its way
   bool startKnown = false;
-  ScreenPoint start{0, 0};  // where the pointer was when the saver started
+  ScreenPoint start{0, 0};                 // where the pointer was when the saver started
+  MonitorChoice monitors = MonitorsUnset;  // the choice in force, once the settings are read
+  bool arranging = false;  // windows are being made again: one destroyed is not the saver's end
+  HWND windows[kMaxSaverMonitors] = {};      // the full-screen windows (null: a free entry)
+  ClockWindowPlan plans[kMaxSaverMonitors];  // what each was made from
 };
 
 HostRecords host;
 
 constexpr UINT kParentWatchMs = 500;
+// Posted to the thread when the monitors have changed: the windows are made again to match them.
+constexpr UINT kMonitorsChanged = WM_APP + 7;
+
+// A saver window of this process, also one being made (whose handle the host has not yet kept).
+bool IsSaverWindow(HWND window) {
+  char name[32] = {};
+  DWORD process = 0;
+  return window != nullptr && GetClassNameA(window, name, sizeof name) != 0 &&
+         lstrcmpA(name, kSaverClassName) == 0 && GetWindowThreadProcessId(window, &process) != 0 &&
+         process == GetCurrentProcessId();
+}
 
 bool IsInputMessage(UINT message) {
   return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
@@ -60,11 +80,19 @@ LRESULT OnKeptMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// Input on any window ends them all.
 void CloseSaver(HWND window) {
   if (!host.armed || host.closing)
     return;
   host.closing = true;
-  PostMessageA(window, WM_CLOSE, 0, 0);
+  if (host.preview) {
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    return;
+  }
+  for (HWND own : host.windows) {
+    if (own != nullptr)
+      PostMessageA(own, WM_CLOSE, 0, 0);
+  }
 }
 
 void OnMouseMove(HWND window) {
@@ -83,7 +111,7 @@ void OnMouseMove(HWND window) {
 
 // What the full-screen saver does with a message before the platform's default handling;
 // true when the message is answered here.
-bool OnFullScreenMessage(HWND window, UINT message, WPARAM wParam, LRESULT& result) {
+bool OnFullScreenMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (message) {
     case WM_SETCURSOR:
       SetCursor(nullptr);
@@ -101,9 +129,12 @@ bool OnFullScreenMessage(HWND window, UINT message, WPARAM wParam, LRESULT& resu
     case WM_MOUSEWHEEL:
       CloseSaver(window);
       return false;
-    case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE)
+    case WM_ACTIVATE:  // another window of the saver becoming active is no reason to close
+      if (LOWORD(wParam) == WA_INACTIVE && !IsSaverWindow(reinterpret_cast<HWND>(lParam)))
         CloseSaver(window);
+      return false;
+    case WM_DISPLAYCHANGE:  // every window hears of it; the windows are made again once per post
+      PostThreadMessageA(GetCurrentThreadId(), kMonitorsChanged, 0, 0);
       return false;
     case WM_ACTIVATEAPP:
       if (wParam == FALSE)
@@ -144,11 +175,91 @@ HWND CreatePreviewWindow(HINSTANCE instance, HWND parent) {
                          instance, nullptr);
 }
 
-HWND CreateFullScreenWindow(HINSTANCE instance) {
+struct MonitorList {
+  MonitorDescription monitors[kMaxSaverMonitors];
+  size_t count = 0;
+};
+
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+  auto& list = *reinterpret_cast<MonitorList*>(data);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (list.count < kMaxSaverMonitors && GetMonitorInfoA(monitor, &info)) {
+    MonitorDescription& m = list.monitors[list.count++];
+    m.rect = {info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom};
+    m.dpi = MonitorDpi(monitor);
+    m.primary = (info.dwFlags & MONITORINFOF_PRIMARY) != 0;
+  }
+  return TRUE;
+}
+
+// The windows the monitors call for now: one over the virtual screen for one clock across, one
+// per monitor otherwise (the virtual screen when the system lists no monitor).
+size_t PlanWindows(ClockWindowPlan* plans) {
+  MonitorList list;
+  if (host.monitors != MonitorsOneAcross)
+    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&list));
+  size_t count = PlanClockWindows(host.monitors, list.monitors, list.count, plans);
+  if (count == 0) {
+    const int32_t left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int32_t top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    plans[0] = ClockWindowPlan{};
+    plans[0].clock = true;
+    plans[0].rect = {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                     top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    count = 1;
+  }
+  return count;
+}
+
+// One topmost window for a plan. The one window across all monitors takes its scale from its own
+// DPI, as the system gives it; a window of one monitor from the plan.
+HWND CreateFullScreenWindow(HINSTANCE instance, ClockWindowPlan& plan) {
+  const ScreenRect& r = plan.rect;
   return CreateWindowExA(WS_EX_TOPMOST, kSaverClassName, kFullScreenTitle, WS_POPUP | WS_VISIBLE,
-                         GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                         GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN),
-                         nullptr, nullptr, instance, nullptr);
+                         r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                         instance, host.monitors == MonitorsOneAcross ? nullptr : &plan);
+}
+
+bool SamePlan(const ClockWindowPlan& a, const ClockWindowPlan& b) {
+  return a.rect == b.rect && a.clock == b.clock && a.spriteScale == b.spriteScale;
+}
+
+// Makes the windows match the plans: a window whose plan is gone is destroyed, a plan without a
+// window gets one. Gives false when no window could be made at all.
+bool ArrangeWindows(HINSTANCE instance) {
+  ClockWindowPlan plans[kMaxSaverMonitors];
+  const size_t count = PlanWindows(plans);
+  host.arranging = true;
+  for (size_t i = 0; i < kMaxSaverMonitors; ++i) {
+    bool wanted = false;
+    for (size_t k = 0; k < count; ++k)
+      wanted = wanted || (host.windows[i] != nullptr && SamePlan(plans[k], host.plans[i]));
+    if (host.windows[i] != nullptr && !wanted) {
+      const HWND gone = host.windows[i];
+      host.windows[i] = nullptr;
+      DestroyWindow(gone);
+    }
+  }
+  for (size_t k = 0; k < count; ++k) {
+    bool present = false;
+    size_t free = kMaxSaverMonitors;
+    for (size_t i = 0; i < kMaxSaverMonitors; ++i) {
+      present = present || (host.windows[i] != nullptr && SamePlan(plans[k], host.plans[i]));
+      if (host.windows[i] == nullptr && free == kMaxSaverMonitors)
+        free = i;
+    }
+    if (present || free == kMaxSaverMonitors)
+      continue;
+    host.plans[free] = plans[k];
+    host.windows[free] = CreateFullScreenWindow(instance, host.plans[free]);
+  }
+  host.arranging = false;
+  for (HWND own : host.windows) {
+    if (own != nullptr)
+      return true;
+  }
+  return false;
 }
 
 int RunSaver(HINSTANCE instance, HWND parent) {
@@ -162,8 +273,18 @@ int RunSaver(HINSTANCE instance, HWND parent) {
   }
   if (!RegisterSaverClass(instance))
     return 0;
-  const HWND window =
-      host.preview ? CreatePreviewWindow(instance, parent) : CreateFullScreenWindow(instance);
+  HWND window = nullptr;
+  if (host.preview) {
+    window = CreatePreviewWindow(instance, parent);
+  } else {
+    ClockSettings settings;
+    WinSettingsStore store;
+    LoadSettings(settings, store.Store());
+    host.monitors = EffectiveMonitors(settings, kWindowsMonitors);
+    if (ArrangeWindows(instance)) {
+      for (HWND own : host.windows) window = window != nullptr ? window : own;
+    }
+  }
   if (window == nullptr)
     return 0;
   hMainWindow = window;
@@ -190,6 +311,13 @@ int RunSaver(HINSTANCE instance, HWND parent) {
         return 0;
       continue;
     }
+    if (message.message == kMonitorsChanged && message.hwnd == nullptr) {
+      // Every window of the old monitors may go before those of the new ones come: the saver
+      // ends only when none could be made.
+      if (!host.closing && host.monitors != MonitorsOneAcross && !ArrangeWindows(instance))
+        return 0;
+      continue;
+    }
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
@@ -208,11 +336,20 @@ int RunConfigure(HINSTANCE instance, HWND owner) {
 LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!poromeki::host.preview) {
     LRESULT result = 0;
-    if (poromeki::OnFullScreenMessage(window, message, wParam, result))
+    if (poromeki::OnFullScreenMessage(window, message, wParam, lParam, result))
       return result;
   }
-  if (message == WM_DESTROY)
-    PostQuitMessage(0);
+  // The saver ends with its last window (a window of a monitor that went away is not the last).
+  if (message == WM_DESTROY) {
+    for (HWND& own : poromeki::host.windows) {
+      if (own == window)
+        own = nullptr;
+    }
+    bool last = true;
+    for (HWND own : poromeki::host.windows) last = last && own == nullptr;
+    if ((last && !poromeki::host.arranging) || poromeki::host.preview)
+      PostQuitMessage(0);
+  }
   return DefWindowProcA(window, message, wParam, lParam);
 }
 

@@ -7,10 +7,14 @@
 
 #include <scrnsave.h>
 
+#include "settings/clock_settings.h"
+
 namespace poromeki {
 
 constexpr const char* kSaverClassName = "WindowsScreenSaverClass";
 constexpr const char* kFullScreenTitle = "Screen Saver";
 constexpr const char* kPreviewTitle = "Preview";
+// The monitor choice where the settings file holds none: one clock across all monitors.
+constexpr MonitorChoice kWindowsMonitors = MonitorsOneAcross;
 
 }  // namespace poromeki

@@ -1,7 +1,7 @@
-// profile-probe.exe: runs the settings-file scenario table through the saver's settings store and
-// prints the report (the values read and the files left behind) on standard output. Where the
-// ANSI code page is 932 that store is the real profile functions; elsewhere it is our INI
-// document on the file opened by its wide name.
+// profile-probe.exe: runs the settings-file scenario table through the real profile functions
+// where the ANSI code page is 932 (the reference our INI document is compared with), elsewhere
+// through the saver's settings store (our INI document on the file opened by its wide name), and
+// prints the report (the values read and the files left behind) on standard output.
 //
 // Each scenario has a file of its own in the Windows directory, named by its bare name as the
 // saver names its settings file, so no scenario sees another's cached file.
@@ -74,23 +74,29 @@ class WindowsHost : public ScenarioHost {
   class SystemStore : public ProfileStore {
    public:
     explicit SystemStore(std::string fileName)
-        : fileName_(std::move(fileName)), settings_(fileName_.c_str()) {}
+        : fileName_(std::move(fileName)),
+          profile_(fileName_.c_str()),
+          settings_(fileName_.c_str()),
+          store_(GetACP() == kTextCodePage ? static_cast<ProfileStore&>(profile_)
+                                           : settings_.Store()) {}
     int32_t GetInt(const char* section, const char* key, int32_t defaultValue) override {
-      return settings_.Store().GetInt(section, key, defaultValue);
+      return store_.GetInt(section, key, defaultValue);
     }
     void GetString(const char* section, const char* key, const char* defaultValue, char* buffer,
                    size_t size) override {
-      settings_.Store().GetString(section, key, defaultValue, buffer, size);
+      store_.GetString(section, key, defaultValue, buffer, size);
     }
     void WriteString(const char* section, const char* key, const char* value) override {
-      settings_.Store().WriteString(section, key, value);
+      store_.WriteString(section, key, value);
     }
-    void BeginWrites() override { settings_.Store().BeginWrites(); }
-    void EndWrites() override { settings_.Store().EndWrites(); }
+    void BeginWrites() override { store_.BeginWrites(); }
+    void EndWrites() override { store_.EndWrites(); }
 
    private:
     std::string fileName_;
+    WinProfileStore profile_;
     WinSettingsStore settings_;
+    ProfileStore& store_;
   };
 
   std::wstring Path(int index) const {

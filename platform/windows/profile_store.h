@@ -1,5 +1,6 @@
-// The settings store on Windows: the platform's own profile functions on an INI file, or our INI
-// document on the same file where the ANSI profile functions cannot name it.
+// The settings store on Windows: our INI document on the settings file, which it replaces whole
+// (a complete copy beside it moved over it) with the bytes the platform's profile functions
+// write; and those profile functions themselves, the reference the document is tested against.
 #pragma once
 
 #include <optional>
@@ -29,48 +30,60 @@ class WinProfileStore : public ProfileStore {
   bool failed_ = false;
 };
 
+// Why a save did not reach the settings file.
+enum class SaveProblem {
+  None,
+  ReadOnly,       // the file (or its place) is read-only
+  ByteOrderMark,  // the file starts with a byte-order mark: read, but never written
+  Unreadable,     // the file is there but could not be read (or is beyond 16 MB)
+  NotWritten,     // the new file could not be written whole (a full disk) or moved into place
+};
+
 // A file of the Windows directory, named by its code page 932 bare name and opened by its wide
-// name. A save writes a new file beside it and moves it over the old one, so an interruption
-// leaves one or the other; a read-only file is left alone, as the profile functions leave it.
-// A file that starts with a byte-order mark (UTF-8 or UTF-16, made by hand: neither the saver
-// nor a Japanese system writes one), or that cannot be read, is read as no file and left alone
-// too, never damaged.
+// name. A save writes a complete new file beside it and moves it over the old one, so the file is
+// replaced whole or left as it was, on every code page; a read-only file is left alone, as the
+// profile functions leave it. A file that starts with a byte-order mark (UTF-8 or UTF-16, made by
+// hand: neither the saver nor a Japanese system writes one) is read as its text in code page 932,
+// as the profile functions of a Japanese system read it, and left alone; a file that cannot be
+// read is read as no file and left alone too, never damaged.
 class WinSettingsFile : public ProfileFile {
  public:
   explicit WinSettingsFile(const char* fileName);
   std::optional<std::string> Read() override;
   void Replace(const IniDocument& document) override;
-  // True once a replacement has not happened: the file is left alone or read-only, or the new
-  // file could not be written whole (a full disk) or moved into place.
-  bool Failed() const { return failed_; }
+  // True once a replacement has not happened, and why.
+  bool Failed() const { return problem_ != SaveProblem::None; }
+  SaveProblem Problem() const { return problem_; }
+  // The file's full name.
+  const wchar_t* Path() const { return path_; }
 
  private:
   static constexpr size_t kPathSize = 2 * 260;
   wchar_t path_[kPathSize] = {};
-  bool leftAlone_ = false;  // the file last read is there but was not read
-  bool failed_ = false;
+  SaveProblem leftAlone_ = SaveProblem::None;  // why the file last read is never written
+  SaveProblem problem_ = SaveProblem::None;
 };
 
-// The store of the saver and its dialog. Where the ANSI code page is 932 it is the profile
-// functions, as it has always been. Everywhere else they would read the code page 932 name as
-// other characters, so the INI document, which reads and writes the same bytes as they do on a
-// Japanese system, works on the same file in the same place.
+// The store of the saver and its dialog, on every code page: the INI document, which reads and
+// writes the same bytes as the profile functions of a Japanese system, on the settings file of
+// the Windows directory. (The profile functions themselves are not used: elsewhere they would read
+// the code page 932 name as other characters, and where the code page is 932 Wine's rewrite the
+// file in place, leaving it empty or cut on a full disk, and report success.)
 class WinSettingsStore {
  public:
   explicit WinSettingsStore(const char* fileName = kSettingsFileName);
   WinSettingsStore(const WinSettingsStore&) = delete;
   WinSettingsStore& operator=(const WinSettingsStore&) = delete;
 
-  ProfileStore& Store() { return store_; }
-  // True when a save through this store did not reach the file (the profile functions, or the
-  // file's replacement, failed).
-  bool SaveFailed() const { return profile_.Failed() || file_.Failed(); }
+  ProfileStore& Store() { return document_; }
+  // True when a save through this store did not reach the file; the file and why.
+  bool SaveFailed() const { return file_.Failed(); }
+  SaveProblem Problem() const { return file_.Problem(); }
+  const wchar_t* Path() const { return file_.Path(); }
 
  private:
-  WinProfileStore profile_;
   WinSettingsFile file_;
   IniProfileStore document_;
-  ProfileStore& store_;
 };
 
 }  // namespace poromeki

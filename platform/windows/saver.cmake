@@ -45,9 +45,9 @@ function(poromeki_add_saver)
 endfunction()
 
 poromeki_add_saver(TARGET poromeki_scr OUTPUT poromeki)
-# The program is kept under 80 KB; every link prints its size (the README's figure).
+# The program is kept under 88 KB; every link prints its size (the README's figure).
 add_custom_command(TARGET poromeki_scr POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:poromeki_scr> -DLIMIT=81920
+  COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:poromeki_scr> -DLIMIT=90112
           -P ${PROJECT_SOURCE_DIR}/cmake/scr_size.cmake
   VERBATIM)
 poromeki_add_saver(TARGET poromeki_scr_missing_l1 OUTPUT poromeki-missing-l1

@@ -14,4 +14,8 @@ namespace poromeki {
 // system DPI. 96 when neither answers.
 int32_t WindowDpi(HWND window);
 
+// GetDpiForMonitor's effective DPI of a monitor (Windows 8.1 and later, looked up at run time);
+// elsewhere the system DPI. 96 when neither answers.
+int32_t MonitorDpi(HMONITOR monitor);
+
 }  // namespace poromeki

@@ -24,6 +24,10 @@ inline constexpr int32_t kIdMailLink = 1010;
 inline constexpr int32_t kIdLayout12Hour = 1011;
 inline constexpr int32_t kIdLayout24Hour = 1012;
 inline constexpr int32_t kIdLayout24HourHM = 1013;
+// The Windows dialog's monitor choice (its own group, below the others).
+inline constexpr int32_t kIdMonitorsOneAcross = 1014;
+inline constexpr int32_t kIdMonitorsEach = 1015;
+inline constexpr int32_t kIdMonitorsMainOnly = 1016;
 
 // Text buffers: a number field, a string-table entry or link text, and "mailto:" + address.
 inline constexpr size_t kFieldTextSize = 32;

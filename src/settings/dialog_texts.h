@@ -15,5 +15,9 @@
 #define POROMEKI_DIALOG_BGM "BGMあり"
 #define POROMEKI_DIALOG_DANCE "踊り方"
 #define POROMEKI_DIALOG_FIRE "毎時００分に火を噴く"
+#define POROMEKI_DIALOG_MONITORS "マルチモニタ"
+#define POROMEKI_DIALOG_MONITORS_ONE_ACROSS "全モニタに１つ"
+#define POROMEKI_DIALOG_MONITORS_EACH "モニタごとに１つ"
+#define POROMEKI_DIALOG_MONITORS_MAIN_ONLY "メインモニタのみ"
 // The caption a message box without one of its own gets on a Japanese system.
 #define POROMEKI_MESSAGE_CAPTION "エラー"

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstring>
+#include <string_view>
 
 #include "settings/about_texts.h"
 #include "settings/dialog_texts.h"
@@ -29,6 +30,9 @@ inline constexpr SystemText kTextCaption{N_("Poromeki Settings"), POROMEKI_DIALO
 inline constexpr SystemText kTextName{N_("Poromeki"), POROMEKI_DIALOG_NAME};
 inline constexpr SystemText kTextCopyright{N_("Copyright (C) 2026 Poromeki"),
                                            POROMEKI_ABOUT_COPYRIGHT};
+static_assert(std::string_view(POROMEKI_ENGLISH_NAME) == kTextName.english &&
+                  std::string_view(POROMEKI_ENGLISH_COPYRIGHT) == kTextCopyright.english,
+              "the resource script's English texts are the list's");
 inline constexpr SystemText kTextCancel{N_("Cancel"), POROMEKI_DIALOG_CANCEL};
 inline constexpr SystemText kTextLayout{N_("Time display"), POROMEKI_DIALOG_LAYOUT};
 inline constexpr SystemText kTextLayout12Hour{N_("12 hours"), POROMEKI_DIALOG_LAYOUT_12_HOUR};
@@ -54,17 +58,31 @@ inline constexpr SystemText kTextBounceStepMessage{N_("Step out of range (0 to 1
 inline constexpr SystemText kTextSaveFailedMessage{
     N_("The settings could not be saved. Cancel closes the dialog without saving."),
     "設定を保存できませんでした。キャンセルで保存せずに閉じます。"};
+// Why (after kTextSaveFailedMessage and the file's name).
+inline constexpr SystemText kTextSaveReadOnly{N_("The file is read-only."),
+                                              "ファイルが読み取り専用です。"};
+inline constexpr SystemText kTextSaveByteOrderMark{
+    N_("The file starts with a byte-order mark, which this program does not write: it is left as "
+       "it is."),
+    "ファイルがバイト順マークで始まるため、変更しません。"};
+inline constexpr SystemText kTextSaveUnreadable{N_("The file cannot be read: it is left as it is."),
+                                                "ファイルを読み込めないため、変更しません。"};
+inline constexpr SystemText kTextSaveNotWritten{
+    N_("The file could not be written whole (the disk may be full): it is left as it was."),
+    "ファイルを書き込めませんでした（ディスクがいっぱいかもしれません）。ファイルは元のままです。"};
 // The saver's message for each sprite bitmap it cannot load (its caption is kTextName).
 inline constexpr SystemText kTextBitmapMessage{N_("Could not load a bitmap!"),
                                                "ピットマップのロードに失敗しました！"};
 
 // The monitor choice (the settings forms' group and its three choices), and the Linux settings
 // window's note that one clock cannot span Wayland's outputs.
-inline constexpr SystemText kTextMonitors{N_("Monitors"), "マルチモニタ"};
+inline constexpr SystemText kTextMonitors{N_("Monitors"), POROMEKI_DIALOG_MONITORS};
 inline constexpr SystemText kTextMonitorsOneAcross{N_("One clock across all monitors"),
-                                                   "全モニタに１つ"};
-inline constexpr SystemText kTextMonitorsEach{N_("A clock on each monitor"), "モニタごとに１つ"};
-inline constexpr SystemText kTextMonitorsMainOnly{N_("Main monitor only"), "メインモニタのみ"};
+                                                   POROMEKI_DIALOG_MONITORS_ONE_ACROSS};
+inline constexpr SystemText kTextMonitorsEach{N_("A clock on each monitor"),
+                                              POROMEKI_DIALOG_MONITORS_EACH};
+inline constexpr SystemText kTextMonitorsMainOnly{N_("Main monitor only"),
+                                                  POROMEKI_DIALOG_MONITORS_MAIN_ONLY};
 inline constexpr SystemText kTextMonitorsWaylandNote{
     N_("On Wayland each monitor shows its own clock."), "Waylandでは各モニタに時計を表示します。"};
 
@@ -92,7 +110,11 @@ inline constexpr const SystemText* kSystemTexts[] = {&kTextCaption,
                                                      &kTextMonitorsOneAcross,
                                                      &kTextMonitorsEach,
                                                      &kTextMonitorsMainOnly,
-                                                     &kTextMonitorsWaylandNote};
+                                                     &kTextMonitorsWaylandNote,
+                                                     &kTextSaveReadOnly,
+                                                     &kTextSaveByteOrderMark,
+                                                     &kTextSaveUnreadable,
+                                                     &kTextSaveNotWritten};
 
 // The system text whose Japanese is this code page 932 text, or null.
 inline const SystemText* FindSystemText(const char* japanese) {

@@ -1,18 +1,26 @@
 // Test driver for the configuration dialog under Wine. Three uses:
 //
 //   dialog-driver template MODULE
-//     prints dialog template 2003 of MODULE (language 1041) field by field, and strings 1 to 4.
+//     prints dialog template 2003 of MODULE (language 1041) field by field, and strings 1 to 5
+//     (LoadStringW: in the user interface's language).
+//   dialog-driver version MODULE
+//     prints the version resource: the fixed versions, the translations, and each translation's
+//     name, description, versions and copyright.
 //   dialog-driver resource MODULE TYPE ID
 //     prints "resource type=TYPE id=ID language=L bytes=N" for each language of that resource,
 //     then the bytes of the first, as they are (e.g. type 24, id 1: the program's manifest).
 //   dialog-driver codepage
 //     prints the system's ANSI code page ("codepage 932"), so a test knows what it runs under.
+//   dialog-driver displaychange
+//     tells every top-level window that the display has changed (WM_DISPLAYCHANGE), as the
+//     system does when monitors come or go, and prints "displaychange sent".
 //   dialog-driver run COMMANDLINE ACTION...
 //     starts COMMANDLINE, finds its dialog by the caption, performs the actions in order and
 //     prints what they observe; after OK or Cancel it answers every message box, printing its
 //     caption and text, and finally prints the program's exit code.
 //
-// Actions: set:ID:TEXT  click:ID  checks  text:ID  texts  rect:ID  layout  linkclick:ID
+// Actions: set:ID:TEXT  click:ID  checks  monitors  focus  text:ID  texts  rect:ID  layout
+// linkclick:ID
 //          linkdouble:ID  paint:N  partial  setcursor  fonts  fit  icon  dpi  dpichanged:N
 //          mark:WINDOWSPATH  wait:WINDOWSPATH  trysave:N
 //          ok  cancel  enter  esc  closebox
@@ -225,13 +233,54 @@ int DumpTemplate(const wchar_t* modulePath) {
     in.Skip(extra);
     Print(line);
   }
-  for (UINT id = 1; id <= 4; ++id) {
+  for (UINT id = 1; id <= 5; ++id) {
     char narrow[256] = {};
     const int bytes = LoadStringA(module, id, narrow, sizeof narrow);
     wchar_t wide[256] = {};
     LoadStringW(module, id, wide, 256);
     Print("string " + std::to_string(id) + " bytes=" + std::to_string(bytes) + " text=\"" +
           Utf8(wide) + "\"");
+  }
+  return 0;
+}
+
+int DumpVersion(const wchar_t* modulePath) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(modulePath, &ignored);
+  if (size == 0)
+    Fail("no version resource");
+  std::vector<BYTE> data(size);
+  if (!GetFileVersionInfoW(modulePath, 0, size, data.data()))
+    Fail("cannot read the version resource");
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) ||
+      fixed == nullptr)
+    Fail("no fixed version");
+  auto version = [](DWORD high, DWORD low) {
+    return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." +
+           std::to_string(HIWORD(low)) + "." + std::to_string(LOWORD(low));
+  };
+  Print("fixed file=" + version(fixed->dwFileVersionMS, fixed->dwFileVersionLS) +
+        " product=" + version(fixed->dwProductVersionMS, fixed->dwProductVersionLS));
+  WORD* translations = nullptr;
+  if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation",
+                      reinterpret_cast<void**>(&translations), &length))
+    Fail("no translations");
+  for (UINT i = 0; i + 1 < length / sizeof(WORD); i += 2) {
+    wchar_t block[64];
+    wsprintfW(block, L"%04x%04x", translations[i], translations[i + 1]);
+    Print("translation " + Utf8(block));
+    for (const wchar_t* name : {L"ProductName", L"FileDescription", L"FileVersion",
+                                L"ProductVersion", L"LegalCopyright"}) {
+      wchar_t path[128];
+      wsprintfW(path, L"\\StringFileInfo\\%s\\%s", block, name);
+      wchar_t* value = nullptr;
+      UINT chars = 0;
+      const bool found =
+          VerQueryValueW(data.data(), path, reinterpret_cast<void**>(&value), &chars);
+      Print("  " + Utf8(name) + "=\"" + (found && value != nullptr ? Utf8(value) : "") + "\"");
+    }
   }
   return 0;
 }
@@ -322,6 +371,24 @@ void PrintChecks(const Target& target) {
             std::to_string(SendMessageW(Item(target, id), BM_GETCHECK, 0, 0));
   }
   Print(line);
+}
+
+// The monitor choice's three buttons, as "checks" prints the others.
+void PrintMonitors(const Target& target) {
+  std::string line = "monitors";
+  for (int id : {1014, 1015, 1016}) {
+    line += " " + std::to_string(id) + "=" +
+            std::to_string(SendMessageW(Item(target, id), BM_GETCHECK, 0, 0));
+  }
+  Print(line);
+}
+
+// The control with the keyboard's focus.
+void PrintFocus(const Target& target) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(target.process.dwThreadId, &info);
+  Print("focus " + std::to_string(info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0));
 }
 
 void PrintLayout(const Target& target) {
@@ -577,6 +644,10 @@ int Run(int argc, wchar_t** argv) {
       SendMessageW(Item(target, id), BM_CLICK, 0, 0);
     } else if (verb == "checks") {
       PrintChecks(target);
+    } else if (verb == "monitors") {
+      PrintMonitors(target);
+    } else if (verb == "focus") {
+      PrintFocus(target);
     } else if (verb == "text") {
       Print("text " + rest + " \"" + Utf8(WindowText(Item(target, id))) + "\"");
     } else if (verb == "rect") {
@@ -664,6 +735,17 @@ int main() {
   if (argc >= 3 && std::wcscmp(argv[1], L"template") == 0) {
     return DumpTemplate(argv[2]);
   }
+  if (argc >= 2 && std::wcscmp(argv[1], L"displaychange") == 0) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(HWND_BROADCAST, WM_DISPLAYCHANGE, 32,
+                        MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)),
+                        SMTO_ABORTIFHUNG, 5000, &ignored);
+    Print("displaychange sent");
+    return 0;
+  }
+  if (argc >= 3 && std::wcscmp(argv[1], L"version") == 0) {
+    return DumpVersion(argv[2]);
+  }
   if (argc >= 5 && std::wcscmp(argv[1], L"resource") == 0) {
     return DumpResource(argv[2], _wtoi(argv[3]), _wtoi(argv[4]));
   }
@@ -671,7 +753,8 @@ int main() {
     return Run(argc, argv);
   }
   Print(
-      "usage: dialog-driver codepage | template MODULE | resource MODULE TYPE ID | run "
+      "usage: dialog-driver codepage | template MODULE | version MODULE | resource MODULE TYPE ID "
+      "| run "
       "COMMANDLINE ACTION...");
   return 2;
 }

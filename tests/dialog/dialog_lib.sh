@@ -8,6 +8,10 @@
 #   dialog_expect OUT <<EOF ... EOF     the driver's report must be exactly these lines
 #   dialog_expect_ini EXPECTED          the settings file must hold exactly these bytes
 #   dialog_registry [REGEDIT4 LINES]    the font stand-in for the dialog's face (and the lines)
+#   dialog_set_dpi N [REGEDIT4 LINES]   the display scale of the next programs (and the lines)
+#   dialog_texts ja|en                  the texts a Japanese or an English user reads in it
+#   dialog_url_stub                     a stub stands in for the browser and the mail program
+#   dialog_opened                       what the stub was asked to open, sorted
 
 dialog_setup() {
   e2e_start_xvfb "${1:-1024x768x24}"
@@ -84,4 +88,94 @@ dialog_registry() {
   } | iconv -f UTF-8 -t CP932 >"$E2E_TMP/dialog.reg"
   wine regedit /S "$(winepath -w "$E2E_TMP/dialog.reg" 2>/dev/null)" 2>/dev/null
   wineserver -w
+}
+
+# dialog_set_dpi N [REGEDIT4 LINES]: the display scale (LogPixels) the next programs of the prefix
+# start with, the dialog font's stand-in as dialog_registry gives it, and any further lines.
+dialog_set_dpi() {
+  local dpi=$1
+  shift
+  dialog_registry "$@" '' '[HKEY_CURRENT_USER\Control Panel\Desktop]' \
+    "$(printf '"LogPixels"=dword:%08x' "$dpi")"
+}
+
+# dialog_texts ja|en: the caption and every control's text, through the window API, as the
+# driver's "texts" prints them: template 2003 and its strings for a Japanese user, the English
+# copy for every other one.
+dialog_texts() {
+  local t
+  if [ "$1" = ja ]; then
+    t=("ポロメキ設定" "キャンセル" "１２時間" "２４時間" "２４時間（時分）" "BGMあり" "毎時００分に火を噴く"
+      "表示間隔" "Copyright (C) 2026 ポロメキ" "ポロメキ" "移動距離（横方向）" "時刻表示" "踊り方"
+      "全モニタに１つ" "モニタごとに１つ" "メインモニタのみ" "マルチモニタ")
+  else
+    # (with the mnemonics of the English copy)
+    t=("Poromeki Settings" "&Cancel" "&12 hours" "2&4 hours" "24 hours (&h:m)" "Play &BGM"
+      "Breathe &fire on the hour" "Interval" "Copyright (C) 2026 Poromeki" "Poromeki"
+      "Step (across)" "Time display" "Dance" "&One clock across all monitors"
+      "A clock on &each monitor" "&Main monitor only" "Monitors")
+  fi
+  cat <<END
+caption "${t[0]}"
+item 1 id=1 text="OK"
+item 2 id=2 text="${t[1]}"
+item 3 id=1011 text="${t[2]}"
+item 4 id=1012 text="${t[3]}"
+item 5 id=1013 text="${t[4]}"
+item 6 id=1002 text="5"
+item 7 id=1003 text="1"
+item 8 id=1000 text="${t[5]}"
+item 9 id=1001 text="${t[6]}"
+item 10 id=-1 text="${t[7]}"
+item 11 id=-1 icon
+item 12 id=1007 text="${t[8]}"
+item 13 id=-1 text="[*100msec]"
+item 14 id=-1 text="URL: "
+item 15 id=-1 text="E-mail:"
+item 16 id=-1 text="Version:"
+item 17 id=-1 text="${t[9]}"
+item 18 id=-1 text="${t[10]}"
+item 19 id=-1 text="[*32pixel]"
+item 20 id=-1 text=""
+item 21 id=1008 text="0.5.1"
+item 22 id=1009 text="http://poromeki.example/"
+item 23 id=1010 text="pimo@poromeki.example"
+item 24 id=-1 text="${t[11]}"
+item 25 id=-1 text="BGM"
+item 26 id=-1 text="${t[12]}"
+item 27 id=1014 text="${t[13]}"
+item 28 id=1015 text="${t[14]}"
+item 29 id=1016 text="${t[15]}"
+item 30 id=-1 text="${t[16]}"
+END
+}
+
+# The number of controls the fit probe checks.
+DIALOG_CONTROLS=30
+
+# dialog_url_stub: url-stub.exe registered for http and mailto in the prefix, standing in for the
+# browser and the mail program; it appends what it is asked to open to $DIALOG_URL_LOG.
+dialog_url_stub() {
+  local stub scheme
+  stub=$(winepath -w "$DIALOG_BIN/url-stub.exe" 2>/dev/null)
+  stub=${stub//\\/\\\\}
+  {
+    printf 'REGEDIT4\r\n\r\n'
+    for scheme in http mailto; do
+      printf '[-HKEY_CLASSES_ROOT\\%s\\shell]\r\n\r\n' "$scheme"
+      printf '[HKEY_CLASSES_ROOT\\%s]\r\n@="URL:%s"\r\n"URL Protocol"=""\r\n\r\n' "$scheme" "$scheme"
+      printf '[HKEY_CLASSES_ROOT\\%s\\shell\\open\\command]\r\n@="%s %%1"\r\n\r\n' "$scheme" "$stub"
+    done
+  } >"$E2E_TMP/stub.reg"
+  wine regedit /S "$(winepath -w "$E2E_TMP/stub.reg" 2>/dev/null)" 2>/dev/null
+  wineserver -w
+  DIALOG_URL_LOG="$E2E_TMP/opened.log"
+  export POROMEKI_URL_LOG
+  POROMEKI_URL_LOG=$(winepath -w "$DIALOG_URL_LOG" 2>/dev/null)
+}
+
+# The lines the stub wrote, sorted, once every process it started has ended.
+dialog_opened() {
+  wineserver -w
+  if [ -f "$DIALOG_URL_LOG" ]; then tr -d '\r' <"$DIALOG_URL_LOG" | sort; fi
 }

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -120,14 +122,29 @@ SIZE TextRoom(HWND control) {
 }
 
 // "fit checked=N clipped=K [ID:what ...]": every control lies inside the dialog and, where it
-// starts inside the group box, inside that; a text (static, check box, radio button, push button)
-// fits on one line in the control, as wide and as tall as the control needs it (for check boxes
-// and radio buttons the size the control itself asks for, box included); a field is as tall as
-// a line of its text.
+// starts inside a group box, inside that one; no two controls other than the group boxes overlap
+// or touch (a control moved onto its neighbour, or widened up to it, is as cut as one too small);
+// a text
+// (static, check box, radio button, push button) fits on one line in the control, as wide and as
+// tall as the control needs it (for check boxes and radio buttons the size the control itself
+// asks for, box included); a field is as tall as a line of its text.
 void WriteFit(HWND dialog) {
   RECT client{};
   GetClientRect(dialog, &client);
-  RECT group{};
+  auto isGroupBox = [](HWND c) {
+    wchar_t name[16] = {};
+    GetClassNameW(c, name, 16);
+    return lstrcmpiW(name, L"Button") == 0 &&
+           (GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+  };
+  std::vector<RECT> groups;
+  std::vector<std::pair<HWND, RECT>> others;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (isGroupBox(c))
+      groups.push_back(PlaceIn(dialog, c));
+    else
+      others.emplace_back(c, PlaceIn(dialog, c));
+  }
   int checked = 0, clipped = 0;
   std::string found;
   auto clip = [&](HWND control, const char* what, long need, long have) {
@@ -135,12 +152,17 @@ void WriteFit(HWND dialog) {
     found += " " + std::to_string(static_cast<short>(GetDlgCtrlID(control))) + ":" + what + ":" +
              std::to_string(need) + ">" + std::to_string(have);
   };
-  for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
-    if ((GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX) {
-      wchar_t name[16] = {};
-      GetClassNameW(c, name, 16);
-      if (lstrcmpiW(name, L"Button") == 0)
-        group = PlaceIn(dialog, c);
+  // Neighbours on a line must not even touch: each control's rectangle is taken one pixel wider
+  // to the right (a text that runs up to its neighbour, with no margin left, is cut off to the
+  // eye).
+  for (size_t i = 0; i < others.size(); ++i) {
+    for (size_t k = i + 1; k < others.size(); ++k) {
+      RECT a = others[i].second, b = others[k].second, both{};
+      ++a.right;
+      ++b.right;
+      if (IntersectRect(&both, &a, &b))
+        clip(others[i].first, "overlap", static_cast<short>(GetDlgCtrlID(others[k].first)),
+             both.right - both.left);
     }
   }
   for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -154,10 +176,12 @@ void WriteFit(HWND dialog) {
         place.bottom > client.bottom) {
       clip(c, "dialog", place.right, client.right);
     }
-    const bool inGroup = place.left > group.left && place.top > group.top &&
-                         place.left < group.right && place.top < group.bottom;
-    if (inGroup && (place.right > group.right || place.bottom > group.bottom)) {
-      clip(c, "group", place.right, group.right);
+    for (const RECT& group : groups) {
+      const bool inGroup = place.left > group.left && place.top > group.top &&
+                           place.left < group.right && place.top < group.bottom;
+      if (inGroup && (place.right > group.right || place.bottom > group.bottom)) {
+        clip(c, "group", place.right, group.right);
+      }
     }
     const SIZE text = TextRoom(c);
     if (lstrcmpiW(name, L"Static") == 0 && (style & SS_TYPEMASK) == SS_LEFT) {

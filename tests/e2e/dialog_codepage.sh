@@ -3,8 +3,8 @@
 # en_US.UTF-8 runs with code page 1252) for a user whose interface language is Japanese (Wine's
 # comes from LC_MESSAGES): OK writes the settings file a Japanese system writes, a hand-made file
 # is shown, the Japanese rejection messages and the about area read right through the wide
-# functions, the links open, and a file the store cannot read is left as it was (and OK says it
-# could not save). The English user of the same system: dialog_english.sh.
+# functions, the links open, and a UTF-16 file is read as a Japanese system reads it but left as
+# it was (OK says it could not save, naming the file and why). The English user of the same system: dialog_english.sh.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../dialog/dialog_lib.sh"
@@ -67,40 +67,29 @@ text 1010 "pimo@poromeki.example"
 exit 0
 END
 
-dialog_case "a UTF-16 file, which the store does not read, is left as it was; OK says so" -
+dialog_case "a UTF-16 file is read, and left as it was; OK says so, naming the file and why" -
 printf '[時刻表示]\r\n１２時間表示=2\r\n' | iconv -f UTF-8 -t UTF-16 >"$DIALOG_INI"
 cp "$DIALOG_INI" "$want"
-dialog_run "$out" trysave:1 cancel
+dialog_run "$out" checks trysave:1 cancel
 dialog_expect "$out" <<'END'
-message caption="エラー" owner=dialog text="設定を保存できませんでした。キャンセルで保存せずに閉じます。"
+checks 1011=0 1012=1 1013=0 1000=1 1001=1
+message caption="エラー" owner=dialog text="設定を保存できませんでした。キャンセルで保存せずに閉じます。
+
+C:\windows\ポロメキ.ini
+ファイルがバイト順マークで始まるため、変更しません。"
 dialog open
 exit 0
 END
 cmp -s "$want" "$DIALOG_INI" || e2e_fail "case $DIALOG_CASE: the UTF-16 file was changed"
 
 # The links open through the shell: a stub registered for http and mailto notes what it gets.
-stub=$(winepath -w "$DIALOG_BIN/url-stub.exe" 2>/dev/null)
-stub=${stub//\\/\\\\}
-{
-  printf 'REGEDIT4\r\n\r\n'
-  for scheme in http mailto; do
-    printf '[-HKEY_CLASSES_ROOT\\%s\\shell]\r\n\r\n' "$scheme"
-    printf '[HKEY_CLASSES_ROOT\\%s]\r\n@="URL:%s"\r\n"URL Protocol"=""\r\n\r\n' "$scheme" "$scheme"
-    printf '[HKEY_CLASSES_ROOT\\%s\\shell\\open\\command]\r\n@="%s %%1"\r\n\r\n' "$scheme" "$stub"
-  done
-} >"$E2E_TMP/stub.reg"
-wine regedit /S "$(winepath -w "$E2E_TMP/stub.reg" 2>/dev/null)" 2>/dev/null
-wineserver -w
-log="$E2E_TMP/opened.log"
-export POROMEKI_URL_LOG
-POROMEKI_URL_LOG=$(winepath -w "$log" 2>/dev/null)
+dialog_url_stub
 dialog_case "one click on each link" "1 5 1 1 1"
 dialog_run "$out" linkclick:1009 linkclick:1010 cancel
 dialog_expect "$out" <<'END'
 exit 0
 END
-wineserver -w
-diff -u - <(tr -d '\r' <"$log" | sort) <<'END' || e2e_fail "the links did not open once each"
+diff -u - <(dialog_opened) <<'END' || e2e_fail "the links did not open once each"
 http://poromeki.example/
 mailto:pimo@poromeki.example
 END

@@ -5,8 +5,9 @@
 # the window API, is the English one, the dialog's font is the system's dialog font ("MS Shell Dlg
 # 2"), no text is cut off (measured in each control's own font inside the program), and the icon
 # is drawn at the DPI's size by whole pixels; the rejection messages, the resolution message and
-# the message of a save that fails (a file with a byte-order mark, which is left as it was; a
-# read-only file; no room for the new file) are English, and after that one the dialog stays open
+# the message of a save that fails, naming the file and why (a file with a byte-order mark, read
+# as a Japanese system reads it but left as it was; a read-only file; no room for the new file),
+# is English, and after that one the dialog stays open
 # for Cancel, or for OK once the file can be written. A screenshot
 # at each DPI is kept in the test's directory (POROMEKI_SHOTS, when set, is where they go).
 set -euo pipefail
@@ -22,41 +23,8 @@ shots=${POROMEKI_SHOTS:-$E2E_TMP}
 export POROMEKI_FONT_LOG
 POROMEKI_FONT_LOG=$(winepath -w "$E2E_TMP/fonts.log" 2>/dev/null)
 
-texts() {
-  cat <<'END'
-caption "Poromeki Settings"
-item 1 id=1 text="OK"
-item 2 id=2 text="Cancel"
-item 3 id=1011 text="12 hours"
-item 4 id=1012 text="24 hours"
-item 5 id=1013 text="24 hours (h:m)"
-item 6 id=1002 text="5"
-item 7 id=1003 text="1"
-item 8 id=1000 text="Play BGM"
-item 9 id=1001 text="Breathe fire on the hour"
-item 10 id=-1 text="Interval"
-item 11 id=-1 icon
-item 12 id=1007 text="Copyright (C) 2026 Poromeki"
-item 13 id=-1 text="[*100msec]"
-item 14 id=-1 text="URL: "
-item 15 id=-1 text="E-mail:"
-item 16 id=-1 text="Version:"
-item 17 id=-1 text="Poromeki"
-item 18 id=-1 text="Step (across)"
-item 19 id=-1 text="[*32pixel]"
-item 20 id=-1 text=""
-item 21 id=1008 text="0.5.1"
-item 22 id=1009 text="http://poromeki.example/"
-item 23 id=1010 text="pimo@poromeki.example"
-item 24 id=-1 text="Time display"
-item 25 id=-1 text="BGM"
-item 26 id=-1 text="Dance"
-END
-}
-
 for dpi in 96 144 192; do
-  dialog_registry '' '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Decorated"="N"' \
-    '' '[HKEY_CURRENT_USER\Control Panel\Desktop]' "$(printf '"LogPixels"=dword:%08x' "$dpi")"
+  dialog_set_dpi "$dpi" '' '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Decorated"="N"'
   icon=$((dpi >= 144 ? 64 : 32))
   dialog_case "$dpi dpi: English texts, nothing cut off, the icon $icon pixels" "1 5 1 1 1"
   mark="$E2E_TMP/painted.$dpi"
@@ -75,8 +43,8 @@ for dpi in 96 144 192; do
   grep -v '^fontprobe \(end\|loaded\)' "$out" | sed 's/ control=[0-9]*x[0-9]*//' >"$E2E_TMP/seen" || true
   dialog_expect "$E2E_TMP/seen" <<END
 dpi window=$dpi awareness=2
-$(texts)
-fontprobe fit checked=26 clipped=0
+$(dialog_texts en)
+fontprobe fit checked=$DIALOG_CONTROLS clipped=0
 fontprobe icon ${icon}x${icon} blocks=1 face="MS Shell Dlg 2"
 exit 0
 END
@@ -93,9 +61,9 @@ done
 dialog_case "192 dpi: moved to monitors of other DPIs, still nothing cut off" "1 5 1 1 1"
 dialog_run "$out" fontprobe dpichanged:96 fit dpichanged:144 fit cancel
 grep '^fontprobe fit' "$out" >"$E2E_TMP/seen" || true
-dialog_expect "$E2E_TMP/seen" <<'END'
-fontprobe fit checked=26 clipped=0
-fontprobe fit checked=26 clipped=0
+dialog_expect "$E2E_TMP/seen" <<END
+fontprobe fit checked=$DIALOG_CONTROLS clipped=0
+fontprobe fit checked=$DIALOG_CONTROLS clipped=0
 END
 
 dialog_case "rejected values: English messages, the other settings saved" "1 50 1 1 1"
@@ -108,14 +76,22 @@ END
 dialog_ini 1 50 1 0 1 >"$want"
 dialog_expect_ini "$want"
 
-dialog_case "a file with a byte-order mark: OK says it cannot save, the file keeps its bytes" -
+dialog_case "a file with a byte-order mark: read as on a Japanese system; OK says it cannot save \
+it and why, the file keeps its bytes" -
 printf '\xEF\xBB\xBF[時刻表示]\r\n１２時間表示=2\r\n' >"$DIALOG_INI"
 cp "$DIALOG_INI" "$want"
-dialog_run "$out" set:1002:7 trysave:1 trysave:1 cancel
+dialog_run "$out" checks set:1002:7 trysave:1 trysave:1 cancel
 dialog_expect "$out" <<'END'
-message caption="Error" owner=dialog text="The settings could not be saved. Cancel closes the dialog without saving."
+checks 1011=0 1012=1 1013=0 1000=1 1001=1
+message caption="Error" owner=dialog text="The settings could not be saved. Cancel closes the dialog without saving.
+
+C:\windows\ポロメキ.ini
+The file starts with a byte-order mark, which this program does not write: it is left as it is."
 dialog open
-message caption="Error" owner=dialog text="The settings could not be saved. Cancel closes the dialog without saving."
+message caption="Error" owner=dialog text="The settings could not be saved. Cancel closes the dialog without saving.
+
+C:\windows\ポロメキ.ini
+The file starts with a byte-order mark, which this program does not write: it is left as it is."
 dialog open
 exit 0
 END
@@ -135,7 +111,10 @@ chmod u+w "$DIALOG_INI"
 touch "$E2E_TMP/writable"
 wait "$driver"
 dialog_expect "$out" <<'END'
-message caption="Error" owner=dialog text="The settings could not be saved. Cancel closes the dialog without saving."
+message caption="Error" owner=dialog text="The settings could not be saved. Cancel closes the dialog without saving.
+
+C:\windows\ポロメキ.ini
+The file is read-only."
 dialog open
 dialog closed
 exit 1
@@ -149,7 +128,10 @@ ln -s /dev/full "$DIALOG_INI.new"
 cp "$DIALOG_INI" "$want"
 dialog_run "$out" set:1002:9 trysave:1 cancel
 dialog_expect "$out" <<'END'
-message caption="Error" owner=dialog text="The settings could not be saved. Cancel closes the dialog without saving."
+message caption="Error" owner=dialog text="The settings could not be saved. Cancel closes the dialog without saving.
+
+C:\windows\ポロメキ.ini
+The file could not be written whole (the disk may be full): it is left as it was."
 dialog open
 exit 0
 END

@@ -102,10 +102,15 @@ e2e_start_xvfb() {
   unset WAYLAND_DISPLAY  # the saver's own windows would otherwise go to a Wayland session
 }
 
-# e2e_start_xephyr WxH...: a nested Xephyr server with Xinerama, one head per geometry side by
-# side from the left, shown on the current display (an Xvfb); sets DISPLAY to it.
+# e2e_start_xephyr [-extension NAME]... WxH...: a nested Xephyr server with Xinerama, one head per
+# geometry side by side from the left, shown on the current display (an Xvfb); sets DISPLAY to it.
+# Leading options go to Xephyr as they are (-extension RANDR: Wine then sees the heads as monitors).
 e2e_start_xephyr() {
   local screens=() geometry
+  while [ "${1:-}" = -extension ]; do
+    screens+=("$1" "$2")
+    shift 2
+  done
   for geometry in "$@"; do screens+=(-screen "$geometry"); done
   local fifo="$E2E_TMP/xephyr-displayfd"
   mkfifo "$fifo"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The Debian package (make deb) as a user of Debian gets it: lintian finds no error or warning;
-# apt installs it; the real XScreenSaver daemon, run as an ordinary user with a programs: line
+# The Debian packages (make deb) as a user of Debian gets them: lintian finds no error or
+# warning; the saver's package names no GTK package among its dependencies and recommends the
+# settings window's package; apt installs both, and the settings window runs; the real XScreenSaver daemon, run as an ordinary user with a programs: line
 # naming the hack, shows the clock (read back from a screenshot); MATE's screen saver finds the
-# hack through its desktop entry and runs it; purging the package leaves none of its files.
+# hack through its desktop entry and runs it; the settings window's package removed alone leaves
+# the saver working; purging the packages leaves none of their files.
 # It installs system-wide, so it holds a machine-wide lock while the package is installed, and
 # removes the package again however it ends. Skipped (status 77) without root, and on a machine
 # where poromeki is installed already (the user's own package is left alone).
@@ -11,6 +13,9 @@ source "$(dirname "$0")/lib.sh"
 deb=$(ls "$E2E_BUILD"/poromeki_*_"$(dpkg --print-architecture)".deb 2>/dev/null | tail -1) ||
   e2e_fail "no package in $E2E_BUILD: run make deb"
 [ -n "$deb" ] || e2e_fail "no package in $E2E_BUILD: run make deb"
+settings_deb=$(ls "$E2E_BUILD"/poromeki-settings_*_"$(dpkg --print-architecture)".deb 2>/dev/null | tail -1) ||
+  true
+[ -n "$settings_deb" ] || e2e_fail "no settings window package in $E2E_BUILD: run make deb"
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: installing a package needs root"
   exit 77
@@ -18,7 +23,7 @@ fi
 hack=/usr/libexec/xscreensaver/poromeki
 
 # --- lintian -----------------------------------------------------------------------------------
-lintian --fail-on error,warning "$deb" >"$E2E_TMP/lintian" 2>&1 ||
+lintian --fail-on error,warning "$deb" "$settings_deb" >"$E2E_TMP/lintian" 2>&1 ||
   e2e_fail "lintian: $(cat "$E2E_TMP/lintian")"
 echo "ok: lintian: no errors or warnings"
 
@@ -47,31 +52,56 @@ for wanted in X11 Wayland 'poromeki --idle'; do
 done
 dpkg-deb -f "$deb" Recommends | grep -q 'soundfont' || e2e_fail "no soundfont recommended"
 
+# The saver needs no GTK: its Depends name no package of the toolkit or of what only it brings.
+for unwanted in gtk gdk libgraphene libpango libcairo libepoxy libharfbuzz libgdk-pixbuf; do
+  ! grep -qi -- "$unwanted" <<<"$depends" || e2e_fail "poromeki's Depends name $unwanted: $depends"
+done
+version=$(dpkg-deb -f "$deb" Version)
+dpkg-deb -f "$deb" Recommends | grep -qF "poromeki-settings (= $version)" ||
+  e2e_fail "poromeki does not recommend its settings window: $(dpkg-deb -f "$deb" Recommends)"
+settings_window=/usr/libexec/poromeki/poromeki-settings
+dpkg-deb -c "$settings_deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$E2E_TMP/settings-contents"
+grep -qxF "$settings_window" "$E2E_TMP/settings-contents" || e2e_fail "poromeki-settings lacks $settings_window"
+! grep -qxF "$settings_window" "$E2E_TMP/contents" || e2e_fail "poromeki holds $settings_window"
+settings_depends=$(dpkg-deb -f "$settings_deb" Depends)
+grep -q 'libgtk-4' <<<"$settings_depends" || e2e_fail "poromeki-settings does not depend on GTK 4: $settings_depends"
+grep -qF "poromeki (= $version)" <<<"$settings_depends" ||
+  e2e_fail "poromeki-settings does not depend on this poromeki: $settings_depends"
+echo "ok: the saver's package needs no GTK and recommends the settings window's"
+
 # --- install (one package test at a time on this machine) -------------------------------------
 exec 8>/tmp/poromeki-system-package.lock
 flock -w 1800 8 || e2e_fail "another test holds the package lock"
 # A machine where poromeki is installed (or its configuration files are left) is a user's: the
 # test would purge their package, so it leaves it alone and is skipped.
-state=$(dpkg-query -W -f='${db:Status-Abbrev}' poromeki 2>/dev/null || true)
-if [ -n "$state" ] && [ "${state:1:1}" != "n" ]; then
-  echo "SKIP: poromeki is installed on this machine already (dpkg state '${state% }'); this test" \
-    "installs and purges the package, so it leaves yours alone. Remove it to run the test."
-  exit 77
-fi
+for package in poromeki poromeki-settings; do
+  state=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
+  if [ -n "$state" ] && [ "${state:1:1}" != "n" ]; then
+    echo "SKIP: $package is installed on this machine already (dpkg state '${state% }'); this" \
+      "test installs and purges the packages, so it leaves yours alone. Remove it to run the test."
+    exit 77
+  fi
+done
 apt_quiet() {
   DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=600 "$@" >"$E2E_TMP/apt.log" 2>&1
 }
-deb_cleanup() {
-  local status=$?
-  if dpkg -s poromeki >/dev/null 2>&1; then apt_quiet purge poromeki || true; fi
-  (exit "$status")
-  e2e_cleanup
+# The packages go at the end, as the library's ending runs its hooks (a trap of this script's own
+# would have to hand the test's status on, and under errexit a failed status ends the trap there).
+purge_packages() {
+  if dpkg -s poromeki >/dev/null 2>&1 || dpkg -s poromeki-settings >/dev/null 2>&1; then
+    apt_quiet purge poromeki poromeki-settings || true
+  fi
 }
-trap deb_cleanup EXIT
-apt_quiet install --no-install-recommends "$deb" || e2e_fail "apt-get install: $(cat "$E2E_TMP/apt.log")"
+E2E_END_HOOKS+=(purge_packages)
+apt_quiet install --no-install-recommends "$deb" "$settings_deb" ||
+  e2e_fail "apt-get install: $(cat "$E2E_TMP/apt.log")"
 [ "$(poromeki --version)" = "poromeki $(dpkg-deb -f "$deb" Version | sed 's/-[^-]*$//')" ] ||
   e2e_fail "poromeki on the path: $(poromeki --version 2>&1)"
 man -w 6 poromeki >/dev/null || e2e_fail "no manual page in section 6"
+"$settings_window" --help >"$E2E_TMP/settings-help" 2>&1 ||
+  e2e_fail "the installed settings window: $(cat "$E2E_TMP/settings-help")"
+grep -q 'usage: poromeki-settings' "$E2E_TMP/settings-help" ||
+  e2e_fail "the installed settings window: $(cat "$E2E_TMP/settings-help")"
 echo "ok: installed with apt"
 
 # --- the XScreenSaver daemon, as an ordinary user ---------------------------------------------
@@ -171,9 +201,48 @@ echo "ok: MATE's screen saver lists the hack through its desktop entry and runs 
 rm -f "$E2E_TMP/user/mate-running"
 e2e_wait_for 30 e2e_gone "$session" || e2e_fail "MATE's screen saver did not end"
 
+# --- the desktop entry, where /usr/bin is not on the PATH --------------------------------------
+# GLib's launcher (GNOME's and others') finds the program by the entry's Exec key: the saver's
+# window opens. The launched saver is found by a mark in its environment.
+launched_saver() {
+  local pid
+  for pid in $(pgrep -x poromeki); do
+    [ "$(readlink "/proc/$pid/exe")" = "$hack" ] || continue
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "POROMEKI_TEST_MARK=$E2E_TMP" || continue
+    launched=$pid
+    return 0
+  done
+  return 1
+}
+launched=
+env PATH=/nonexistent DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent POROMEKI_TEST_MARK="$E2E_TMP" \
+  XDG_CACHE_HOME="$E2E_TMP/cache" /usr/bin/gio launch /usr/share/applications/io.github.poromeki.Poromeki.desktop \
+  >"$E2E_TMP/gio.log" 2>&1 || e2e_fail "gio launch: $(cat "$E2E_TMP/gio.log")"
+e2e_wait_for 30 launched_saver || e2e_fail "the desktop entry started no saver off the PATH"
+e2e_track "$launched"
+grep -qa -- '-window' "/proc/$launched/cmdline" || e2e_fail "the entry did not run -window"
+e2e_wait_for 30 xdotool search --onlyvisible --name '^(poromeki|ポロメキ)$' >/dev/null ||
+  e2e_fail "the saver started by the desktop entry shows no window"
+kill "$launched"
+e2e_wait_for 30 e2e_gone "$launched" || e2e_fail "the saver started by the desktop entry did not end"
+echo "ok: the desktop entry runs the saver's window where /usr/bin is not on the PATH"
+
+# --- the settings window removed alone ---------------------------------------------------------
+apt_quiet remove poromeki-settings || e2e_fail "apt-get remove poromeki-settings: $(cat "$E2E_TMP/apt.log")"
+dpkg -s poromeki >/dev/null 2>&1 || e2e_fail "removing the settings window removed the saver"
+[ ! -e "$settings_window" ] || e2e_fail "$settings_window outlived its package"
+XDG_CACHE_HOME="$E2E_TMP/cache" timeout 30 poromeki -window --interval 5 --ticks 2 --no-music \
+  2>"$E2E_TMP/alone.log" || e2e_fail "poromeki without its settings window: $(cat "$E2E_TMP/alone.log")"
+status=0
+timeout 30 poromeki --configure >"$E2E_TMP/configure.log" 2>&1 || status=$?
+[ "$status" -eq 1 ] && grep -q 'poromeki-settings' "$E2E_TMP/configure.log" ||
+  e2e_fail "poromeki --configure without the settings window (status $status): $(cat "$E2E_TMP/configure.log")"
+echo "ok: without the settings window the saver runs, and --configure says what is missing"
+
 # --- purge -------------------------------------------------------------------------------------
-apt_quiet purge poromeki || e2e_fail "apt-get purge: $(cat "$E2E_TMP/apt.log")"
+apt_quiet purge poromeki poromeki-settings || e2e_fail "apt-get purge: $(cat "$E2E_TMP/apt.log")"
 ! dpkg -s poromeki >/dev/null 2>&1 || e2e_fail "still installed after purge"
+cat "$E2E_TMP/settings-contents" >>"$E2E_TMP/contents"
 while IFS= read -r path; do
   [ "$path" = / ] && continue
   if [ -e "$path" ] || [ -L "$path" ]; then
@@ -185,7 +254,8 @@ while IFS= read -r path; do
     fi
   fi
 done <"$E2E_TMP/contents"
-for dir in /usr/share/poromeki /usr/share/doc/poromeki; do
+for dir in /usr/share/poromeki /usr/share/doc/poromeki /usr/share/doc/poromeki-settings \
+  /usr/libexec/poromeki; do
   [ ! -e "$dir" ] || e2e_fail "purge left $dir"
 done
-echo "PASS: the Debian package"
+echo "PASS: the Debian packages"

@@ -18,8 +18,10 @@ hack="$top/libexec/xscreensaver/poromeki"
 [ "$("$top/bin/poromeki" --version)" = "poromeki 0.5.1" ] || e2e_fail "the link does not run the hack"
 [ -s "$top/share/poromeki/ポロメキ.mid" ] || e2e_fail "no tune in the data directory"
 desktop="$top/share/applications/io.github.poromeki.Poromeki.desktop"
-grep -qx "Exec=poromeki -window" "$desktop" || e2e_fail "desktop entry does not run poromeki -window"
-grep -qx "Exec=poromeki --configure" "$desktop" || e2e_fail "desktop entry has no settings action"
+# By its installed path, so that it runs where the prefix's bin is not on the session's PATH.
+grep -qx "Exec=$prefix/bin/poromeki -window" "$desktop" ||
+  e2e_fail "desktop entry does not run $prefix/bin/poromeki -window: $(grep Exec= "$desktop")"
+grep -qx "Exec=$prefix/bin/poromeki --configure" "$desktop" || e2e_fail "desktop entry has no settings action"
 [ -x "$top/libexec/poromeki/poromeki-settings" ] || e2e_fail "no settings window program"
 # The music's libraries come with its module, which only a saver that plays the tune loads.
 libdir=$(awk -F= '/^CMAKE_INSTALL_LIBDIR:/ { print $2 }' "$build/CMakeCache.txt")

@@ -3,7 +3,8 @@
 # (`xrandr --setmonitor`) gets a clock in each monitor's rectangle, read back from a screenshot cut
 # to that rectangle, none astride the seam, with the clocks moving; -fullscreen follows the
 # monitors when they change while it runs, -root when one goes; a window XScreenSaver gives
-# (XSCREENSAVER_WINDOW) keeps one clock.
+# (XSCREENSAVER_WINDOW) keeps one clock. The settings' monitors choice: "one across" is one clock
+# over the whole root window, "main only" a clock in the primary monitor and the other black.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 # reaped PID: PID has been waited for; its number may go to another process now, so the test's
@@ -75,6 +76,54 @@ wait "$pid" || e2e_fail "-fullscreen: exit status $?"
 reaped "$pid"
 echo "ok: -fullscreen follows the monitors: a whole clock on each"
 
+# The monitors choice in the settings file ([マルチモニタ] 時計の置き方): 1 one across, 3 main only.
+with_choice() {
+  e2e_linux_settings "$XDG_CONFIG_HOME/poromeki/ポロメキ.ini" 3 5 1 0 0
+  printf '[マルチモニタ]\r\n時計の置き方=%s\r\n' "$1" | iconv -f UTF-8 -t CP932 \
+    >>"$XDG_CONFIG_HOME/poromeki/ポロメキ.ini"
+}
+# black PNG GEOMETRY: the screenshot is black all over GEOMETRY.
+black() {
+  [ "$(convert "$1" -crop "$2" +repage -format '%[fx:maxima]' info:)" = 0 ]
+}
+xrandr --delmonitor left >/dev/null 2>&1 || true
+xrandr --delmonitor right >/dev/null 2>&1 || true
+xrandr --setmonitor left 1280/339x1024/271+0+0 screen >/dev/null
+xrandr --setmonitor '*right' 1024/271x768/203+1280+128 none >/dev/null
+xrandr --listmonitors | grep -q '^ *[0-9]: +\?\*right ' || e2e_fail "no primary right: $(xrandr --listmonitors)"
+for target in -root -fullscreen; do
+  with_choice 1
+  "$E2E_POROMEKI" "$target" --no-music --verbose 2>"$E2E_TMP/across$target.log" &
+  pid=$!
+  e2e_track $pid
+  e2e_wait_for 10 grep -q "first tick" "$E2E_TMP/across$target.log" || e2e_fail "$target: no tick"
+  grep -q "monitors: one across" "$E2E_TMP/across$target.log" &&
+    [ "$(grep "clock 1 of" "$E2E_TMP/across$target.log" | tail -1)" = "poromeki: clock 1 of 1: 2304x1024+0+0" ] ||
+    e2e_fail "one across, $target: $(grep -E "clock|monitors" "$E2E_TMP/across$target.log")"
+  sleep 1
+  e2e_clock_in_each "across$target" 2304x1024+0+0
+  kill -TERM "$pid"
+  wait "$pid" || e2e_fail "one across, $target: exit status $?"
+  reaped "$pid"
+  echo "ok: one across, $target: one clock over the whole root window"
+
+  with_choice 3
+  "$E2E_POROMEKI" "$target" --no-music --verbose 2>"$E2E_TMP/main$target.log" &
+  pid=$!
+  e2e_track $pid
+  e2e_wait_for 10 grep -q "first tick" "$E2E_TMP/main$target.log" || e2e_fail "$target: no tick"
+  grep -q "monitors: main only" "$E2E_TMP/main$target.log" &&
+    [ "$(grep "clock 1 of" "$E2E_TMP/main$target.log" | tail -1)" = "poromeki: clock 1 of 1: 1024x768+1280+128" ] ||
+    e2e_fail "main only, $target: $(grep -E "clock|monitors" "$E2E_TMP/main$target.log")"
+  sleep 1
+  e2e_clock_in_each "main$target" 1024x768+1280+128
+  black "$E2E_TMP/main$target.png" 1280x1024+0+0 || e2e_fail "main only, $target: the other monitor is not black"
+  kill -TERM "$pid"
+  wait "$pid" || e2e_fail "main only, $target: exit status $?"
+  reaped "$pid"
+  echo "ok: main only, $target: a clock on the primary monitor, the other black"
+done
+
 # XScreenSaver's window for one monitor (here a window over both): one clock.
 e2e_test_window 2304x1024
 XSCREENSAVER_WINDOW=$E2E_WINDOW_ID "$E2E_POROMEKI" -root --no-music --verbose --ticks 2 \
@@ -82,3 +131,4 @@ XSCREENSAVER_WINDOW=$E2E_WINDOW_ID "$E2E_POROMEKI" -root --no-music --verbose --
 [ "$(grep -c "clock " "$E2E_TMP/xss.log")" -eq 1 ] && grep -q "clock 1 of 1: 2304x1024+0+0" "$E2E_TMP/xss.log" ||
   e2e_fail "XSCREENSAVER_WINDOW: $(grep clock "$E2E_TMP/xss.log")"
 echo "ok: XScreenSaver's window keeps one clock"
+

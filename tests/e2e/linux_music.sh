@@ -68,3 +68,17 @@ for size in 725x407 1024x768; do
   grep -q "music: off" "$log" || e2e_fail "no music decision: $(cat "$log")"
 done
 echo "ok: a window named with -window-id plays no music, at 725x407 and at full screen size"
+
+# A --bgm-file that cannot be played says so on standard error without --verbose, in one line
+# naming the file; the saver runs on, silent.
+if [ -f /usr/share/sounds/sf2/default-GM.sf2 ]; then
+  printf 'not a tune\n' >"$E2E_TMP/text.mid"
+  for bad in "$E2E_TMP/none.mid" "$E2E_TMP/text.mid" "$E2E_TMP"; do
+    timeout 20 "$E2E_POROMEKI" -window --interval 5 --ticks 3 --bgm-file "$bad" \
+      2>"$E2E_TMP/bad-bgm.log" || e2e_fail "--bgm-file $bad: exit status $?: $(cat "$E2E_TMP/bad-bgm.log")"
+    lines=$(grep -c "the tune $bad .*the music stays off" "$E2E_TMP/bad-bgm.log" || true)
+    [ "$lines" -eq 1 ] && [ "$(wc -l <"$E2E_TMP/bad-bgm.log")" -eq 1 ] ||
+      e2e_fail "--bgm-file $bad: not one line naming it: $(cat "$E2E_TMP/bad-bgm.log")"
+    echo "ok: --bgm-file $bad: $(cat "$E2E_TMP/bad-bgm.log")"
+  done
+fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One clock per Xinerama head where XRandR lists fewer monitors: Xephyr +xinerama with two screens
 # has two heads but one RandR monitor. -root and -fullscreen each show a whole clock inside each
-# head, read back from a screenshot cut to the head (none astride the seam at x = 1280).
+# head, read back from a screenshot cut to the head (none astride the seam at x = 1280), also after
+# RandR's notices, which give the first head's size for the whole screen.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 unset XSCREENSAVER_WINDOW
@@ -33,6 +34,20 @@ for target in -root -fullscreen; do
   sleep 3
   clock_in_each "b$target"
   e2e_alive "$pid" || e2e_fail "$target ended: $(cat "$log")"
+  if [ "$target" = -root ]; then
+    # A RandR monitor set and taken away again: the notices give Xephyr's RandR screen, the
+    # first head only, also in the root's configure notice; the clocks stay one per head.
+    xrandr --setmonitor moved 1280/339x1024/271+0+0 default >/dev/null 2>&1 ||
+      e2e_fail "xrandr --setmonitor"
+    xrandr --delmonitor moved >/dev/null 2>&1 || e2e_fail "xrandr --delmonitor"
+    e2e_wait_for 10 grep -q "the screen is 2304x1024" "$log" ||
+      e2e_fail "-root: the RandR notice was not seen: $(cat "$log")"
+    sleep 1 # (the root's configure notice follows the RandR one)
+    [ "$(grep "clock 1 of" "$log" | tail -1)" = "poromeki: clock 1 of 2: 1280x1024+0+0" ] ||
+      e2e_fail "-root after a RandR notice: $(grep clock "$log")"
+    clock_in_each "c$target"
+    echo "ok: -root keeps a clock on each head after a RandR notice"
+  fi
   kill -TERM "$pid"
   wait "$pid" || e2e_fail "$target: exit status $?"
   echo "ok: $target shows a whole clock on each Xinerama head, twice, as they move"

@@ -78,8 +78,9 @@ E2E_END_HOOKS+=(stop_watcher)
 
 watcher() { cat "$pidfile" 2>/dev/null; }
 watching() { [ -s "$pidfile" ] && e2e_alive "$(cat "$pidfile")"; }
-# From OK: Tab six times to fire, then the row's check box and its minutes.
-to_idle() { sw_keys Tab Tab Tab Tab Tab Tab Tab; }
+# From OK: Tab six times to fire, once to the monitors choice, then the row's check box and its
+# minutes.
+to_idle() { sw_keys Tab Tab Tab Tab Tab Tab Tab Tab; }
 set_minutes() { sw_keys Tab ctrl+a; sw_type "$1"; }
 
 # expect_entry SECONDS: the entry is exactly the one that runs the saver with --idle SECONDS.

@@ -3,8 +3,9 @@
 # table of edits checked by the settings file's bytes after OK (rejected values with their
 # messages), Cancel, Esc and the close button writing nothing, a missing file written fresh, a
 # hand-made file keeping its other sections and comments, the layout refused on a narrow screen,
-# the links handed to the desktop's handler, the saver showing the saved layout afterwards, and
-# the window in English or Japanese as the locale says.
+# the links handed to the desktop's handler, the saver showing the saved layout afterwards, the
+# monitors choice written only where it is not the file's default, a save that fails said so with
+# the window kept open, and the window in English or Japanese as the locale says.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/settings_window_lib.sh"
@@ -66,6 +67,41 @@ run_case "an emptied interval is 0, rejected" "1 30 2 1 1" \
 run_case "layout 7 in the file shows the third choice" "7 5 0 1 1" \
   "sw_keys Return" "3 5 0 1 1"
 
+# The monitors choice: from OK, seven Tabs reach its checked button, the arrows move the choice.
+# Each choice round-trips byte for byte: a file without the key keeps it away while the Linux
+# default (each monitor) stays; any other choice, or any choice where the file has the key, is
+# written as [マルチモニタ] 時計の置き方=N (1 one across, 2 each, 3 main only).
+to_monitors() { sw_keys Tab Tab Tab Tab Tab Tab Tab; }
+# with_monitors FILE N: FILE (a fresh file of the five sections) with the monitors key N after.
+with_monitors() {
+  printf '[マルチモニタ]\r\n時計の置き方=%s\r\n' "$2" | iconv -f UTF-8 -t CP932 >>"$1"
+}
+monitors_case() {
+  local name=$1 start=$2 keys=$3 expected=$4
+  echo "case: monitors: $name"
+  rm -f "$file"
+  e2e_linux_settings "$file" 1 7 2 1 1
+  [ "$start" = none ] || with_monitors "$file" "$start"
+  sw_open "$file"
+  to_monitors
+  # shellcheck disable=SC2086
+  [ -z "$keys" ] || sw_keys $keys
+  sw_keys Return
+  sw_finish
+  e2e_linux_settings "$E2E_TMP/expected.ini" 1 7 2 1 1
+  [ "$expected" = none ] || with_monitors "$E2E_TMP/expected.ini" "$expected"
+  cmp -s "$E2E_TMP/expected.ini" "$file" ||
+    e2e_fail "monitors, $name: the file holds $(iconv -f CP932 -t UTF-8 "$file" | tr '\r\n' '  ')"
+}
+monitors_case "the default kept: no key" none "" none
+monitors_case "one across chosen" none Up 1
+monitors_case "main only chosen" none Down 3
+monitors_case "one across back to each: written" 1 Down 2
+monitors_case "each kept where the file has it" 2 "" 2
+monitors_case "main only kept" 3 "" 3
+monitors_case "main only to one across" 3 "Up Up" 1
+monitors_case "a value that is no choice shows each and is left as it is" 7 "" 7
+
 # The window and its messages in the locale's language: English where it is not Japanese (the
 # titles are read from the X server; the messages' texts from what the program reports).
 for locale in en_US.UTF-8 C.UTF-8 "en_US.UTF-8 ja" ja_JP.UTF-8; do
@@ -114,6 +150,46 @@ for how in sw_click_cancel "sw_keys Escape" sw_close "sw_keys Tab Return"; do
   eval "$how"
   sw_finish
   [ ! -e "$file" ] || e2e_fail "$how created the file"
+done
+
+# A file the save cannot replace: OK says so and the window stays, with the user's changes; the
+# file is as it was. Once the file is put right, OK saves; or Cancel closes without a word more.
+save_failed='設定を保存できませんでした。キャンセルで保存せずに閉じます。'
+for kind in read-only fifo directory "link to /dev/zero"; do
+  echo "case: OK on a file that cannot be saved ($kind)"
+  rm -rf "$file"
+  mkdir -p "$(dirname "$file")"
+  case $kind in
+    read-only) e2e_linux_settings "$file" 1 7 2 1 1 && chmod 0444 "$file" ;;
+    fifo) mkfifo "$file" ;;
+    directory) mkdir "$file" ;;
+    "link to /dev/zero") ln -s /dev/zero "$file" ;;
+  esac
+  before=$(stat -c '%F %a %s %Y' "$file")
+  sw_open "$file"
+  set_interval 20
+  # (The read-only file: "one across" chosen, and "each" again after the failed save.)
+  [ "$kind" != read-only ] || { to_monitors; sw_keys Up; }
+  sw_keys Return
+  sw_answer "$SW_MESSAGE_TITLE"
+  e2e_alive "$SW_PID" || e2e_fail "the window closed after a save that failed ($kind)"
+  [ -n "$(sw_window_named "$SW_TITLE")" ] || e2e_fail "the window is gone ($kind)"
+  [ "$(stat -c '%F %a %s %Y' "$file")" = "$before" ] || e2e_fail "the $kind file was changed"
+  xdotool windowfocus --sync "$SW_WIN"
+  sleep 0.3
+  if [ "$kind" = read-only ]; then
+    # Made writable, the same window saves what it holds (the interval typed before), and the
+    # monitors choice back at the default the file had by leaving it out is still left out.
+    chmod 0644 "$file"
+    sw_keys Down Return
+    sw_ended "$save_failed"
+    sw_expect_settings "$file" 1 20 2 1 1
+  else
+    sw_keys Escape
+    sw_ended "$save_failed"
+    [ "$(stat -c '%F %a %s %Y' "$file")" = "$before" ] || e2e_fail "the $kind file was changed"
+  fi
+  rm -rf "$file"
 done
 
 echo "case: a hand-made file keeps its comments and other sections"

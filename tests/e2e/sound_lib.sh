@@ -3,11 +3,14 @@
 # run by the test user with a runtime directory of its own under $E2E_TMP, so that tests side by
 # side each hear only their own programs. Source after lib.sh.
 #
-#   e2e_start_pulse            # sets XDG_RUNTIME_DIR and E2E_PULSE_PID; the sink is "nul"
+#   e2e_pulse_env              # sets XDG_RUNTIME_DIR (with no server in it yet) and the clients'
+#                              # configuration
+#   e2e_start_pulse            # e2e_pulse_env unless done, then the server; sets E2E_PULSE_PID;
+#                              # the sink is "nul"
 #   e2e_record FILE            # records the sink's monitor (s16le, 44100 Hz, stereo) into FILE;
 #                              # sets E2E_RECORD_PID
 
-e2e_start_pulse() {
+e2e_pulse_env() {
   e2e_test_user
   export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
   mkdir -p "$XDG_RUNTIME_DIR"
@@ -20,6 +23,11 @@ e2e_start_pulse() {
   export PULSE_CLIENTCONFIG="$E2E_TMP/pulse-client.conf"
   printf 'autospawn = no\n' >"$PULSE_CLIENTCONFIG"
   chmod 0644 "$PULSE_CLIENTCONFIG"
+  E2E_PULSE_ENV=1
+}
+
+e2e_start_pulse() {
+  [ -n "${E2E_PULSE_ENV:-}" ] || e2e_pulse_env
   e2e_spawn_as_user env -u XDG_CONFIG_HOME pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
     --load="module-null-sink sink_name=nul" --load="module-native-protocol-unix" \
     >"$E2E_TMP/pulse.log" 2>&1

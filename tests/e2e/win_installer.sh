@@ -255,7 +255,7 @@ walk_through() {
   # which returns at once and finishes from a copy of itself in the temporary folder.
   code=$(LC_ALL=C.UTF-8 LANG=C.UTF-8 run_line 'C:\poromeki-setup-0.5.1.exe /S /NOACTIVATE')
   [ "$code" = 0 ] || e2e_fail "the English install: status $code"
-  expect_installed "English" poromeki Poromeki 1033
+  expect_installed "English" Poromeki Poromeki 1033
   expect_value "$desktop" SCRNSAVE.EXE "$previous"
   quiet_uninstall
   LC_ALL=C.UTF-8 LANG=C.UTF-8 wine "$(sed -E 's/^"([^"]*)".*/\1/' <<<"$quiet")" /S ||

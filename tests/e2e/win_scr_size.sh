@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The screen saver's size: the built poromeki.scr is within the limit the build keeps it under
-# (platform/windows/saver.cmake, 80 KB). The README's figure is the bench's to measure; a README
+# (platform/windows/saver.cmake, 88 KB). The README's figure is the bench's to measure; a README
 # that gives another size is said, not failed, so that a correct change of the program passes.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -103,13 +104,18 @@ class PipeDisplay : public SaverDisplay {
   }
   int Fd() override { return fds_[0]; }
   void DispatchPending() override { ++dispatches; }
-  bool PrepareToWait() override { return true; }
+  bool PrepareToWait() override {
+    if (beforeWait)
+      beforeWait();
+    return true;
+  }
   bool FinishWait(short revents) override { return (revents & POLLHUP) == 0; }
   void Hang() {
     close(fds_[1]);
     fds_[1] = -1;
   }
   int dispatches = 0;
+  std::function<void()> beforeWait;  // called as the loop is about to wait
 
  private:
   int fds_[2];
@@ -183,7 +189,7 @@ TEST(SaverRun, ASignalOrAConnectionThatGoesEndsTheLoop) {
     run.LoadSettings();
     run.Begin(false, 1);
     PipeDisplay display;
-    kill(getpid(), SIGTERM);  // blocked: waits in the descriptor
+    display.beforeWait = [] { kill(getpid(), SIGTERM); };  // the loop's: read from the descriptor
     EXPECT_EQ(run.Loop(display), 0);
     EXPECT_EQ(run.ticks(), 0);
     close(signalFd);
@@ -195,6 +201,37 @@ TEST(SaverRun, ASignalOrAConnectionThatGoesEndsTheLoop) {
   display.Hang();
   EXPECT_EQ(run.Loop(display), 0);
   EXPECT_EQ(run.ticks(), 0);
+}
+
+// Before a loop runs, and after it, an ending signal ends the process at once (status 0, as the
+// loop ends on one), whatever it is doing (here: waiting for nothing); a signal in the loop's
+// time is the loop's.
+TEST(SaverRunDeathTest, ASignalOutsideTheLoopEndsTheProcessAtOnce) {
+  EXPECT_EXIT(
+      {
+        InstallEndingSignals();
+        kill(getpid(), SIGTERM);
+        pause();
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        const int signalFd = OpenSignalFd();
+        SaverOptions options;
+        options.noMusic = true;
+        options.settingsFile = "/nonexistent/poromeki.ini";
+        {
+          SaverRun run(options, signalFd, false);
+          run.LoadSettings();
+          run.Begin(false, 1);
+          PipeDisplay display;
+          display.Hang();  // the loop ends at once
+          run.Loop(display);
+        }
+        kill(getpid(), SIGINT);
+        pause();
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // A clock that moves only while the loop waits.
@@ -423,6 +460,59 @@ TEST(SpriteSource, ReadsARegularFileAndRefusesAFifoAtOnce) {
   mkdir((dir + "/IDB_BITMAP_PIMO_L3.bmp").c_str(), 0700);
   EXPECT_FALSE(LoadSpriteImage("IDB_BITMAP_PIMO_L3", dir, &read));
   EXPECT_FALSE(LoadSpriteImage("IDB_BITMAP_PIMO_L4", dir, &read));
+  std::filesystem::remove_all(dir);
+}
+
+// A 24-bit bitmap file of the given size, every pixel the same grey.
+void WriteGreyBitmap(const std::string& path, int32_t width, int32_t height) {
+  const uint32_t stride = (3 * static_cast<uint32_t>(width) + 3) / 4 * 4;
+  const uint32_t pixelBytes = stride * static_cast<uint32_t>(height);
+  std::vector<uint8_t> file(54, 0);
+  auto put = [&file](size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put(2, 54 + pixelBytes, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<uint32_t>(width), 4);
+  put(22, static_cast<uint32_t>(height), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, pixelBytes, 4);
+  file.resize(54 + pixelBytes, 0x80);
+  FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(file.data(), 1, file.size(), out);
+  std::fclose(out);
+}
+
+// A bitmap of a sprites directory is at most 256 pixels on a side (a larger one counts as
+// missing), and is scaled only as far as a drawn sprite of 512 pixels on a side.
+TEST(SpriteSource, BitmapsAreBoundedInSizeAndInTheirScale) {
+  char pattern[] = "/tmp/poromeki-sprites.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const struct {
+    int32_t width, height;
+    bool loads;
+    int32_t scaleAt8;  // the factor at --scale 8
+  } cases[] = {{32, 32, true, 8},    {64, 20, true, 8},   {65, 65, true, 7},
+               {256, 256, true, 2},  {256, 1, true, 2},   {1, 200, true, 2},
+               {257, 256, false, 0}, {16, 257, false, 0}, {2000, 2000, false, 0}};
+  for (const auto& c : cases) {
+    WriteGreyBitmap(dir + "/IDB_BITMAP_PIMO_F1.bmp", c.width, c.height);
+    DibImage image;
+    EXPECT_EQ(LoadSpriteImage("IDB_BITMAP_PIMO_F1", dir, &image), c.loads)
+        << c.width << " x " << c.height;
+    EXPECT_EQ(image.empty(), !c.loads);
+    if (c.loads) {
+      EXPECT_EQ(image.width, c.width);
+      EXPECT_EQ(SpriteScale(image, 8), c.scaleAt8) << c.width << " x " << c.height;
+      EXPECT_EQ(SpriteScale(image, 1), 1);
+    }
+  }
   std::filesystem::remove_all(dir);
 }
 

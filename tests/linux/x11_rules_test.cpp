@@ -188,5 +188,50 @@ TEST(ClockAreas, OneClockPerMonitorTheWindowCovers) {
   }
 }
 
+TEST(ChosenClockAreas, EachOneAcrossOrTheMainMonitorOnly) {
+  using A = ScreenArea;
+  const std::vector<A> two = {{0, 0, 1280, 1024}, {1280, 128, 1024, 768}};
+  const A whole{0, 0, 2304, 1024};
+  const struct {
+    const char* name;
+    MonitorChoice choice;
+    std::vector<A> monitors;
+    size_t main;
+    std::vector<A> areas;
+  } cases[] = {
+      {"each", MonitorsEach, two, 0, two},
+      {"one across", MonitorsOneAcross, two, 1, {whole}},
+      {"main only: the first", MonitorsMainOnly, two, 0, {two[0]}},
+      {"main only: the primary second", MonitorsMainOnly, two, 1, {two[1]}},
+      {"main only, cut to the window",
+       MonitorsMainOnly,
+       {{-100, 0, 1380, 1024}, {1280, 0, 1024, 768}},
+       0,
+       {{0, 0, 1280, 1024}}},
+      {"main only on one monitor: the whole window", MonitorsMainOnly, {two[0]}, 0, {whole}},
+      {"main only, the main one outside the window",
+       MonitorsMainOnly,
+       {{0, 0, 1280, 1024}, {1280, 0, 1024, 768}, {5000, 0, 800, 600}},
+       2,
+       {whole}},
+      {"main only, no monitors known", MonitorsMainOnly, {}, 0, {whole}},
+      {"unset is no choice of its own", MonitorsUnset, two, 0, two},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChosenClockAreas(c.choice, c.monitors, c.main, 2304, 1024), c.areas) << c.name;
+  }
+}
+
+TEST(MainMonitor, XRandRsPrimaryWhereItsMonitorsAreTaken) {
+  using A = ScreenArea;
+  const std::vector<A> one = {{0, 0, 2304, 1024}};
+  const std::vector<A> two = {{0, 0, 1280, 1024}, {1280, 0, 1024, 768}};
+  EXPECT_EQ(MainMonitor(two, {}, 1), 1u);
+  EXPECT_EQ(MainMonitor(two, {}, std::nullopt), 0u) << "no primary: the first";
+  EXPECT_EQ(MainMonitor(two, {}, 7), 0u);
+  EXPECT_EQ(MainMonitor(one, two, 0), 0u) << "Xinerama's heads: the first";
+  EXPECT_EQ(MainMonitor(two, two, 1), 1u) << "as many: XRandR's";
+}
+
 }  // namespace
 }  // namespace poromeki

@@ -3,7 +3,8 @@
 # ordinary user, and `poromeki -window` at the default settings as that user; the sink's monitor
 # is recorded. The tune is heard and matches the offline render of the same tune (length of a
 # pass, loudness, note onsets), loops without a gap longer than the output's buffer, and falls
-# silent when the saver is ended. With no sound server the saver runs silent, starting none.
+# silent when the saver is ended. With no sound server the saver runs silent, starting none, and
+# says so.
 set -euo pipefail
 source "$(dirname "$0")/../e2e/lib.sh"
 source "$(dirname "$0")/../e2e/sound_lib.sh"
@@ -85,7 +86,7 @@ unset PULSE_CLIENTCONFIG
 XDG_RUNTIME_DIR=$empty e2e_as_user timeout 30 "$E2E_POROMEKI" -window --verbose --interval 5 \
   --ticks 5 2>"$E2E_TMP/silent.log" || e2e_fail "without a sound server: $(cat "$E2E_TMP/silent.log")"
 grep -q "first tick" "$E2E_TMP/silent.log" || e2e_fail "no tick without a sound server"
-grep -q "not playing" "$E2E_TMP/silent.log" ||
-  e2e_fail "music claimed to play without a sound server: $(cat "$E2E_TMP/silent.log")"
+grep -q "no sound output answers" "$E2E_TMP/silent.log" ||
+  e2e_fail "no word of the missing sound server: $(cat "$E2E_TMP/silent.log")"
 [ ! -e "$empty/pulse/native" ] || e2e_fail "the saver started a sound server"
 echo "ok: without a sound server the saver runs silent and starts none"

@@ -433,6 +433,15 @@ std::vector<HostileCase> HostileCases() {
        "fifo", 5, "", S_IFIFO | 0600, true},
       {"directory", 022, [](const fs::path& d) { fs::create_directory(d / "settings.ini"); },
        "settings.ini", 5, "", S_IFDIR | 0755},
+      {"link to /dev/zero", 022,
+       [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "settings.ini"); },
+       "settings.ini", 5, "", S_IFLNK | 0777, true},
+      {"link to a directory", 022,
+       [](const fs::path& d) {
+         fs::create_directory(d / "sub");
+         fs::create_symlink("sub", d / "settings.ini");
+       },
+       "sub", 5, "", S_IFDIR | 0755, true},
       {"UTF-8 with a byte-order mark", 022,
        [](const fs::path& d) {
          MakeFile(d / "settings.ini", kUtf8Bom + Encoded(kHandFile, "UTF-8"), 0600);
@@ -498,10 +507,15 @@ TEST_F(LinuxSettingsFile, HostileFilesAreNeverBlockedOnNorDamaged) {
         _exit(3);
       }
       SaveSettings(ChangedSettings(), store);
+      // The save says whether it reached the file: exactly when the file holds the new values.
+      const bool written = S_ISREG(c.mode) && c.bytes != kHandFile;
+      if (store.SaveFailed() == written) {
+        _exit(4);
+      }
       ClockSettings again;
       LoadSettings(again, store);
       _exit(0);
-    })) << "the load or save failed or blocked";
+    })) << "the load or save failed, blocked or did not say how the save went";
     umask(kept);
 
     struct stat info {};
@@ -530,6 +544,77 @@ TEST_F(LinuxSettingsFile, HostileFilesAreNeverBlockedOnNorDamaged) {
     }
     chmod((dir / c.checked).c_str(), 0600);
     fs::remove_all(dir);
+  }
+}
+
+// A file too large to be a settings file is not read at all (a sparse one of 300 MB would take
+// seconds and gigabytes): it counts as unreadable, is said so, and is not saved over.
+TEST_F(LinuxSettingsFile, AFileTooLargeIsNeitherReadNorSavedOver) {
+  const fs::path path = root_ / "settings.ini";
+  for (const uintmax_t size : {uintmax_t{kLargestSettingsFile} + 1, uintmax_t{300} << 20}) {
+    SCOPED_TRACE(size);
+    WriteBytes(path, "[時刻表示]\r\n１２時間表示=2\r\n");
+    fs::resize_file(path, size);
+    ::testing::internal::CaptureStderr();
+    FileProfileStore store(path.string());
+    ClockSettings s;
+    LoadSettings(s, store);
+    EXPECT_EQ(s.displayMode, 1) << "the file was read";
+    SaveSettings(ChangedSettings(), store);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(store.SaveFailed());
+    EXPECT_EQ(fs::file_size(path), size);
+    EXPECT_NE(said.find("cannot read " + path.string() + ": File too large"), std::string::npos)
+        << said;
+  }
+  // At the bound it is read.
+  WriteBytes(path, "[時刻表示]\r\n１２時間表示=2\r\n");
+  fs::resize_file(path, kLargestSettingsFile);
+  FileProfileStore store(path.string());
+  ClockSettings s;
+  LoadSettings(s, store);
+  EXPECT_EQ(s.displayMode, 2);
+}
+
+// In a shared directory (sticky, writable by all) another user's link leads nowhere: a save
+// neither appends to the file it names nor makes one there. This user's own link is followed.
+// As root, which can give a link to another user.
+TEST_F(LinuxSettingsFile, AnotherUsersLinkIsNeverFollowed) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "giving a link to another user needs root";
+  }
+  const fs::path shared = root_ / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const fs::path victim = root_ / "victim.ini";
+  WriteBytes(victim, kHandFile);
+  const fs::path missing = root_ / "made.ini";
+  const struct {
+    const char* name;
+    fs::path target;
+  } cases[] = {{"to an existing file", victim}, {"dangling", missing}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path link = shared / "settings.ini";
+    fs::create_symlink(c.target, link);
+    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    ::testing::internal::CaptureStderr();
+    FileProfileStore store(link.string());
+    SaveSettings(ChangedSettings(), store);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(store.SaveFailed());
+    EXPECT_EQ(ReadBytes(victim), kHandFile);
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_TRUE(fs::is_symlink(link));
+    // The same link of this user's own is followed.
+    ASSERT_EQ(lchown(link.c_str(), 0, 0), 0);
+    FileProfileStore own(link.string());
+    SaveSettings(ChangedSettings(), own);
+    EXPECT_FALSE(own.SaveFailed());
+    EXPECT_NE(ReadBytes(c.target), kHandFile);
+    fs::remove(link);
+    WriteBytes(victim, kHandFile);
+    fs::remove(missing);
   }
 }
 

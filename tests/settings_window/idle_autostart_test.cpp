@@ -1,9 +1,15 @@
 // The idle watcher's autostart entry: what the settings window writes runs the saver's path with
 // --idle SECONDS however the path is spelt (as GLib, which starts autostart entries, reads the
 // Exec key), and what it reads back from an entry, including entries edited by hand.
+#include <gio/gdesktopappinfo.h>
 #include <glib.h>
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +64,10 @@ std::vector<std::string> ArgvOf(const std::optional<std::string>& entry) {
       for (char** arg = argv; *arg != nullptr; ++arg) args.emplace_back(*arg);
       g_strfreev(argv);
     }
+    // env(1) runs the rest.
+    if (!args.empty() && args.front() == "env") {
+      args.erase(args.begin());
+    }
     g_free(exec);
   }
   g_key_file_free(file);
@@ -80,6 +90,59 @@ TEST(IdleAutostart, EntryRunsTheSaverWithItsSeconds) {
       EXPECT_EQ(IdleSecondsOfEntry(*entry), seconds) << *entry;
     }
   }
+}
+
+std::string ShellQuoted(const std::string& text) {
+  char* quoted = g_shell_quote(text.c_str());
+  std::string result = quoted;
+  g_free(quoted);
+  return result;
+}
+
+// GLib's own loader (which GNOME's and others' autostart use) takes the entry, and launching it
+// runs the saver at its path, however odd, with --idle SECONDS: a stand-in saver records what it
+// was run as. A % in the path used to be written %%, under which GLib's loader found no program
+// and dropped the entry.
+TEST(IdleAutostart, GLibLoadsTheEntryAndRunsTheSaver) {
+  char pattern[] = "/tmp/poromeki-autostart-test.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = pattern;
+  g_setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", TRUE);  // no bus to tell
+  const std::string record = root + "/ran";
+  int n = 0;
+  for (const std::string directory :
+       {"plain", "100%", "%d %f %u %%", "a b", "odd \"$HOME\" `x` 50%\\y", "ends in a space "}) {
+    SCOPED_TRACE(directory);
+    const std::string dir = root + "/" + std::to_string(++n) + directory;
+    ASSERT_EQ(g_mkdir(dir.c_str(), 0700), 0);
+    const std::string saver = dir + "/poromeki";
+    std::ofstream(saver) << "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done >" +
+                                ShellQuoted(record + ".tmp") + " && mv " +
+                                ShellQuoted(record + ".tmp") + " " + ShellQuoted(record) + "\n";
+    ASSERT_EQ(g_chmod(saver.c_str(), 0755), 0);
+    const std::optional<std::string> entry = IdleAutostartEntry(saver, 600);
+    ASSERT_TRUE(entry.has_value());
+    GKeyFile* file = g_key_file_new();
+    ASSERT_TRUE(
+        g_key_file_load_from_data(file, entry->data(), entry->size(), G_KEY_FILE_NONE, nullptr));
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_keyfile(file);
+    g_key_file_free(file);
+    ASSERT_NE(info, nullptr) << "GLib's loader dropped the entry:\n" << *entry;
+    g_unlink(record.c_str());
+    GError* error = nullptr;
+    EXPECT_TRUE(g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, &error))
+        << (error != nullptr ? error->message : "");
+    g_clear_error(&error);
+    g_object_unref(info);
+    for (int i = 0; i < 300 && !g_file_test(record.c_str(), G_FILE_TEST_EXISTS); ++i) {
+      g_usleep(20000);
+    }
+    std::ifstream in(record);
+    const std::string ran((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(ran, saver + "\n--idle\n600\n") << *entry;
+  }
+  const std::string command = "rm -rf " + ShellQuoted(root);
+  EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 // A path the entry cannot carry is refused, never written as an entry with other keys or another

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Every text marked in the sources of po/POTFILES has a translation in each catalogue, and no
+# Every text marked in the sources of po/POTFILES (Tr(), N_(), and translatable="yes" in a layout) has a translation in each catalogue, and no
 # catalogue keeps a text the sources no longer have.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-mapfile -t sources < <(grep -v '^#' "$top/po/POTFILES" | grep .)
+mapfile -t sources < <(grep -v '^#' "$top/po/POTFILES" | grep . | grep -v '\.ui$')
+mapfile -t layouts < <(grep -v '^#' "$top/po/POTFILES" | grep '\.ui$')
 (cd "$top" && xgettext --language=C++ --from-code=UTF-8 --keyword=Tr --keyword=TrN:1,2 --keyword=N_ \
   --output="$tmp/poromeki.pot" "${sources[@]}")
+# The GtkBuilder layouts' translatable texts.
+[ ${#layouts[@]} -eq 0 ] || (cd "$top" && xgettext --from-code=UTF-8 --join-existing \
+  --output="$tmp/poromeki.pot" "${layouts[@]}")
 status=0
 for language in $(grep -v '^#' "$top/po/LINGUAS"); do
   po=$top/po/$language.po

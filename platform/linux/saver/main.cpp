@@ -13,6 +13,7 @@
 
 #include "idle_watcher.h"
 #include "own_program.h"
+#include "saver_run.h"
 #include "saver_options.h"
 #include "translation.h"
 #include "wayland_saver.h"
@@ -65,8 +66,11 @@ int RunSettingsWindow(const poromeki::SaverOptions& options) {
 int main(int argc, char** argv) {
   poromeki::InitTranslation();
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // The idle watcher takes the signals itself (until then their default action ends it).
   if (poromeki::IsIdleCommand(args))
     return poromeki::RunIdleCommand(args);
+  // Before anything can wait: SIGTERM and Ctrl-C end every step until a loop takes them over.
+  poromeki::InstallEndingSignals();
   const poromeki::ParsedSaverOptions parsed =
       poromeki::ParseSaverOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
   if (!parsed.error.empty()) {

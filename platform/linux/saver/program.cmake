@@ -19,8 +19,8 @@ endif()
 target_link_libraries(poromeki PRIVATE poromeki_x11 poromeki_wayland poromeki_idle
                       poromeki_saver_run poromeki_xscreensaver_list)
 
-# make install: the hack where XScreenSaver looks for hacks, a link to it on the path, the
-# options file of XScreenSaver's settings dialog and a desktop entry for a window of its own.
+# make install: the hack where XScreenSaver looks for hacks, a link to it on the path and the
+# options file of XScreenSaver's settings dialog (the desktop entries are in packaging.cmake).
 include(GNUInstallDirs)
 install(TARGETS poromeki RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
 # The link is relative, so the tree can move (DESTDIR, --prefix at install time).
@@ -34,5 +34,3 @@ install(CODE "
 ")
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/../install/poromeki.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/../install/io.github.poromeki.Poromeki.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

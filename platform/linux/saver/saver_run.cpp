@@ -7,16 +7,19 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/signalfd.h>
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 #include "monotonic_clock.h"
@@ -33,6 +36,9 @@ namespace {
 
 // How often a saver that waits for the session's music tries to take it over.
 constexpr int64_t kMusicRetryMs = 1000;
+// The music starts once the first picture has gone to the display, or after this long where no
+// screen can be drawn yet: loading it never holds the clock up.
+constexpr int64_t kMusicWithoutPictureMs = 1000;
 
 }  // namespace
 
@@ -43,17 +49,74 @@ LocalTime ReadWallClockLocalTime() {
   return {t.tm_hour, t.tm_min, t.tm_sec};
 }
 
+namespace {
+
+// The pipe the handler writes an ending signal's number to while a loop runs: made once, never
+// closed (a handler on any thread may still write to it).
+int gSignalPipe[2] = {-1, -1};
+std::atomic<bool> gLoopTakesSignals{false};
+
+// How long a loop that has been handed an ending signal may take to end before the signal
+// ends the process itself.
+constexpr unsigned kSignalGraceSeconds = 3;
+
+void OnEndingSignal(int signo) {
+  const int saved = errno;
+  if (!gLoopTakesSignals.load()) {
+    _exit(0);  // as the loop ends on one: asked to, nothing of the run's own to finish
+  } else {
+    const unsigned char number = static_cast<unsigned char>(signo);
+    const ssize_t n = write(gSignalPipe[1], &number, 1);
+    (void)n;  // a full pipe has signals enough to read
+    alarm(kSignalGraceSeconds);
+  }
+  errno = saved;
+}
+
+void OnGraceOver(int) {
+  _exit(0);
+}
+
+// While a run's loop runs it reads the ending signals itself.
+class LoopTakesSignals {
+ public:
+  LoopTakesSignals() { gLoopTakesSignals = true; }
+  ~LoopTakesSignals() {
+    gLoopTakesSignals = false;  // from here on a signal ends the process at once again
+    alarm(0);
+  }
+};
+
+}  // namespace
+
+void InstallEndingSignals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+      gSignalPipe[0] = gSignalPipe[1] = -1;
+    struct sigaction action {};
+    action.sa_handler = &OnEndingSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    action.sa_handler = &OnGraceOver;
+    sigaction(SIGALRM, &action, nullptr);
+    // A parent that held them blocked (a launcher's own signal handling) passes its mask on.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+  });
+}
+
 int OpenSignalFd() {
-  // SIGTERM (XScreenSaver's and swayidle's way of ending a saver) and SIGINT arrive as readable
-  // data for the loop.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  sigprocmask(SIG_BLOCK, &signals, nullptr);
-  const int fd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+  InstallEndingSignals();
+  const int fd = gSignalPipe[0] >= 0 ? fcntl(gSignalPipe[0], F_DUPFD_CLOEXEC, 0) : -1;
   if (fd < 0)
-    std::perror("poromeki: signalfd");
+    std::perror("poromeki: the signals' pipe");
   return fd;
 }
 
@@ -100,7 +163,7 @@ void SaverRun::Begin(bool preview, uintptr_t notifyTarget) {
   if (!musicLock_->error().empty())
     Log("music: no session lock (%s): this saver plays the tune", musicLock_->error().c_str());
   if (musicLock_->TryTake()) {
-    StartMusic();
+    musicDueMs_ = Now() + kMusicWithoutPictureMs;
     return;
   }
   Log("music: another saver of this session plays the tune (%s); this one waits for it",
@@ -129,6 +192,16 @@ void SaverRun::StartMusic() {
   const double playAt = NowMsPrecise() - started_;
   player_->Play(settings_.bgmFile.data(), 1);
   Log("music: Play %.1f ms after the start", playAt);
+  char found[kSearchBufferSize] = {};
+  if (player_->deviceId == 0 &&
+      sequencer_->SearchFile(settings_.bgmFile.data(), kSearchOffered, found) == 0) {
+    const std::string name = settings_.bgmFile.data();
+    std::fprintf(stderr, "poromeki: the tune %s is not found%s; the music stays off\n",
+                 ConvertText(name, "UTF-8", "CP932").value_or(name).c_str(),
+                 name.starts_with('/') ? ""
+                                       : " (beside the program, in the current directory or "
+                                         "among the installed data)");
+  }
   Log("music: sequencer started with %s, %s", music.soundFont.c_str(),
       player_->deviceId != 0 ? "playing" : "not playing (no file, SoundFont or sound device)");
 }
@@ -264,13 +337,14 @@ void SaverRun::OnMusicNotices() {
 }
 
 void SaverRun::OnSignal() {
-  signalfd_siginfo info{};
-  if (read(signalFd_, &info, sizeof info) > 0)
-    Log("signal %u", info.ssi_signo);
+  unsigned char number = 0;
+  if (read(signalFd_, &number, 1) > 0)
+    Log("signal %u", number);
   quit_ = true;
 }
 
 int SaverRun::Loop(SaverDisplay& display) {
+  const LoopTakesSignals takesSignals;
   const int64_t period = periodMs_;
   int64_t next = -1;  // the next tick; none before a screen can show the first
   while (!quit_) {
@@ -296,6 +370,10 @@ int SaverRun::Loop(SaverDisplay& display) {
     int64_t waitMs = next >= 0 ? next - now : -1;  // -1: until an event
     if (nextMusicTryMs_ >= 0)
       waitMs = waitMs >= 0 ? std::min(waitMs, nextMusicTryMs_ - now) : nextMusicTryMs_ - now;
+    if (musicDueMs_ >= 0) {  // the first picture, sent by now, is not held up by the music
+      const int64_t due = ticks_ > 0 ? 0 : std::max<int64_t>(0, musicDueMs_ - now);
+      waitMs = waitMs >= 0 ? std::min(waitMs, due) : due;
+    }
     pollfd fds[3] = {{display.Fd(), display.Events(), 0}, {signalFd_, POLLIN, 0}, {-1, 0, 0}};
     nfds_t count = 2;
     if (sequencer_ && sequencer_->NotifyFd() >= 0) {
@@ -313,6 +391,10 @@ int SaverRun::Loop(SaverDisplay& display) {
       OnSignal();
     if (count == 3 && fds[2].revents != 0)
       OnMusicNotices();
+    if (musicDueMs_ >= 0 && !quit_ && (ticks_ > 0 || Now() >= musicDueMs_)) {
+      musicDueMs_ = -1;
+      StartMusic();
+    }
   }
   return 0;
 }

@@ -69,8 +69,16 @@ class SaverDisplay {
 // The local time of the wall clock, as every Linux screen's tick reads it.
 LocalTime ReadWallClockLocalTime();
 
-// Blocks SIGTERM and SIGINT and returns a descriptor that reads them, or -1 (with a message).
-// Call before any thread starts, so every thread leaves them to the loop.
+// The signals that end the saver: SIGTERM (XScreenSaver's and swayidle's way of ending a hack)
+// and SIGINT. From the start of main (InstallEndingSignals) they end the process at once, whatever
+// it waits for (a display or a sound server that does not answer, a long upload); while a run's
+// loop runs they are handed to it instead, through OpenSignalFd's descriptor, so that it ends in
+// its own way; a loop held up that long by a wait of its own is ended a few seconds later all
+// the same. Whichever thread a signal reaches, the outcome is the same: the end, status 0.
+void InstallEndingSignals();
+// A descriptor (close it when done) that is readable once an ending signal has come while a loop
+// runs; installs the signals' handling too where main has not. -1 with a message when none can
+// be made.
 int OpenSignalFd();
 
 class SaverRun {
@@ -88,8 +96,9 @@ class SaverRun {
   // The creation steps, in their order: LoadSettings (the file, then the command line's
   // overrides), the frames of each screen (AddScreen), then Begin: the timer period, the random
   // seed, and the music unless `preview`. `notifyTarget` is the window the music's notices are
-  // meant for. Of the full-size runs of a user session only the first plays the music; another
-  // takes it over when that one ends.
+  // meant for. The music itself starts in the loop, once the first picture has been sent. Of the
+  // full-size runs of a user session only the first plays the music; another takes it over when
+  // that one ends.
   void LoadSettings();
   void Begin(bool preview, uintptr_t notifyTarget);
   const ClockSettings& settings() const { return settings_; }
@@ -161,6 +170,7 @@ class SaverRun {
   uintptr_t notifyTarget_ = 0;
   std::unique_ptr<SessionMusicLock> musicLock_;
   int64_t nextMusicTryMs_ = -1;  // while waiting for the session's music: the next try
+  int64_t musicDueMs_ = -1;      // the music, not started yet: the latest time to start it
   std::unique_ptr<MusicSequencer> sequencer_;
   std::unique_ptr<BgmPlayer> player_;
 };

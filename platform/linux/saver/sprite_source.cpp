@@ -1,6 +1,9 @@
 // The sprite bitmaps for the Linux saver (X11 and Wayland): the embedded files, or NAME.bmp in a
-// given directory, decoded to pixels.
+// given directory, decoded to pixels, and their bounds.
 #include "sprite_source.h"
+
+#include <algorithm>
+#include <cstdio>
 
 #include "runtime_file.h"
 #include "sprite_data.h"
@@ -21,7 +24,23 @@ bool LoadSpriteImage(const char* name, const std::optional<std::string>& dir, Di
     bytes = SpriteBitmap(name);
   }
   *image = DecodeDib(bytes);
-  return !image->empty();
+  if (image->empty())
+    return false;
+  if (image->width > kMaxSpriteSide || image->height > kMaxSpriteSide) {
+    std::fprintf(stderr,
+                 "poromeki: %s/%s.bmp is %d x %d pixels, larger than a sprite may be (%d x %d): "
+                 "it counts as missing\n",
+                 dir ? dir->c_str() : "", name, image->width, image->height, kMaxSpriteSide,
+                 kMaxSpriteSide);
+    *image = DibImage();
+    return false;
+  }
+  return true;
+}
+
+int32_t SpriteScale(const DibImage& image, int32_t scale) {
+  const int32_t side = std::max({image.width, image.height, int32_t{1}});
+  return std::clamp(std::min(scale, kMaxScaledSpriteSide / side), int32_t{1}, kMaxImageScale);
 }
 
 }  // namespace poromeki

@@ -1,10 +1,13 @@
 // poromeki-settings: the settings window on Linux (GTK 4, on X11 and Wayland). The same content as
 // the Windows configuration dialog: the about area with its two links, the three layouts, the
-// interval and step fields, the two check boxes, OK and Cancel. The values come from the settings
+// interval and step fields, the two check boxes, the monitors choice (with the note that Wayland
+// shows a clock on each monitor whatever it is), OK and Cancel. The values come from the settings
 // file through the shared fill logic and go back on OK through the shared read logic (with its
-// messages) and the Linux settings store; Cancel, Esc and the close button write nothing. Its
+// messages) and the Linux settings store (a save that cannot reach the file is said so, and the
+// window stays open); Cancel, Esc and the close button write nothing. Its
 // texts are in the user's language: the system's own Japanese texts in a Japanese locale,
-// English ones elsewhere.
+// English ones elsewhere. Its layout is the template settings_window.ui (compiled into the
+// program's resources); this file holds what the window does.
 //
 // Below the dialog's content, a row of the Linux desktop's own: "start when idle for N minutes",
 // which on OK writes or removes the idle watcher's autostart entry and starts or ends the running
@@ -16,6 +19,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
+#include <cstddef>
 #include <cstdio>
 #include <cerrno>
 #include <climits>
@@ -66,6 +71,86 @@ std::string MessageText(const char* cp932) {
   return text != nullptr ? T(*text) : ToUtf8(cp932);
 }
 
+}  // namespace
+}  // namespace poromeki
+
+// The window of the template: a GtkWindow whose widgets the code reaches by their ids.
+struct PoromekiSettingsWindow {
+  GtkWindow parent;
+  GtkWidget* icon;
+  GtkWidget* version;
+  GtkWidget* homeLink;
+  GtkWidget* mailLink;
+  GtkWidget* layout12Hour;
+  GtkWidget* layout24Hour;
+  GtkWidget* layout24HourHM;
+  GtkWidget* interval;
+  GtkWidget* step;
+  GtkWidget* bgm;
+  GtkWidget* fire;
+  GtkWidget* monitorsOneAcross;
+  GtkWidget* monitorsEach;
+  GtkWidget* monitorsMainOnly;
+  GtkWidget* ok;
+  GtkWidget* cancel;
+  GtkWidget* idle;
+  GtkWidget* idleMinutes;
+  GtkWidget* idleUnit;
+  GtkWidget* addToXscreensaver;
+};
+struct PoromekiSettingsWindowClass {
+  GtkWindowClass parent;
+};
+
+G_DEFINE_TYPE(PoromekiSettingsWindow, poromeki_settings_window, GTK_TYPE_WINDOW)
+
+static void poromeki_settings_window_init(PoromekiSettingsWindow* window) {
+  gtk_widget_init_template(GTK_WIDGET(window));
+}
+
+static void poromeki_settings_window_dispose(GObject* object) {
+  gtk_widget_dispose_template(GTK_WIDGET(object), poromeki_settings_window_get_type());
+  G_OBJECT_CLASS(poromeki_settings_window_parent_class)->dispose(object);
+}
+
+static void poromeki_settings_window_class_init(PoromekiSettingsWindowClass* klass) {
+  G_OBJECT_CLASS(klass)->dispose = poromeki_settings_window_dispose;
+  GtkWidgetClass* widgetClass = GTK_WIDGET_CLASS(klass);
+  gtk_widget_class_set_template_from_resource(widgetClass, "/poromeki/settings_window.ui");
+  const struct {
+    const char* id;
+    size_t offset;
+  } children[] = {
+      {"icon", offsetof(PoromekiSettingsWindow, icon)},
+      {"version", offsetof(PoromekiSettingsWindow, version)},
+      {"home_link", offsetof(PoromekiSettingsWindow, homeLink)},
+      {"mail_link", offsetof(PoromekiSettingsWindow, mailLink)},
+      {"layout_12_hour", offsetof(PoromekiSettingsWindow, layout12Hour)},
+      {"layout_24_hour", offsetof(PoromekiSettingsWindow, layout24Hour)},
+      {"layout_24_hour_hm", offsetof(PoromekiSettingsWindow, layout24HourHM)},
+      {"interval", offsetof(PoromekiSettingsWindow, interval)},
+      {"step", offsetof(PoromekiSettingsWindow, step)},
+      {"bgm", offsetof(PoromekiSettingsWindow, bgm)},
+      {"fire", offsetof(PoromekiSettingsWindow, fire)},
+      {"monitors_one_across", offsetof(PoromekiSettingsWindow, monitorsOneAcross)},
+      {"monitors_each", offsetof(PoromekiSettingsWindow, monitorsEach)},
+      {"monitors_main_only", offsetof(PoromekiSettingsWindow, monitorsMainOnly)},
+      {"ok", offsetof(PoromekiSettingsWindow, ok)},
+      {"cancel", offsetof(PoromekiSettingsWindow, cancel)},
+      {"idle", offsetof(PoromekiSettingsWindow, idle)},
+      {"idle_minutes", offsetof(PoromekiSettingsWindow, idleMinutes)},
+      {"idle_unit", offsetof(PoromekiSettingsWindow, idleUnit)},
+      {"add_to_xscreensaver", offsetof(PoromekiSettingsWindow, addToXscreensaver)},
+  };
+  for (const auto& child : children) {
+    gtk_widget_class_bind_template_child_full(widgetClass, child.id, FALSE,
+                                              static_cast<gssize>(child.offset));
+  }
+}
+
+namespace poromeki {
+namespace {
+
 // The window's widgets and what it is editing.
 struct SettingsWindow {
   GtkWidget* window = nullptr;
@@ -76,6 +161,8 @@ struct SettingsWindow {
   GtkWidget* step = nullptr;
   GtkWidget* bgm = nullptr;
   GtkWidget* fire = nullptr;
+  // The monitors choice, in the order of MonitorChoice's values 1, 2 and 3.
+  GtkWidget* monitors[3] = {};
   GtkWidget* idle = nullptr;               // the row's check box
   GtkWidget* idleMinutes = nullptr;        // and its minutes
   GtkWidget* idleUnit = nullptr;           // "minute" or "minutes" after them
@@ -84,6 +171,7 @@ struct SettingsWindow {
   std::string autostartPath;
   bool idleWasOn = false;  // the autostart entry ran the watcher when the window opened
   ClockSettings settings;
+  int32_t loadedMonitors = MonitorsUnset;  // the monitors choice as the file held it
   std::string path;
   GMainLoop* loop = nullptr;
   bool confirmed = false;
@@ -558,8 +646,22 @@ void Finish(SettingsWindow& w, bool confirmed) {
   if (confirmed) {
     GtkSettingsControls controls(w);
     ReadSettingsControls(w.settings, controls);
+    // Chosen against what the file held (not what an OK whose save failed made of it).
+    w.settings.monitors = w.loadedMonitors;
+    for (int i = 0; i < 3; ++i) {
+      if (gtk_check_button_get_active(GTK_CHECK_BUTTON(w.monitors[i])))
+        ChooseMonitors(w.settings, static_cast<MonitorChoice>(MonitorsOneAcross + i),
+                       kLinuxMonitorsDefault);
+    }
     FileProfileStore store(w.path);
     SaveSettings(w.settings, store);
+    // A save that did not reach the file is said so, and the window stays: the user may put the
+    // file right and press OK again, or cancel.
+    if (store.SaveFailed()) {
+      RunMessage(GTK_WINDOW(w.window), T(kTextSaveFailedMessage));
+      w.done = false;
+      return;
+    }
     if (ApplyIdleRow(w, [&w] { g_main_loop_quit(w.loop); })) {
       // Drawn as waiting, and taking no more input, until the saver has answered.
       gtk_widget_set_sensitive(gtk_window_get_child(GTK_WINDOW(w.window)), FALSE);
@@ -587,32 +689,44 @@ bool FocusIn(GtkWidget* focus, GtkWidget* widget) {
          (focus == widget || gtk_widget_is_ancestor(focus, widget));
 }
 
+// The checked one of a group of radio buttons (the first where none is).
+GtkWidget* Checked(GtkWidget* const (&group)[3]) {
+  for (GtkWidget* button : group) {
+    if (gtk_check_button_get_active(GTK_CHECK_BUTTON(button)))
+      return button;
+  }
+  return group[0];
+}
+
+bool FocusInGroup(GtkWidget* focus, GtkWidget* const (&group)[3]) {
+  return std::any_of(std::begin(group), std::end(group),
+                     [focus](GtkWidget* button) { return FocusIn(focus, button); });
+}
+
 // Where Tab (or Shift+Tab) goes from the focus, where that is not the toolkit's order: the
-// settings, then the row below them, then OK and Cancel, and round to the settings again.
+// settings (a group of radio buttons at its checked one), then the row below them, then OK and
+// Cancel, and round to the settings again.
 GtkWidget* NextFocus(SettingsWindow& w, GtkWidget* focus, bool back) {
   GtkWidget* rowLast = w.addToXscreensaver != nullptr ? w.addToXscreensaver : w.idleMinutes;
   if (!back) {
     if (FocusIn(focus, w.fire))
+      return Checked(w.monitors);
+    if (FocusInGroup(focus, w.monitors))
       return w.idle;
     if (FocusIn(focus, rowLast))
       return w.ok;
-    if (FocusIn(focus, w.cancel)) {
-      for (GtkWidget* layout : w.layouts) {
-        if (gtk_check_button_get_active(GTK_CHECK_BUTTON(layout)))
-          return layout;
-      }
-      return w.layouts[0];
-    }
+    if (FocusIn(focus, w.cancel))
+      return Checked(w.layouts);
     return nullptr;
   }
   if (FocusIn(focus, w.ok))
     return rowLast;
   if (FocusIn(focus, w.idle))
+    return Checked(w.monitors);
+  if (FocusInGroup(focus, w.monitors))
     return w.fire;
-  for (GtkWidget* layout : w.layouts) {
-    if (FocusIn(focus, layout))
-      return w.cancel;
-  }
+  if (FocusInGroup(focus, w.layouts))
+    return w.cancel;
   return nullptr;
 }
 
@@ -644,45 +758,12 @@ gboolean OnKey(GtkEventControllerKey*, guint key, guint, GdkModifierType state, 
   return FALSE;
 }
 
-GtkWidget* Label(const char* utf8, float xalign = 0.0f) {
-  GtkWidget* label = gtk_label_new(utf8);
-  gtk_label_set_xalign(GTK_LABEL(label), xalign);
-  return label;
-}
-
-// A link showing its text, opened through the desktop's handler for its address.
-GtkWidget* Link(const char* shown, LinkKind kind) {
+// A link of the template showing its text, opened through the desktop's handler for its address.
+void ShowLink(GtkWidget* link, const char* shown, LinkKind kind) {
   char target[kMailTargetSize];
   MakeLinkTarget(kind, shown, target, sizeof target);
-  GtkWidget* link = gtk_link_button_new_with_label(target, shown);
-  gtk_widget_set_halign(link, GTK_ALIGN_START);
-  gtk_widget_add_css_class(link, "poromeki-link");
-  gtk_widget_set_focusable(link, FALSE);  // clicked, not tabbed to, as in the Windows dialog
-  return link;
-}
-
-GtkWidget* NumberField() {
-  GtkWidget* field = gtk_entry_new();
-  gtk_editable_set_alignment(GTK_EDITABLE(field), 1.0f);
-  gtk_editable_set_width_chars(GTK_EDITABLE(field), 6);
-  gtk_editable_set_max_width_chars(GTK_EDITABLE(field), 6);
-  gtk_entry_set_input_purpose(GTK_ENTRY(field), GTK_INPUT_PURPOSE_DIGITS);
-  gtk_entry_set_activates_default(GTK_ENTRY(field), TRUE);
-  gtk_widget_set_halign(field, GTK_ALIGN_START);
-  g_signal_connect(TextOf(field), "insert-text", G_CALLBACK(KeepDigits), nullptr);
-  return field;
-}
-
-// A number field followed by its unit (whose label goes to *label when asked for).
-GtkWidget* WithUnit(GtkWidget* field, const char* unit, GtkWidget** label = nullptr) {
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-  gtk_box_append(GTK_BOX(box), field);
-  GtkWidget* unitLabel = Label(unit);
-  gtk_box_append(GTK_BOX(box), unitLabel);
-  if (label != nullptr) {
-    *label = unitLabel;
-  }
-  return box;
+  gtk_link_button_set_uri(GTK_LINK_BUTTON(link), target);
+  gtk_button_set_label(GTK_BUTTON(link), shown);
 }
 
 // A picture compiled into the program, or null (with a warning) when it cannot be decoded.
@@ -709,6 +790,12 @@ void OnIdleMinutesChanged(GtkEditable* field, gpointer data) {
   gtk_label_set_text(GTK_LABEL(w.idleUnit), TrN("minute", "minutes", minutes));
 }
 
+// The monitors choice in force (the record's, or the Linux default where the file has none).
+void FillMonitors(SettingsWindow& w) {
+  const MonitorChoice choice = EffectiveMonitors(w.settings, kLinuxMonitorsDefault);
+  gtk_check_button_set_active(GTK_CHECK_BUTTON(w.monitors[choice - MonitorsOneAcross]), TRUE);
+}
+
 // The idle row as the autostart entry has it: on with its minutes, or off with the default.
 void FillIdleRow(SettingsWindow& w) {
   char* text = nullptr;
@@ -724,10 +811,27 @@ void FillIdleRow(SettingsWindow& w) {
   gtk_editable_set_text(GTK_EDITABLE(w.idleMinutes), std::to_string(minutes).c_str());
 }
 
+// The window's layout is its template (settings_window.ui, in the program's resources); the code
+// adds what it does.
 void Build(SettingsWindow& w) {
-  w.window = gtk_window_new();
-  gtk_window_set_title(GTK_WINDOW(w.window), T(kTextCaption));
-  gtk_window_set_resizable(GTK_WINDOW(w.window), FALSE);
+  auto* window = static_cast<PoromekiSettingsWindow*>(
+      g_object_new(poromeki_settings_window_get_type(), nullptr));
+  w.window = GTK_WIDGET(window);
+  w.ok = window->ok;
+  w.cancel = window->cancel;
+  w.layouts[0] = window->layout12Hour;
+  w.layouts[1] = window->layout24Hour;
+  w.layouts[2] = window->layout24HourHM;
+  w.interval = window->interval;
+  w.step = window->step;
+  w.bgm = window->bgm;
+  w.fire = window->fire;
+  w.monitors[0] = window->monitorsOneAcross;
+  w.monitors[1] = window->monitorsEach;
+  w.monitors[2] = window->monitorsMainOnly;
+  w.idle = window->idle;
+  w.idleMinutes = window->idleMinutes;
+  w.idleUnit = window->idleUnit;
 
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(
@@ -740,115 +844,27 @@ void Build(SettingsWindow& w) {
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
 
-  GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
-  gtk_widget_set_margin_start(page, 10);
-  gtk_widget_set_margin_end(page, 10);
-  gtk_widget_set_margin_top(page, 10);
-  gtk_widget_set_margin_bottom(page, 10);
-  gtk_window_set_child(GTK_WINDOW(w.window), page);
-
-  // The about area: icon, title, copyright, version, the two links.
-  GtkWidget* about = gtk_grid_new();
-  gtk_grid_set_column_spacing(GTK_GRID(about), 8);
-  gtk_grid_set_row_spacing(GTK_GRID(about), 2);
-  GtkWidget* icon = gtk_image_new();
   if (GdkTexture* texture = ResourceTexture("/poromeki/poromeki.ico")) {
-    gtk_image_set_from_paintable(GTK_IMAGE(icon), GDK_PAINTABLE(texture));
+    gtk_image_set_from_paintable(GTK_IMAGE(window->icon), GDK_PAINTABLE(texture));
     g_object_unref(texture);
   }
-  gtk_image_set_pixel_size(GTK_IMAGE(icon), 32);
-  gtk_widget_set_valign(icon, GTK_ALIGN_START);
-  gtk_widget_set_margin_end(icon, 8);
-  gtk_grid_attach(GTK_GRID(about), icon, 0, 0, 1, 3);
-  gtk_grid_attach(GTK_GRID(about), Label(T(kTextName)), 1, 0, 2, 1);
-  gtk_grid_attach(GTK_GRID(about), Label(T(kTextCopyright)), 1, 1, 2, 1);
-  gtk_grid_attach(GTK_GRID(about), Label("Version:"), 1, 2, 1, 1);
-  gtk_grid_attach(GTK_GRID(about), Label(POROMEKI_VERSION), 2, 2, 1, 1);
-  gtk_grid_attach(GTK_GRID(about), Label("URL: "), 1, 3, 1, 1);
-  gtk_grid_attach(GTK_GRID(about), Link(kHomePage, LinkKind::HomePage), 2, 3, 1, 1);
-  gtk_grid_attach(GTK_GRID(about), Label("E-mail:"), 1, 4, 1, 1);
-  gtk_grid_attach(GTK_GRID(about), Link(kMailAddress, LinkKind::Mail), 2, 4, 1, 1);
-  gtk_box_append(GTK_BOX(page), about);
+  gtk_label_set_text(GTK_LABEL(window->version), POROMEKI_VERSION);
+  ShowLink(window->homeLink, kHomePage, LinkKind::HomePage);
+  ShowLink(window->mailLink, kMailAddress, LinkKind::Mail);
 
-  // The settings, with OK and Cancel, in one frame.
-  GtkWidget* frame = gtk_frame_new(nullptr);
-  gtk_box_append(GTK_BOX(page), frame);
-  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 16);
-  gtk_widget_set_margin_start(row, 8);
-  gtk_widget_set_margin_end(row, 8);
-  gtk_widget_set_margin_top(row, 8);
-  gtk_widget_set_margin_bottom(row, 8);
-  gtk_frame_set_child(GTK_FRAME(frame), row);
-  GtkWidget* grid = gtk_grid_new();
-  gtk_grid_set_column_spacing(GTK_GRID(grid), 10);
-  gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
-  gtk_box_append(GTK_BOX(row), grid);
-
-  gtk_grid_attach(GTK_GRID(grid), Label(T(kTextLayout)), 0, 0, 1, 1);
-  GtkWidget* layoutRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
-  const SystemText* layoutNames[3] = {&kTextLayout12Hour, &kTextLayout24Hour, &kTextLayout24HourHM};
-  for (int i = 0; i < 3; ++i) {
-    w.layouts[i] = gtk_check_button_new_with_label(T(*layoutNames[i]));
-    if (i > 0) {
-      gtk_check_button_set_group(GTK_CHECK_BUTTON(w.layouts[i]), GTK_CHECK_BUTTON(w.layouts[0]));
-    }
-    gtk_box_append(GTK_BOX(layoutRow), w.layouts[i]);
+  for (GtkWidget* field : {w.interval, w.step, w.idleMinutes}) {
+    g_signal_connect(TextOf(field), "insert-text", G_CALLBACK(KeepDigits), nullptr);
   }
-  gtk_grid_attach(GTK_GRID(grid), layoutRow, 1, 0, 1, 1);
-
-  gtk_grid_attach(GTK_GRID(grid), Label(T(kTextInterval)), 0, 1, 1, 1);
-  w.interval = NumberField();
-  gtk_grid_attach(GTK_GRID(grid), WithUnit(w.interval, "[*100msec]"), 1, 1, 1, 1);
-
-  gtk_grid_attach(GTK_GRID(grid), Label(T(kTextStep)), 0, 2, 1, 1);
-  w.step = NumberField();
-  gtk_grid_attach(GTK_GRID(grid), WithUnit(w.step, "[*32pixel]"), 1, 2, 1, 1);
-
-  gtk_grid_attach(GTK_GRID(grid), Label("BGM"), 0, 3, 1, 1);
-  w.bgm = gtk_check_button_new_with_label(T(kTextBgm));
-  gtk_widget_set_halign(w.bgm, GTK_ALIGN_START);
-  gtk_grid_attach(GTK_GRID(grid), w.bgm, 1, 3, 1, 1);
-
-  gtk_grid_attach(GTK_GRID(grid), Label(T(kTextDance)), 0, 4, 1, 1);
-  w.fire = gtk_check_button_new_with_label(T(kTextFire));
-  gtk_widget_set_halign(w.fire, GTK_ALIGN_START);
-  gtk_grid_attach(GTK_GRID(grid), w.fire, 1, 4, 1, 1);
-
-  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
-  gtk_widget_set_valign(buttons, GTK_ALIGN_END);
-  gtk_widget_set_hexpand(buttons, TRUE);
-  gtk_widget_set_halign(buttons, GTK_ALIGN_END);
-  w.ok = gtk_button_new_with_label("OK");
-  w.cancel = gtk_button_new_with_label(T(kTextCancel));
-  gtk_widget_add_css_class(w.ok, "suggested-action");
-  gtk_box_append(GTK_BOX(buttons), w.ok);
-  gtk_box_append(GTK_BOX(buttons), w.cancel);
-  // After the settings, so that Tab from OK goes to Cancel and then to the settings.
-  gtk_box_append(GTK_BOX(row), buttons);
   g_signal_connect(w.ok, "clicked", G_CALLBACK(OnOk), &w);
   g_signal_connect(w.cancel, "clicked", G_CALLBACK(OnCancel), &w);
-  gtk_window_set_default_widget(GTK_WINDOW(w.window), w.ok);
-
-  // Below the dialog's content: start when idle, and XScreenSaver's list.
-  GtkWidget* bottom = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-  gtk_widget_set_margin_start(bottom, 8);
-  gtk_widget_set_margin_end(bottom, 8);
-  // TRANSLATORS: the check box before the minutes of "start when idle for N minutes".
-  w.idle = gtk_check_button_new_with_label(Tr("Start when idle for"));
-  gtk_box_append(GTK_BOX(bottom), w.idle);
-  w.idleMinutes = NumberField();
-  gtk_box_append(GTK_BOX(bottom), WithUnit(w.idleMinutes, "", &w.idleUnit));
   g_signal_connect(w.idleMinutes, "changed", G_CALLBACK(OnIdleMinutesChanged), &w);
   OnIdleMinutesChanged(GTK_EDITABLE(w.idleMinutes), &w);
   if (char* xscreensaver = g_find_program_in_path("xscreensaver")) {
     g_free(xscreensaver);
-    w.addToXscreensaver = gtk_button_new_with_label(Tr("Add to XScreenSaver"));
-    gtk_widget_set_hexpand(w.addToXscreensaver, TRUE);
-    gtk_widget_set_halign(w.addToXscreensaver, GTK_ALIGN_END);
+    w.addToXscreensaver = window->addToXscreensaver;
+    gtk_widget_set_visible(w.addToXscreensaver, TRUE);
     g_signal_connect(w.addToXscreensaver, "clicked", G_CALLBACK(OnAddToXscreensaver), &w);
-    gtk_box_append(GTK_BOX(bottom), w.addToXscreensaver);
   }
-  gtk_box_append(GTK_BOX(page), bottom);
 
   GtkEventController* keys = gtk_event_controller_key_new();
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
@@ -861,8 +877,9 @@ void Build(SettingsWindow& w) {
     GdkCursor* cursor = gdk_cursor_new_from_texture(cursorPicture, 0, 0, nullptr);
     gtk_widget_set_cursor(w.window, cursor);
     GdkCursor* arrow = gdk_cursor_new_from_name("default", nullptr);
-    for (GtkWidget* control : {w.ok, w.cancel, w.layouts[0], w.layouts[1], w.layouts[2], w.bgm,
-                               w.fire, w.idle, w.addToXscreensaver}) {
+    for (GtkWidget* control :
+         {w.ok, w.cancel, w.layouts[0], w.layouts[1], w.layouts[2], w.bgm, w.fire, w.monitors[0],
+          w.monitors[1], w.monitors[2], w.idle, w.addToXscreensaver}) {
       if (control != nullptr)
         gtk_widget_set_cursor(control, arrow);
     }
@@ -933,12 +950,14 @@ int main(int argc, char** argv) {
   {
     FileProfileStore store(w.path);
     LoadSettings(w.settings, store);
+    w.loadedMonitors = w.settings.monitors;
   }
   w.loop = g_main_loop_new(nullptr, FALSE);
   Build(w);
   gtk_window_set_application(GTK_WINDOW(w.window), application);
   GtkSettingsControls controls(w);
   FillSettingsControls(w.settings, controls);
+  FillMonitors(w);
   FillIdleRow(w);
   gtk_window_present(GTK_WINDOW(w.window));
   gtk_widget_grab_focus(w.ok);

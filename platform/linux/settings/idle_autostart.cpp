@@ -113,7 +113,12 @@ AutostartPathFault AutostartPathFaultOf(std::string_view saver) {
 std::optional<std::string> IdleAutostartEntry(const std::string& saver, int seconds) {
   if (AutostartPathFaultOf(saver) != AutostartPathFault::kNone)
     return std::nullopt;
-  const std::string exec = QuoteExecArgument(saver) + " --idle " + std::to_string(seconds);
+  // A % in the program's own word is written %%, as the Exec key wants, but GLib's loader looks
+  // for the program under the word as written (with the %%) and drops an entry it does not find:
+  // such a path is handed to env(1), which runs it.
+  const std::string program = saver.find('%') != std::string::npos ? "env " : "";
+  const std::string exec =
+      program + QuoteExecArgument(saver) + " --idle " + std::to_string(seconds);
   // (UTF-8, as desktop entries are.)
   const char8_t* japaneseName = u8"ポロメキ アイドル監視";
   return std::string(

@@ -24,9 +24,10 @@ std::string IdleAutostartPath(const std::string& configDir);
 enum class AutostartPathFault { kNone, kNotAbsolute, kControlCharacter, kNotUtf8 };
 AutostartPathFault AutostartPathFaultOf(std::string_view saver);
 
-// The entry that runs `saver --idle seconds` (the saver's path quoted as the Exec key wants)
-// where the saver is there (TryExec: once the program is gone, the entry runs nothing), or
-// nothing when the path is one an entry cannot carry (AutostartPathFaultOf).
+// The entry that runs `saver --idle seconds` (the saver's path quoted as the Exec key wants, and
+// through env(1) when it holds a %, which GLib's loader would not find) where the saver is there
+// (TryExec: once the program is gone, the entry runs nothing), or nothing when the path is one an
+// entry cannot carry (AutostartPathFaultOf).
 std::optional<std::string> IdleAutostartEntry(const std::string& saver, int seconds);
 
 // The seconds of the `--idle SECONDS` in an entry's Exec key, or nothing when the entry runs no

@@ -5,7 +5,8 @@ pkg_check_modules(GTK4 REQUIRED IMPORTED_TARGET gtk4)
 find_program(GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
 include(GNUInstallDirs)
 
-# The mascot icon and cursor (made by the sprite tool) compiled into the program.
+# The window's layout (a GtkBuilder template) and the mascot icon and cursor (made by the sprite
+# tool) compiled into the program.
 set(settings_resources_dir ${POROMEKI_GEN_DIR}/settings_window)
 file(MAKE_DIRECTORY ${settings_resources_dir})
 file(WRITE ${settings_resources_dir}/resources.gresource.xml.in [=[<?xml version="1.0" encoding="UTF-8"?>
@@ -13,6 +14,7 @@ file(WRITE ${settings_resources_dir}/resources.gresource.xml.in [=[<?xml version
   <gresource prefix="/poromeki">
     <file>poromeki.ico</file>
     <file>poromeki.cur</file>
+    <file>settings_window.ui</file>
   </gresource>
 </gresources>
 ]=])
@@ -21,11 +23,12 @@ configure_file(${settings_resources_dir}/resources.gresource.xml.in
 add_custom_command(
   OUTPUT ${settings_resources_dir}/resources.c
   COMMAND ${GLIB_COMPILE_RESOURCES} --generate-source --c-name poromeki_settings
-          --sourcedir ${POROMEKI_GEN_DIR}/sprites --target ${settings_resources_dir}/resources.c
+          --sourcedir ${POROMEKI_GEN_DIR}/sprites --sourcedir ${CMAKE_CURRENT_LIST_DIR} --target ${settings_resources_dir}/resources.c
           ${settings_resources_dir}/resources.gresource.xml
   DEPENDS ${settings_resources_dir}/resources.gresource.xml ${POROMEKI_GEN_DIR}/sprites/poromeki.ico
           ${POROMEKI_GEN_DIR}/sprites/poromeki.cur poromeki_sprite_files
-  COMMENT "Compiling the settings window's icon and cursor")
+          ${CMAKE_CURRENT_LIST_DIR}/settings_window.ui
+  COMMENT "Compiling the settings window's layout, icon and cursor")
 
 # The idle watcher's autostart entry, which the window writes and reads.
 add_library(poromeki_idle_autostart STATIC ${CMAKE_CURRENT_LIST_DIR}/idle_autostart.cpp)

@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kFrameBytes = 4;  // two 16-bit channels
 constexpr pa_usec_t kOpenTimeoutUs = 3 * PA_USEC_PER_SEC;
+// How often an open looks whether it has been given up.
+constexpr pa_usec_t kOpenCheckUs = 50 * PA_USEC_PER_MSEC;
 
 int FramesOf(int sampleRate, int ms) {
   return static_cast<int>(static_cast<int64_t>(sampleRate) * ms / 1000);
@@ -22,7 +24,8 @@ int FramesOf(int sampleRate, int ms) {
 
 class PulseOutput : public AudioOutput {
  public:
-  explicit PulseOutput(int sampleRate) : chunkFrames_(FramesOf(sampleRate, kOutputChunkMs)) {}
+  PulseOutput(int sampleRate, const std::atomic<bool>* cancel)
+      : chunkFrames_(FramesOf(sampleRate, kOutputChunkMs)), cancel_(cancel) {}
 
   ~PulseOutput() override {
     if (loop_ == nullptr)
@@ -60,9 +63,11 @@ class PulseOutput : public AudioOutput {
     if (pa_threaded_mainloop_start(loop_) < 0)
       return false;
     pa_threaded_mainloop_lock(loop_);
-    // A server that accepts the connection but does not answer is given up after a while.
-    pa_time_event* timer = pa_context_rttime_new(context_, pa_rtclock_now() + kOpenTimeoutUs,
-                                                 &PulseOutput::OnOpenTimeout, this);
+    // A server that accepts the connection but does not answer is given up after a while, and
+    // the open at once when the owner gives it up.
+    openStarted_ = pa_rtclock_now();
+    pa_time_event* timer = pa_context_rttime_new(context_, openStarted_ + kOpenCheckUs,
+                                                 &PulseOutput::OnOpenCheck, this);
     bool ok = OpenStream(sampleRate);
     if (timer != nullptr)
       pa_threaded_mainloop_get_api(loop_)->time_free(timer);
@@ -119,10 +124,17 @@ class PulseOutput : public AudioOutput {
   static void OnContextState(pa_context*, void* data) {
     pa_threaded_mainloop_signal(static_cast<PulseOutput*>(data)->loop_, 0);
   }
-  static void OnOpenTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
+  static void OnOpenCheck(pa_mainloop_api*, pa_time_event* timer, const struct timeval*,
+                          void* data) {
     auto* self = static_cast<PulseOutput*>(data);
-    self->timedOut_ = true;
-    pa_threaded_mainloop_signal(self->loop_, 0);
+    const pa_usec_t now = pa_rtclock_now();
+    if (now - self->openStarted_ >= kOpenTimeoutUs ||
+        (self->cancel_ != nullptr && self->cancel_->load())) {
+      self->timedOut_ = true;
+      pa_threaded_mainloop_signal(self->loop_, 0);
+      return;
+    }
+    pa_context_rttime_restart(self->context_, timer, now + kOpenCheckUs);
   }
   static void OnStreamEvent(pa_stream*, void* data) {
     pa_threaded_mainloop_signal(static_cast<PulseOutput*>(data)->loop_, 0);
@@ -184,7 +196,9 @@ class PulseOutput : public AudioOutput {
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   std::atomic<bool> woken_{false};
-  bool timedOut_ = false;  // with the main loop locked
+  const std::atomic<bool>* cancel_;  // the owner's: the open is given up once set
+  pa_usec_t openStarted_ = 0;
+  bool timedOut_ = false;  // given up (too long, or by the owner); with the main loop locked
 };
 
 class AlsaOutput : public AudioOutput {
@@ -260,8 +274,8 @@ class AlsaOutput : public AudioOutput {
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> OpenPulseOutput(int sampleRate) {
-  auto output = std::make_unique<PulseOutput>(sampleRate);
+std::unique_ptr<AudioOutput> OpenPulseOutput(int sampleRate, const std::atomic<bool>* cancel) {
+  auto output = std::make_unique<PulseOutput>(sampleRate, cancel);
   if (!output->Open(sampleRate))
     return nullptr;
   return output;
@@ -274,9 +288,11 @@ std::unique_ptr<AudioOutput> OpenAlsaOutput(int sampleRate, const char* device) 
   return output;
 }
 
-std::unique_ptr<AudioOutput> OpenSystemOutput(int sampleRate) {
-  if (auto output = OpenPulseOutput(sampleRate))
+std::unique_ptr<AudioOutput> OpenSystemOutput(int sampleRate, const std::atomic<bool>& cancel) {
+  if (auto output = OpenPulseOutput(sampleRate, &cancel))
     return output;
+  if (cancel)
+    return nullptr;
   // Without a sound card ALSA only complains on standard error: it is not even asked then.
   if (access("/dev/snd", F_OK) != 0)
     return nullptr;

@@ -4,6 +4,7 @@
 // answers, ALSA where none does; tests put in an output of their own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,18 +28,22 @@ class AudioOutput {
   virtual void Wake() = 0;
 };
 
-// Opens an output at `sampleRate` frames a second, or gives nullptr.
-using AudioOutputOpener = std::function<std::unique_ptr<AudioOutput>(int sampleRate)>;
+// Opens an output at `sampleRate` frames a second, or gives nullptr. An open that waits for a
+// server gives up soon after `cancel` is set (from another thread: the music's end).
+using AudioOutputOpener =
+    std::function<std::unique_ptr<AudioOutput>(int sampleRate, const std::atomic<bool>& cancel)>;
 
 // Buffering of the system outputs: what is queued ahead, and how much is written at a time.
 constexpr int kOutputBufferMs = 400;
 constexpr int kOutputChunkMs = 100;
 
-// A stream on the PulseAudio server of this session (never starting one); nullptr if none.
-std::unique_ptr<AudioOutput> OpenPulseOutput(int sampleRate);
+// A stream on the PulseAudio server of this session (never starting one); nullptr if none, or
+// when the server does not answer within a few seconds, or once `cancel` is set.
+std::unique_ptr<AudioOutput> OpenPulseOutput(int sampleRate,
+                                             const std::atomic<bool>* cancel = nullptr);
 // An ALSA device (by default the default one); nullptr without it.
 std::unique_ptr<AudioOutput> OpenAlsaOutput(int sampleRate, const char* device = "default");
 // PulseAudio, else ALSA (only where the machine has sound devices), else nullptr.
-std::unique_ptr<AudioOutput> OpenSystemOutput(int sampleRate);
+std::unique_ptr<AudioOutput> OpenSystemOutput(int sampleRate, const std::atomic<bool>& cancel);
 
 }  // namespace poromeki

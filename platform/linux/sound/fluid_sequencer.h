@@ -3,9 +3,11 @@
 //
 // FluidSynth only synthesises: the samples go to a real-time output (PulseAudio, else ALSA) fed
 // in large chunks by an output thread of the sequencer's own, or are pulled offline with Render.
-// A real-time output that fails (a sound server that ends or restarts) ends every play with a
-// failure notice and is opened again, with growing pauses between the tries; the owner learns
-// of its return through TakeOutputReturned.
+// The real-time output is opened on the output thread, so that no command waits for a sound
+// server: plays wait for it meanwhile. An output that cannot be opened (no sound server yet, or
+// one that does not answer) or that fails later (a server that ends or restarts) ends every play
+// with a failure notice and is opened again, with growing pauses between the tries; the owner
+// learns of its return through TakeOutputReturned.
 // A pass of a tune played from its start to its end is kept, and repeats of it are played from
 // the kept samples instead of being synthesised again. Given a cache directory, the kept pass
 // is also stored there (KeptPassStore) once it and the sound after it have been heard: a later
@@ -33,7 +35,8 @@ namespace poromeki {
 class FluidSequencer : public MusicSequencer {
  public:
   enum class Output {
-    kAudioDriver,  // a real-time output (a sound server or device); opens are refused without one
+    kAudioDriver,  // a real-time output (a sound server or device); opens are refused while it
+                   // is away after a failure
     kOffline,      // nothing plays by itself: the owner pulls audio with Render
   };
   struct Options {
@@ -43,8 +46,8 @@ class FluidSequencer : public MusicSequencer {
     // program's own directory, the current directory, the installed data directory.
     std::vector<std::string> searchDirs;
     int sampleRate = 44100;
-    // Opens the real-time output (for the first open; after a failure again, on the output
-    // thread); empty: the system's (OpenSystemOutput).
+    // Opens the real-time output (on the output thread: at its start, and again after a
+    // failure); empty: the system's (OpenSystemOutput).
     AudioOutputOpener openOutput;
     // The most memory a kept pass (with the sound dying away after it) may take; a longer tune is
     // synthesised afresh on every pass.
@@ -98,7 +101,7 @@ class FluidSequencer : public MusicSequencer {
   static std::vector<std::string> DefaultSearchDirs();
 
  private:
-  struct Engine;  // the synthesizer, its devices and the waiting notices
+  struct Engine;  // the devices and their mix, the synthesizer, the output, the notices
 
   uint32_t Open(uint32_t flags, MciParams& params);
 

@@ -19,8 +19,13 @@ target_compile_definitions(poromeki_session_music PRIVATE
 target_link_libraries(poromeki_session_music PUBLIC poromeki_core PRIVATE poromeki_runtime_file
   ${CMAKE_DL_LIBS})
 
+# Its pieces: the sequencer (the devices and their mix), the synthesizer (FluidSynth), the kept
+# pass (its samples, and the store of whole passes), the output (its thread and its reopening)
+# and the system's sound outputs.
 add_library(poromeki_music_linux STATIC ${CMAKE_CURRENT_LIST_DIR}/fluid_sequencer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/audio_output.cpp ${CMAKE_CURRENT_LIST_DIR}/kept_pass_store.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/fluid_synth.cpp ${CMAKE_CURRENT_LIST_DIR}/kept_pass.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kept_pass_store.cpp ${CMAKE_CURRENT_LIST_DIR}/music_output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/audio_output.cpp)
 target_include_directories(poromeki_music_linux PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(poromeki_music_linux PRIVATE
   "POROMEKI_DATA_DIR=\"${CMAKE_INSTALL_FULL_DATADIR}/poromeki\"")

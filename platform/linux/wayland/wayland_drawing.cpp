@@ -14,8 +14,9 @@ FrameHandle WaylandFrameLoader::LoadFrame(const char* name) {
   DibImage image;
   if (!LoadSpriteImage(name, spritesDir_, &image))
     return nullptr;
-  if (scale_ > 1)
-    image = ScaleDibImage(image, scale_);
+  const int32_t scale = SpriteScale(image, scale_);  // a large bitmap is scaled less
+  if (scale > 1)
+    image = ScaleDibImage(image, scale);
   return new DibImage(std::move(image));
 }
 

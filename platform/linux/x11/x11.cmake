@@ -5,6 +5,7 @@ find_package(X11 REQUIRED)
 add_library(poromeki_x11_logic STATIC ${CMAKE_CURRENT_LIST_DIR}/x11_pixel_format.cpp
             ${CMAKE_CURRENT_LIST_DIR}/x11_monitors.cpp)
 target_include_directories(poromeki_x11_logic PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(poromeki_x11_logic PUBLIC poromeki_core)
 
 add_library(poromeki_x11 STATIC
   ${CMAKE_CURRENT_LIST_DIR}/x11_saver.cpp

@@ -63,11 +63,10 @@ FrameHandle X11FrameLoader::LoadFrame(const char* name) {
   DibImage image;
   if (!LoadSpriteImage(name, spritesDir_, &image))
     return nullptr;
-  // A bitmap of a sprites directory may be of any size: one too large to scale within X's
-  // coordinates is drawn at its own size.
-  if (scale_ > 1 && image.width <= kMaxWindowSide / scale_ &&
-      image.height <= kMaxWindowSide / scale_)
-    image = ScaleDibImage(image, scale_);
+  // A large bitmap of a sprites directory is scaled less, or not at all.
+  const int32_t scale = SpriteScale(image, scale_);
+  if (scale > 1)
+    image = ScaleDibImage(image, scale);
   if (image.width <= 0 || image.height <= 0 || image.width > kMaxWindowSide ||
       image.height > kMaxWindowSide ||
       image.pixels.size() != static_cast<size_t>(image.width) * image.height)

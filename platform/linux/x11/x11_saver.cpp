@@ -15,11 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "saver_rules.h"
 #include "saver_run.h"
+#include "settings_store.h"
 #include "x11_drawing.h"
 #include "x11_monitors.h"
 #include "x11_window.h"
@@ -64,16 +66,25 @@ class X11Screen : public SaverScreen {
 };
 
 // The clocks on the window: one per monitor that the root window or a full-screen window of the
-// saver's own covers (each in its own area, with its own animation), else one on the whole window.
+// saver's own covers (each in its own area, with its own animation), else one on the whole window;
+// or, as the settings' monitors choice says, one across the whole window, or one on the main
+// monitor only (RandR's primary one, else the first), the others left black.
 // The monitors are XRandR's, or Xinerama's heads where the server has more of those (a Xinerama
 // server without RandR monitors, such as Xephyr +xinerama). Under XScreenSaver, which gives each
 // monitor a window of its own, that is one.
 class X11Screens {
  public:
   X11Screens(const SaverOptions& options, Display* display, SaverWindow& window, SaverRun& run)
-      : options_(options), display_(display), window_(window), run_(run) {
+      : options_(options),
+        display_(display),
+        window_(window),
+        run_(run),
+        choice_(EffectiveMonitors(run.settings(), kLinuxMonitorsDefault)) {
     if (!window.root && !window.fullscreen)
       return;
+    run_.Log("monitors: %s", choice_ == MonitorsOneAcross  ? "one across"
+                             : choice_ == MonitorsMainOnly ? "main only"
+                                                           : "each");
     int error = 0, major = 0, minor = 0;
     if (XRRQueryExtension(display, &randrEvents_, &error) &&
         XRRQueryVersion(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 5))) {
@@ -100,12 +111,28 @@ class X11Screens {
     Layout();
   }
 
+  // The root window's size as the server has it now. A notice of the root's or of RandR's screen
+  // size is not taken at its word: Xephyr +xinerama gives its RandR screen (and the root's
+  // configure notice after a RandR request) the first head's size, while the root keeps the
+  // size of all the heads.
+  void ResizeRootFromServer() {
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display_, window_.window, &root, &x, &y, &width, &height, &border, &depth))
+      return;
+    run_.Log("the screen is %ux%u", width, height);
+    Resize(static_cast<int32_t>(width), static_cast<int32_t>(height));
+  }
+
   // The areas for the window's size and the monitors as they are now. A clock keeps its animation
   // while the number of areas stays, and the old place of an area that moved or changed size is
   // cleared; a change in that number clears the window and gives every area a new clock.
   void Layout() {
+    size_t main = 0;
+    const std::vector<ScreenArea> monitors = QueryMonitors(&main);
     const std::vector<ScreenArea> areas =
-        ClockAreas(QueryMonitors(), window_.width, window_.height);
+        ChosenClockAreas(choice_, monitors, main, window_.width, window_.height);
     if (areas == areas_)
       return;
     const bool rebuild = areas.size() != screens_.size();
@@ -145,7 +172,10 @@ class X11Screens {
       return false;
     if (event.type == randrEvents_ + RRScreenChangeNotify) {
       XRRUpdateConfiguration(&event);
-      Layout();
+      if (window_.root)
+        ResizeRootFromServer();
+      else
+        Layout();
       return true;
     }
     if (event.type == randrEvents_ + RRNotify ||
@@ -168,14 +198,19 @@ class X11Screens {
   }
 
  private:
-  // The monitors as they are now (PickMonitors); none where the window does not follow them.
-  std::vector<ScreenArea> QueryMonitors() {
+  // The monitors as they are now (PickMonitors), and which is the main one (MainMonitor); none
+  // where the window does not follow them.
+  std::vector<ScreenArea> QueryMonitors(size_t* main) {
     std::vector<ScreenArea> monitors, heads;
+    std::optional<size_t> primary;
     int count = 0;
     if (randr_) {
       XRRMonitorInfo* info = XRRGetMonitors(display_, DefaultRootWindow(display_), True, &count);
-      for (int i = 0; info != nullptr && i < count; ++i)
+      for (int i = 0; info != nullptr && i < count; ++i) {
+        if (info[i].primary && !primary)
+          primary = monitors.size();
         monitors.push_back({info[i].x, info[i].y, info[i].width, info[i].height});
+      }
       if (info != nullptr)
         XRRFreeMonitors(info);
     }
@@ -186,6 +221,7 @@ class X11Screens {
       if (info != nullptr)
         XFree(info);
     }
+    *main = MainMonitor(monitors, heads, primary);
     return PickMonitors(monitors, heads);
   }
 
@@ -196,6 +232,7 @@ class X11Screens {
   bool randr_ = false;     // RandR 1.5's monitors and their change notices
   bool xinerama_ = false;  // Xinerama's heads
   int randrEvents_ = 0;
+  MonitorChoice choice_;  // the settings' monitors choice (each monitor where the file has none)
   std::vector<ScreenArea> areas_;
   std::vector<std::unique_ptr<X11Screen>> screens_;
 };
@@ -240,7 +277,9 @@ void X11Display::OnXEvent(XEvent& event) {
     return;
   switch (event.type) {
     case ConfigureNotify:
-      if (event.xconfigure.window == window_.window)
+      if (event.xconfigure.window == window_.window && window_.root)
+        screens_.ResizeRootFromServer();
+      else if (event.xconfigure.window == window_.window)
         screens_.Resize(event.xconfigure.width, event.xconfigure.height);
       break;
     case DestroyNotify:
@@ -325,8 +364,8 @@ int RunOnWindow(const SaverOptions& options, Display* display, SaverWindow& wind
 }  // namespace
 
 int RunX11Saver(const SaverOptions& options) {
-  // SIGTERM (XScreenSaver's way of ending a hack) and SIGINT arrive as readable data for the
-  // loop; blocked before any thread starts, so every thread leaves them to the loop.
+  // SIGTERM (XScreenSaver's way of ending a hack) and SIGINT end the process at once until the
+  // loop runs, and then arrive as readable data for it.
   const int signalFd = OpenSignalFd();
   if (signalFd < 0)
     return 1;

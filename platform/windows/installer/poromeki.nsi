@@ -52,12 +52,12 @@ Name "$(AppName)"
 OutFile "${OUTFILE}"
 ; The uninstaller lives here; the screen saver itself goes to the system folder.
 InstallDir "$PROGRAMFILES\poromeki"
-BrandingText "poromeki ${VERSION}"
+BrandingText "Poromeki ${VERSION}"
 VIProductVersion "${VERSION}.0"
-VIAddVersionKey /LANG=0 "ProductName" "poromeki"
+VIAddVersionKey /LANG=0 "ProductName" "Poromeki"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
-VIAddVersionKey /LANG=0 "FileDescription" "poromeki ${VERSION} setup"
+VIAddVersionKey /LANG=0 "FileDescription" "Poromeki ${VERSION} setup"
 VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (C) 2026 ポロメキ"
 
 Var SystemFolder
@@ -89,7 +89,7 @@ Var CompareResult
 !insertmacro MUI_LANGUAGE "Japanese"
 !insertmacro MUI_RESERVEFILE_LANGDLL
 
-LangString AppName ${LANG_ENGLISH} "poromeki"
+LangString AppName ${LANG_ENGLISH} "Poromeki"
 LangString AppName ${LANG_JAPANESE} "ポロメキ"
 LangString Publisher ${LANG_ENGLISH} "Poromeki"
 LangString Publisher ${LANG_JAPANESE} "ポロメキ"
@@ -97,7 +97,7 @@ LangString SectionSaver ${LANG_ENGLISH} "Screen saver (poromeki.scr and its tune
 LangString SectionSaver ${LANG_JAPANESE} "スクリーンセーバー (poromeki.scr と曲)"
 LangString SectionActivate ${LANG_ENGLISH} "Make it the current screen saver"
 LangString SectionActivate ${LANG_JAPANESE} "現在のスクリーンセーバーにする"
-LangString NeedAdmin ${LANG_ENGLISH} "Installing poromeki needs administrator rights."
+LangString NeedAdmin ${LANG_ENGLISH} "Installing Poromeki needs administrator rights."
 LangString NeedAdmin ${LANG_JAPANESE} "ポロメキのインストールには管理者権限が必要です。"
 LangString WriteFailed ${LANG_ENGLISH} "Could not write $FailedFile."
 LangString WriteFailed ${LANG_JAPANESE} "$FailedFile を書き込めませんでした。"
@@ -105,7 +105,7 @@ LangString RemoveFailed ${LANG_ENGLISH} "Could not remove $FailedFile."
 LangString RemoveFailed ${LANG_JAPANESE} "$FailedFile を削除できませんでした。"
 LangString RestartInstall ${LANG_ENGLISH} "Some files were in use. Restart Windows to finish the installation."
 LangString RestartInstall ${LANG_JAPANESE} "使用中のファイルがありました。Windows を再起動するとインストールが完了します。"
-LangString RestartUninstall ${LANG_ENGLISH} "Some files were in use. Restart Windows to finish removing poromeki."
+LangString RestartUninstall ${LANG_ENGLISH} "Some files were in use. Restart Windows to finish removing Poromeki."
 LangString RestartUninstall ${LANG_JAPANESE} "使用中のファイルがありました。Windows を再起動するとアンインストールが完了します。"
 
 ; The system folder a 32-bit screen saver belongs in. The installer is a 32-bit program, to
@@ -455,7 +455,12 @@ Function .onInit
   ${IfNot} ${Errors}
     SectionSetFlags ${SecActivate} 0
   ${EndIf}
+  ; Cancel (or Esc) on the language dialog ends the installer as a cancel by the user, exit code
+  ; 1: the macro ends it with Abort, whose own code is 2 ("failed"). Past the dialog the code is
+  ; the installer's own again (-1: none set).
+  SetErrorLevel 1
   !insertmacro MUI_LANGDLL_DISPLAY
+  SetErrorLevel -1
 FunctionEnd
 
 Function .onInstSuccess

@@ -1,0 +1,66 @@
+// PlanClockWindows: the monitors' rectangles and densities into the saver's windows.
+#include "saver/monitor_layout.h"
+
+#include "saver/saver_window.h"
+
+namespace poromeki {
+namespace {
+
+bool IsEmpty(const ScreenRect& rect) {
+  return rect.right <= rect.left || rect.bottom <= rect.top;
+}
+
+ClockWindowPlan PlanFor(const ScreenRect& rect, int32_t dpi, bool clock) {
+  ClockWindowPlan plan;
+  plan.rect = rect;
+  plan.clock = clock;
+  plan.dpi = dpi;
+  plan.spriteScale = SpriteScaleForDpi(dpi);
+  return plan;
+}
+
+}  // namespace
+
+size_t PlanClockWindows(MonitorChoice choice, const MonitorDescription* monitors, size_t count,
+                        ClockWindowPlan* plans) {
+  // The monitors that get a window: non-empty, one per rectangle, at most kMaxSaverMonitors.
+  size_t kept[kMaxSaverMonitors];
+  size_t keptCount = 0;
+  size_t main = count;
+  for (size_t i = 0; i < count && keptCount < kMaxSaverMonitors; ++i) {
+    if (IsEmpty(monitors[i].rect))
+      continue;
+    bool repeat = false;
+    for (size_t k = 0; k < keptCount; ++k)
+      repeat = repeat || monitors[kept[k]].rect == monitors[i].rect;
+    if (repeat)
+      continue;
+    if (monitors[i].primary && main == count)
+      main = i;
+    kept[keptCount++] = i;
+  }
+  if (keptCount == 0)
+    return 0;
+  if (main == count)
+    main = kept[0];
+
+  if (choice != MonitorsEach && choice != MonitorsMainOnly) {
+    ScreenRect all = monitors[kept[0]].rect;
+    for (size_t k = 1; k < keptCount; ++k) {
+      const ScreenRect& r = monitors[kept[k]].rect;
+      all.left = r.left < all.left ? r.left : all.left;
+      all.top = r.top < all.top ? r.top : all.top;
+      all.right = r.right > all.right ? r.right : all.right;
+      all.bottom = r.bottom > all.bottom ? r.bottom : all.bottom;
+    }
+    plans[0] = PlanFor(all, monitors[main].dpi, true);
+    return 1;
+  }
+  for (size_t k = 0; k < keptCount; ++k) {
+    const MonitorDescription& monitor = monitors[kept[k]];
+    plans[k] = PlanFor(monitor.rect, monitor.dpi, choice == MonitorsEach || kept[k] == main);
+  }
+  return keptCount;
+}
+
+}  // namespace poromeki

@@ -1,0 +1,54 @@
+// Where the full-screen saver puts its windows and clocks on the monitors it is given: one window
+// over all of them with one clock, or one window per monitor, each with a clock of its own (or,
+// with the main monitor only, a clock on the main one and the others black), each clock laid out
+// in its own monitor's rectangle at its own monitor's sprite scale.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "settings/clock_settings.h"
+
+namespace poromeki {
+
+// A rectangle in screen coordinates (the virtual screen's: a monitor left of or above the main
+// one has a negative origin); right and bottom are outside it.
+struct ScreenRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const ScreenRect&) const = default;
+};
+
+struct MonitorDescription {
+  ScreenRect rect;
+  int32_t dpi = 96;      // the monitor's own density
+  bool primary = false;  // the main monitor (the one at the origin)
+};
+
+// One full-screen window: where it stands, whether it shows a clock, and the clock's sprite scale
+// (SpriteScaleForDpi of its monitor's density). The clock is laid out in the window's client area,
+// which is `rect` moved to the origin. (All zero until planned, so a program's table of plans
+// takes no room in its file.)
+struct ClockWindowPlan {
+  ScreenRect rect;
+  bool clock = false;
+  int32_t spriteScale = 0;
+  int32_t dpi = 0;
+};
+
+// The most monitors the saver gives windows of their own; further ones stay as the system leaves
+// them (the saver's windows do not cover them).
+constexpr size_t kMaxSaverMonitors = 16;
+
+// The windows for `choice` (MonitorsUnset is taken as one across) on `count` monitors:
+// - one across: one window over the smallest rectangle holding every monitor, the virtual
+//   screen, at the density of the main monitor (the first, when none is marked main);
+// - each: one window per monitor in the monitors' order, each with its clock;
+// - main only: the same windows, the clock only on the main monitor's (the first when none is
+//   marked), the others black.
+// Empty monitors are left out; monitors of the same rectangle (mirrored) get one window. Writes at
+// most kMaxSaverMonitors plans to `plans` and gives their number (0 only when no monitor has an
+// area: the caller falls back to the virtual screen).
+size_t PlanClockWindows(MonitorChoice choice, const MonitorDescription* monitors, size_t count,
+                        ClockWindowPlan* plans);
+
+}  // namespace poromeki
