@@ -4,7 +4,7 @@
 // and outputs (wayland_globals.h), the seat (wayland_seat.h) and the shells (wayland_shells.h)
 // put together; the display connection as the run's loop waits on it.
 //
-// Buffers: where the compositor offers the viewporter, a surface is one black pixel stretched
+// Buffers: where the compositor offers the viewporter, a surface is a small black buffer stretched
 // over it, with the clock's lit glyphs in subsurfaces of their own size (WaylandPiecesPlatform);
 // elsewhere (or with POROMEKI_WAYLAND_NO_VIEWPORTER=1 in the environment, for the tests) it has
 // buffers of its full size.
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "saver_run.h"
+#include "wayland_answer.h"
 #include "wayland_globals.h"
 #include "wayland_screen.h"
 #include "wayland_seat.h"
@@ -164,8 +165,7 @@ bool WaylandSaver::Answered(int* status) {
       *status = 0;
       return false;
     case Answer::kSilent:
-      std::fprintf(stderr, "poromeki: the Wayland compositor did not answer within %d s\n",
-                   kAnswerMs / 1000);
+      std::fprintf(stderr, "poromeki: %s\n", NotAnsweredText());
       break;
     case Answer::kFailed:
       std::fprintf(stderr, "poromeki: the Wayland connection failed\n");
@@ -189,11 +189,7 @@ bool WaylandSaver::Open(int* status) {
   run_.verboseLog(
       "buffers: %s",
       globals_->CanShowPieces()
-          ? (globals_->singlePixel != nullptr
-                 ? "the clock's glyphs in subsurfaces over a single-pixel black buffer "
-                   "(wp_viewporter)"
-                 : "the clock's glyphs in subsurfaces over a black pixel of a 3x3 buffer "
-                   "(wp_viewporter)")
+          ? "the clock's glyphs in subsurfaces over a small black buffer (wp_viewporter)"
           : "full size (no wp_viewporter)");
   if (globals_->wmBase == nullptr && (!fullscreen || globals_->layerShell == nullptr)) {
     std::fprintf(stderr, "poromeki: the Wayland compositor offers %s\n",
