@@ -6,6 +6,10 @@
 // such pixels show two colours or more: a figure drawn over a background, so that a coloured
 // window background alone (xdaliclock's, before its first digit) does not count. Status 1 when
 // nothing shows within the timeout (default 30 s) or the display cannot be opened.
+// poromeki-first-pixel --ppm [--figure]: the same look at one binary PPM picture on standard
+// input (a screenshot of a black output, e.g. from grim): status 0 when it shows a pixel that is
+// not black (with --figure: pixels of two colours or more that are not black), 1 when not, 2 when
+// the input is not a PPM picture of 8-bit samples.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <time.h>
@@ -45,21 +49,57 @@ std::vector<uint32_t> Grab(Display* display, Window root, int width, int height)
   return pixels;
 }
 
+// Whether the PPM picture on standard input shows something (see the file's opening comment).
+int LookAtPpm(bool figure) {
+  char magic[3] = {};
+  unsigned width = 0, height = 0, maxValue = 0;
+  if (std::scanf("%2s %u %u %u", magic, &width, &height, &maxValue) != 4 ||
+      std::strcmp(magic, "P6") != 0 || maxValue != 255 || width == 0 || height == 0 ||
+      std::fgetc(stdin) == EOF) {
+    std::fprintf(stderr, "poromeki-first-pixel: standard input is not a PPM picture\n");
+    return 2;
+  }
+  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+  std::vector<unsigned char> pixels(bytes);
+  if (std::fread(pixels.data(), 1, bytes, stdin) != bytes) {
+    std::fprintf(stderr, "poromeki-first-pixel: the PPM picture is cut short\n");
+    return 2;
+  }
+  bool seen = false;
+  uint32_t firstColour = 0;
+  for (size_t i = 0; i < bytes; i += 3) {
+    const uint32_t colour =
+        (uint32_t{pixels[i]} << 16) | (uint32_t{pixels[i + 1]} << 8) | pixels[i + 2];
+    if (colour == 0)
+      continue;
+    if (!figure || (seen && colour != firstColour))
+      return 0;
+    seen = true;
+    firstColour = colour;
+  }
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   double timeoutSeconds = 30;
   bool figure = false;
+  bool ppm = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--figure") == 0) {
       figure = true;
+    } else if (std::strcmp(argv[i], "--ppm") == 0) {
+      ppm = true;
     } else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) {
       timeoutSeconds = std::atof(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: poromeki-first-pixel [--figure] [--timeout SECONDS]\n");
+      std::fprintf(stderr, "usage: poromeki-first-pixel [--figure] [--timeout SECONDS | --ppm]\n");
       return 2;
     }
   }
+  if (ppm)
+    return LookAtPpm(figure);
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "poromeki-first-pixel: cannot open the display\n");

@@ -8,8 +8,9 @@
 # Xwayland for xdaliclock; nanoseconds on a CPU from /proc/PID/task/*/schedstat, every thread),
 # the program's peak memory, for poromeki the bytes each tick damaged against the whole surface;
 # and, in starts of their own, the time from the start to the first picture (the first
-# screenshot of the output, taken one after another with grim, that holds a pixel that is not
-# black). Prints a table.
+# screenshot of the output, taken one after another with grim, that shows a figure: pixels of two
+# colours or more that are not black, as poromeki-first-pixel --ppm --figure sees it, so that
+# xdaliclock's coloured window background does not count, only its first digit). Prints a table.
 #
 #   bench/wayland_cpu.sh [SECONDS] [STARTS]   (default 60 and 5; POROMEKI_LINUX_BIN picks the
 #                                              build, default build/linux/bin)
@@ -21,6 +22,8 @@ starts=${2:-5}
 export POROMEKI_LINUX_BIN=${POROMEKI_LINUX_BIN:-$root/build/linux/bin}
 source "$root/tests/e2e/wayland_lib.sh"
 source "$root/bench/bench_lib.sh"
+probe=$POROMEKI_LINUX_BIN/poromeki-first-pixel
+[ -x "$probe" ] || e2e_fail "no $probe: build the native target first"
 width=1920 height=1080
 export E2E_SWAY_CONFIG="output * bg #000000 solid_color"
 
@@ -55,7 +58,7 @@ sys.exit(1)'
 }
 
 write_scripts() {
-  bench_write_grim_probe "$E2E_USER_DIR/probe.sh" HEADLESS-1 "$width" "$height"
+  bench_write_grim_probe "$E2E_USER_DIR/probe.sh" HEADLESS-1 "$width" "$height" "$probe"
   printf '#!/bin/sh\necho $$ >%s/xdaliclock.pid\nexport GDK_BACKEND=x11\nexec xdaliclock\n' "$E2E_USER_DIR" \
     >"$E2E_USER_DIR/xdaliclock.sh"
   chmod 0755 "$E2E_USER_DIR/xdaliclock.sh"
@@ -181,7 +184,8 @@ printf '%-24s %-19s %9s %11s %9s %8s %18s\n' "program" "window" "prog CPU%" "com
 for row in "${rows[@]}"; do echo "$row"; done
 echo "window: its size and how sway shows it (layer shell; xwayland: sway's tree says the window is an X client's)."
 echo "compositor: sway and swaybg, and for xdaliclock also Xwayland."
-echo "first picture: from the start to the first screenshot (grim, one after another) with a pixel that is not black."
+echo "first picture: from the start to the first screenshot (grim, one after another) with pixels of two colours"
+echo "  that are not black: a figure (xdaliclock's coloured window background alone does not count)."
 echo
 echo "Damage per tick (poromeki -fullscreen, layer shell)"
 printf '%-24s %8s %12s %14s %10s\n' "run" "ticks" "bytes/tick" "surface bytes" "share"
