@@ -34,8 +34,8 @@ printf '[マルチモニタ]\r\n時計の置き方=2\r\n' | iconv -f UTF-8 -t CP
 plays() { if [ -f "$log" ]; then grep -c "^play " "$log" || true; else echo 0; fi; }
 plays_beyond() { [ "$(plays)" -ge "$1" ]; }
 
-# clock_on NAME WIDTH HEIGHT: one whole clock at the corner of the desktop, which stands at the
-# corner of the Xvfb, and nothing lit beyond the monitor's size.
+# clock_on NAME WIDTH HEIGHT: one whole clock at the corner of the desktop (which stands at the
+# corner of the Xvfb) while the saver runs.
 clock_on() {
   local name=$1 width=$2 height=$3
   e2e_wait_for 30 win_running poromeki.scr || e2e_fail "$name: the saver is not running"
