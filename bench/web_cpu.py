@@ -1,6 +1,8 @@
-"""The figures of bench/web_cpu.sh: each page in a headless Chromium of its own (software
-rendering), served from 127.0.0.1, its renderer and GPU processes' CPU read from /proc over the
-same number of seconds, their memory, and the page's JavaScript heap."""
+"""The figures of bench/web_cpu.sh: each page in a headless browser of its own, served from
+127.0.0.1, in the same run: an empty page, a minimal canvas clock that draws its text twice a
+second (the page's tick rate at the defaults), and the page. Chromium (software rendering): its
+renderer and GPU processes' CPU read from /proc over the same number of seconds, their memory and
+the page's JavaScript heap. Firefox ESR: the CPU of all its processes."""
 import os
 import re
 import shutil
@@ -10,7 +12,23 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
+import engines  # noqa: E402
 import webtest as w  # noqa: E402
+
+# The minimal clock: the time as text on a black canvas, drawn afresh twice a second.
+MINIMAL_PAGE = ("<!doctype html><title>minimal clock</title><body style='margin:0;background:#000'>"
+                "<canvas id='c'></canvas><script src='clock.js'></script>")
+MINIMAL_SCRIPT = """const canvas = document.getElementById('c');
+canvas.width = innerWidth; canvas.height = 400;
+const context = canvas.getContext('2d', { alpha: false });
+function draw() {
+  context.fillStyle = '#000'; context.fillRect(0, 0, canvas.width, canvas.height);
+  context.fillStyle = '#fc0'; context.font = '160px monospace';
+  context.fillText(new Date().toLocaleTimeString(), 20, 240);
+}
+draw();
+setInterval(draw, 500);
+"""
 
 HZ = os.sysconf("SC_CLK_TCK")
 
@@ -81,6 +99,30 @@ def measure(label, directory, query, seconds):
         server.close()
 
 
+def measure_firefox(label, directory, query, seconds):
+    server = w.Server(directory)
+    browser = engines.Firefox(width=1280, height=800)
+    try:
+        browser.call("browsingContext.navigate", context=browser.context, url=server.url(query), wait="complete")
+        time.sleep(10)  # past the start (and a new profile's own work)
+        procs = [browser.process.pid, *children(browser.process.pid)]
+
+        def used():
+            total = 0
+            for p in procs:
+                try:
+                    total += ticks(p)
+                except OSError:
+                    pass
+            return total
+        before, start = used(), time.time()
+        time.sleep(seconds)
+        return label, 100.0 * (used() - before) / HZ / (time.time() - start)
+    finally:
+        browser.close()
+        server.close()
+
+
 def main():
     seconds = float(sys.argv[1]) if len(sys.argv) > 1 else 60
     site = w.SITE
@@ -90,26 +132,33 @@ def main():
         os.makedirs(empty)
         with open(os.path.join(empty, "index.html"), "w") as f:
             f.write("<!doctype html><title>empty</title><body style='background:#000'>")
-        # The same page, but each tick paints the whole canvas black before the core draws.
-        full = os.path.join(tmp, "full")
-        shutil.copytree(site, full)
-        page = open(os.path.join(full, "page.js")).read()
-        marker = "M._web_tick();"
-        if marker not in page:
-            raise SystemExit("page.js has no tick call to patch")
-        page = page.replace(marker, "ctx.fillRect(0, 0, canvas.width, canvas.height); " + marker, 1)
-        open(os.path.join(full, "page.js"), "w").write(page)
-        rows = [measure("empty page", empty, "", seconds),
-                measure("poromeki page, defaults (dirty cells)", site, "", seconds),
-                measure("same page, whole canvas redrawn each tick", full, "", seconds)]
+        minimal = os.path.join(tmp, "minimal")
+        os.makedirs(minimal)
+        with open(os.path.join(minimal, "index.html"), "w") as f:
+            f.write(MINIMAL_PAGE)
+        with open(os.path.join(minimal, "clock.js"), "w") as f:
+            f.write(MINIMAL_SCRIPT)
+        pages = [("empty page", empty), ("minimal canvas clock, its text twice a second", minimal),
+                 ("poromeki page, defaults", site)]
+        rows = [measure(label, directory, "", seconds) for label, directory in pages]
+        firefox = [measure_firefox(label, directory, "", seconds) for label, directory in pages] \
+            if shutil.which("firefox-esr") else []
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     print(f"Chromium {os.popen('chromium --version 2>/dev/null').read().split()[1]}, headless, "
           f"--disable-gpu (software rendering), 1280x800, {seconds:.0f} s each")
-    print(f"| page | renderer CPU | GPU process CPU | renderer processes' memory (PSS) | JS heap used |")
+    print("| page | renderer CPU | GPU process CPU | renderer processes' memory (PSS) | JS heap used |")
     print("|---|---|---|---|---|")
     for label, renderer, gpu, memory, heap in rows:
         print(f"| {label} | {renderer:.2f} % | {gpu:.2f} % | {memory / 1024:.1f} MB | {heap:.0f} KB |")
+    if firefox:
+        print()
+        print(f"{os.popen('firefox-esr --version 2>/dev/null').read().strip()}, headless, 1280x800, "
+              f"{seconds:.0f} s each, all its processes")
+        print("| page | CPU |")
+        print("|---|---|")
+        for label, cpu in firefox:
+            print(f"| {label} | {cpu:.2f} % |")
 
 
 main()

@@ -30,8 +30,11 @@ idle=(libsystemd-dev libxss-dev plasma-wayland-protocols gnome-shell python3-gi 
 packaging=(nsis lintian dpkg-dev fakeroot man-db xscreensaver xscreensaver-data mate-screensaver dbus
            dbus-x11 desktop-file-utils)
 
-# The web page: emscripten builds it, oggenc encodes its tune, headless Chromium runs its tests.
-web=(emscripten vorbis-tools chromium)
+# The web page: emscripten builds it, oggenc encodes its tune; its tests run it in three browser
+# engines: Chromium (its DevTools protocol through a pipe), Firefox ESR (WebDriver BiDi, spoken
+# with python3-websocket) and WebKitGTK (WebKitWebDriver under Xvfb, driven by python3-selenium).
+web=(emscripten vorbis-tools chromium firefox-esr webkit2gtk-driver python3-selenium
+     python3-websocket)
 
 sudo_=()
 [ "$(id -u)" -eq 0 ] || sudo_=(sudo)

@@ -1,393 +1,414 @@
-// poromeki's web page: the loop, the timer and the clock of the web front-end (poromeki.wasm holds
-// the core), the canvas it draws on, the saver (full screen, screen awake, the tune), the
-// settings form and its file, and the texts in the browser's language.
-"use strict";
-var Module = (function () {
-  const FILE = "/poromeki/ポロメキ.ini";  // the settings file in the memory file system
-  const STORE = "poromeki.ini";  // its bytes in localStorage (one char per byte)
-  const IDLE = "poromeki.idle";  // the idle start: minutes, 0 for off
-  const $ = (id) => document.getElementById(id);
-  const M = {};
-  const ja = /^ja\b/i.test(navigator.language || "");
-  const sjis = new TextDecoder("shift_jis");
-  const page = {
-    start: ["Start the saver", "セーバーを開始"],
-    startNote: ["Full screen with its tune; a key, a click, a touch or moving the pointer ends it. S starts it too.",
-      "全画面で曲とともに表示します。キー、クリック、タッチ、ポインターの移動で終わります。S キーでも開始します。"],
-    idleNote: ["Started by itself, the clock covers the page and plays silent: a browser gives full screen and sound only after a click or a key.",
-      "自動で開始したときは、時計がページを覆い、音は出ません。ブラウザーはクリックかキー操作のあとでなければ全画面表示と音を許さないためです。"],
-    idle: ["Start when idle for", "アイドル"], minutes: ["minutes", "分で起動"],
-    idleRange: ["Idle time out of range (1 to 1440 minutes)", "アイドル時間範囲エラー(1～1440分)"],
-    ok: ["OK", "OK"], saved: ["Saved.", "保存しました。"],
-    exportFile: ["Export the settings file", "設定ファイルを書き出す"],
-    importFile: ["Import a settings file", "設定ファイルを読み込む"],
-    address: ["Not taken from the address: ", "アドレスの指定を使いません: "],
-    flag: [" takes 0 or 1", " には 0 か 1 を指定してください"],
-    mode: ["mode takes 1, 2 or 3", "mode には 1、2、3 のいずれかを指定してください"],
-    version: ["Version ", "バージョン "],
-    unkept: ["The browser's storage did not take the settings: they last until the page is closed.",
-      "ブラウザーの保存領域に設定を保存できませんでした。ページを閉じるまで有効です。"],
+// poromeki's web page: the loop, the timer and the clock of the web front-end (core.js is its one
+// way into the core), the canvas it draws on, the saver (full screen or the clock covering the
+// page, the screen kept awake where the browser can, the tune), the settings form and its file,
+// and the texts in the browser's language.
+import * as core from "./core.js";
+
+const SETTINGS_FILE = "/poromeki/ポロメキ.ini";  // the settings file in the memory file system
+const IMPORT_FILE = "/poromeki/import.ini";  // a file to import, before it is taken
+const STORED_FILE = "poromeki.ini";  // its bytes in localStorage (one char per byte)
+const STORED_IDLE = "poromeki.idle";  // the idle start: minutes, 0 for off
+const ADDRESS_KEYS = ["mode", "interval", "step", "music", "fire"];
+const byId = (id) => document.getElementById(id);
+const japanese = /^ja\b/i.test(navigator.language || "");
+const pageTexts = {
+  start: ["Start the saver", "セーバーを開始"],
+  startNote: ["Full screen with its tune; a key, a click, a touch or moving the pointer ends it. S starts it too.",
+    "全画面で曲とともに表示します。キー、クリック、タッチ、ポインターの移動で終わります。S キーでも開始します。"],
+  idleNote: ["Started by itself, the clock covers the page and plays silent: a browser gives full screen and sound only after a click or a key.",
+    "自動で開始したときは、時計がページを覆い、音は出ません。ブラウザーはクリックかキー操作のあとでなければ全画面表示と音を許さないためです。"],
+  idle: ["Start when idle for", "アイドル"], minutes: ["minutes", "分で起動"],
+  idleRange: ["Idle time out of range (1 to 1440 minutes)", "アイドル時間範囲エラー(1～1440分)"],
+  ok: ["OK", "OK"], saved: ["Saved.", "保存しました。"],
+  exportFile: ["Export the settings file", "設定ファイルを書き出す"],
+  importFile: ["Import a settings file", "設定ファイルを読み込む"],
+  address: ["Not taken from the address: ", "アドレスの指定を使いません: "],
+  flag: [" takes 0 or 1", " には 0 か 1 を指定してください"],
+  mode: ["mode takes 1, 2 or 3", "mode には 1、2、3 のいずれかを指定してください"],
+  twice: [" is given more than once", " が複数回指定されています"],
+  unknown: [" is not a setting (mode, interval, step, music, fire)",
+    " は設定ではありません (mode, interval, step, music, fire)"],
+  version: ["Version ", "バージョン "],
+  unkept: ["The browser's storage did not take the settings: they last until the page is closed.",
+    "ブラウザーの保存領域に設定を保存できませんでした。ページを閉じるまで有効です。"],
+  unreadable: ["The file could not be read as a settings file; the settings are unchanged.",
+    "ファイルを設定ファイルとして読めませんでした。設定は変わっていません。"],
+  noSettings: ["The file holds none of the settings; the settings are unchanged.",
+    "ファイルに設定が１つもありません。設定は変わっていません。"],
+  imported: ["Imported: the file gave %1 of the %2 settings; the others are the defaults.",
+    "読み込みました: %2 項目のうち %1 項目をファイルから設定し、残りは既定値です。"],
+  importedAll: ["Imported: the file gave all %2 settings.", "読み込みました: %2 項目すべてをファイルから設定しました。"],
+  narrow: ["The clock does not fit the width of this screen: turn the device, or choose the hours-and-minutes layout.",
+    "時計がこの画面の幅に収まりません。端末を横にするか、時分の表示を選んでください。"],
+  served: ["Opened as a file, the page cannot run: serve it (make web-serve) and open its address.",
+    "ファイルとして開いたページは動きません。make web-serve で配信し、そのアドレスを開いてください。"],
+  morning: ["AM", "午前"], afternoon: ["PM", "午後"],
+};
+const say = (key) => pageTexts[key][japanese ? 1 : 0];
+
+// The browser's storage, which may be switched off or full: then nothing is kept there, and what
+// the page was told lasts in memory for the session.
+const readStored = (key) => { try { return localStorage.getItem(key); } catch (error) { return null; } };
+const keepStored = (key, value) => { try { localStorage.setItem(key, value); return true; } catch (error) { return false; } };
+
+// The canvas: device pixels, the sprites scaled by a whole factor, nearest neighbour.
+const stage = byId("stage"), canvas = byId("clock");
+let context = null, sprites = [], timer = 0, view = { scale: 1, fits: true, clockHeight: 320 };
+let pixelRatio = 0, ratioQuery = null, devicePixelBox = null;
+const draw = {
+  copyFrame(sprite, x, y, width, height) { if (sprites[sprite]) context.drawImage(sprites[sprite], x, y, width, height); },
+  fillBlack(x, y, width, height) { context.fillRect(x, y, width, height); },
+};
+
+// The stage's size in device pixels: the resize observer's device-pixel box where the browser
+// gives one (so that a sprite pixel is a whole block of screen pixels), else the content box
+// times the ratio, rounded to the nearest pixel. A device-pixel box more than a pixel away from
+// that (an emulated ratio the box does not follow) is not taken.
+function stagePixels(entry, ratio) {
+  const box = stage.getBoundingClientRect();
+  const near = { width: Math.round(box.width * ratio), height: Math.round(box.height * ratio) };
+  if (entry && entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0]) {
+    devicePixelBox = entry.devicePixelContentBoxSize[0];
+  } else if (entry || ratio !== pixelRatio) {
+    devicePixelBox = null;
+  }
+  if (devicePixelBox && Math.abs(devicePixelBox.inlineSize - near.width) <= 1 &&
+      Math.abs(devicePixelBox.blockSize - near.height) <= 1) {
+    return { width: devicePixelBox.inlineSize, height: devicePixelBox.blockSize };
+  }
+  return near;
+}
+function refit(entry) {
+  const ratio = window.devicePixelRatio || 1;
+  const size = stagePixels(entry, ratio);
+  canvas.width = size.width;
+  canvas.height = size.height;
+  context = canvas.getContext("2d", { alpha: false });
+  context.imageSmoothingEnabled = false;
+  context.fillStyle = "#000";
+  context.fillRect(0, 0, canvas.width, canvas.height);
+  view = core.screen(canvas.width, canvas.height, ratio);
+  byId("fit-note").hidden = view.fits;
+  // The stage is at least the clock's height (the observer comes back with the new size).
+  const least = Math.ceil((view.clockHeight + 1) / ratio) + "px";
+  if (stage.style.minHeight !== least) stage.style.minHeight = least;
+  if (ratio !== pixelRatio) {  // a new ratio (another screen, a zoom): watch for the next one
+    pixelRatio = ratio;
+    if (ratioQuery) ratioQuery.removeEventListener("change", onRatio);
+    ratioQuery = matchMedia("(resolution: " + ratio + "dppx)");
+    ratioQuery.addEventListener("change", onRatio);
+  }
+  restart();
+}
+function onRatio() { refit(); }
+function watchStage() {
+  const observer = new ResizeObserver((entries) => refit(entries[0]));
+  try {
+    observer.observe(stage, { box: "device-pixel-content-box" });
+  } catch (error) {
+    observer.observe(stage);  // an engine without the device-pixel box
+  }
+}
+
+// What the clock shows, as its text alternative: the hour's tens blank as on the clock.
+function shownText() {
+  const time = core.shownTime();
+  if (!time) return "";
+  const mode = core.settings("running").layout, twoDigits = (number) => String(number).padStart(2, "0");
+  let hour = time.hour;
+  if (mode === 1) hour = hour % 12 || 12;
+  let text = String(hour).padStart(2, " ") + ":" + twoDigits(time.minute);
+  if (mode === 1 || mode === 2) text += ":" + twoDigits(time.second);
+  if (mode !== 1) return text;
+  const half = say(time.hour < 12 ? "morning" : "afternoon");
+  return japanese ? half + text : text + " " + half;
+}
+function tick() {
+  core.tick();
+  const text = shownText();
+  if (text && canvas.getAttribute("aria-label") !== text) canvas.setAttribute("aria-label", text);
+}
+// The first tick at once, then one each period; none while the page is hidden.
+function restart() {
+  clearInterval(timer);
+  timer = 0;
+  if (document.hidden || !context) return;
+  tick();
+  timer = setInterval(tick, core.period());
+}
+
+// The saver: full screen where the browser gives it (else the clock covering the page), the
+// screen kept awake where it can, and the tune, until the user comes back.
+let saver = null, wakeLock = null, audio = null, tune = null, tuneSource = null, lastWakeLock = null;
+function startSaver(gesture) {
+  if (saver) return;
+  saver = { gesture, start: null };  // where the pointer is first seen, as the desktops do
+  stage.classList.add("cover");
+  byId("idle-note").hidden = gesture;
+  // The cover alone (no full screen): the page under it shows no scrollbar.
+  const coverOnly = () => { if (saver && !document.fullscreenElement) document.documentElement.classList.add("saver"); };
+  if (!gesture || !stage.requestFullscreen) {
+    coverOnly();
+    if (!gesture) return;
+  } else {
+    try { stage.requestFullscreen().catch(coverOnly); } catch (error) { coverOnly(); }
+  }
+  if (navigator.wakeLock) navigator.wakeLock.request("screen").then((lock) => {
+    lastWakeLock = lock;
+    if (saver) wakeLock = lock; else lock.release();
+  }, () => {});
+  if (core.musicWanted()) playTune();
+}
+function endSaver() {
+  if (!saver) return;
+  saver = null;
+  stage.classList.remove("cover");
+  document.documentElement.classList.remove("saver");
+  byId("idle-note").hidden = true;
+  if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(() => {});
+  if (wakeLock) wakeLock.release().catch(() => {});
+  wakeLock = null;
+  if (tuneSource) tuneSource.stop();
+  tuneSource = null;
+  idleAgain();
+}
+async function playTune() {
+  audio = audio || new AudioContext();
+  audio.resume();
+  if (!tune) {
+    tune = await fetch("tune.ogg").then((response) => response.arrayBuffer()).then((bytes) => audio.decodeAudioData(bytes))
+      .catch(() => null);  // no tune (or no Ogg Vorbis in this browser): the saver goes on silent
+  }
+  if (!tune || !saver || tuneSource) return;
+  tuneSource = audio.createBufferSource();
+  tuneSource.buffer = tune;
+  tuneSource.loop = true;  // the whole buffer, again and again, without a gap
+  tuneSource.connect(audio.destination);
+  tuneSource.start();
+}
+function pointerMoved(event) {
+  const at = { x: Math.round(event.screenX), y: Math.round(event.screenY) };
+  if (saver && !saver.start) saver.start = at;
+  else if (saver && core.moveCloses(saver.start, at)) endSaver();
+}
+
+// Starting by itself after the chosen minutes without input.
+let idleTimer = 0, idleMinutes = 0;
+function idleAgain() {
+  clearTimeout(idleTimer);
+  if (idleMinutes > 0 && !saver) idleTimer = setTimeout(() => startSaver(false), idleMinutes * 60000);
+}
+
+// The settings file: localStorage holds its bytes; the core reads and writes it in the memory
+// file system through the settings store.
+function fileBytes(path = SETTINGS_FILE) { try { return core.fs().readFile(path); } catch (error) { return null; } }
+function keepFile() {  // false when the storage would not take it
+  const bytes = fileBytes() || new Uint8Array(0);
+  let text = "";
+  for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+  return keepStored(STORED_FILE, text);
+}
+function putFile(path, bytes) {
+  core.fs().mkdirTree("/poromeki");
+  try { core.fs().unlink(path); } catch (error) { /* none yet */ }
+  if (bytes) core.fs().writeFile(path, bytes);
+}
+const screenWidth = () => Math.round(screen.width * (window.devicePixelRatio || 1));
+// The dialog's rules on a record ("stored" or "running"); their messages.
+const applyRules = (which, form) => core.apply(which, form, screenWidth(), window.devicePixelRatio || 1, japanese);
+function show(list, where) {
+  const box = byId(where);
+  box.replaceChildren();
+  if (!list.length) return;
+  if (where === "messages") box.append(Object.assign(document.createElement("strong"), { textContent: core.texts.error }));
+  for (const text of list) box.append(Object.assign(document.createElement("p"), { textContent: text }));
+}
+function note(text) {
+  byId("messages").append(Object.assign(document.createElement("p"), { textContent: text }));
+}
+const layoutOf = (mode) => mode === 1 || mode === 2 ? mode : 3;
+function fillForm() {
+  const stored = core.settings("stored");
+  for (const radio of document.getElementsByName("layout")) radio.checked = Number(radio.value) === layoutOf(stored.layout);
+  byId("interval").value = stored.interval;
+  byId("step").value = stored.step;
+  byId("bgm").checked = stored.bgm === 1;
+  byId("fire").checked = stored.fire === 1;
+  for (const radio of document.getElementsByName("monitors")) radio.checked = Number(radio.value) === stored.monitors;
+  byId("idle").checked = idleMinutes > 0;
+  byId("idle-minutes").value = idleMinutes > 0 ? idleMinutes : 10;
+}
+// What the clock runs with: the file's settings, those of the address over them, and no
+// sliding for someone who asked for less motion.
+function runSettings() {
+  core.load();
+  const problems = [], query = new URLSearchParams(location.search), running = core.settings("running");
+  const seen = new Set();
+  for (const key of query.keys()) {
+    if (!ADDRESS_KEYS.includes(key)) problems.push(key + say("unknown"));
+    else if (seen.has(key)) problems.push(key + say("twice"));
+    seen.add(key);
+  }
+  const flag = (name, value) => {
+    if (!query.has(name)) return value;
+    if (query.get(name) === "0" || query.get(name) === "1") return query.get(name) === "1";
+    problems.push(name + say("flag"));
+    return value;
   };
-  const P = (key) => page[key][ja ? 1 : 0];
-  // The browser's storage, which may be switched off or full: then nothing is kept.
-  const stored = (key) => { try { return localStorage.getItem(key); } catch (e) { return null; } };
-  const keep = (key, value) => { try { localStorage.setItem(key, value); return true; } catch (e) { return false; } };
-  // The dialog's texts from the core: English as the Linux window, or the system's Japanese.
-  const T = (i) => ja ? cp932(M._web_text(i, 1)) : M.UTF8ToString(M._web_text(i, 0));
-  const cp932 = (p) => { let e = p; while (M.HEAPU8[e]) e++; return sjis.decode(M.HEAPU8.slice(p, e)); };
-  const X = { caption: 0, name: 1, copyright: 2, layout: 4, l12: 5, l24: 6, lhm: 7, interval: 8,
-    step: 9, bgm: 10, dance: 11, fire: 12, error: 13, home: 18, mail: 19 };
+  if (ADDRESS_KEYS.some((key) => query.has(key))) {
+    let layout = layoutOf(running.layout);
+    if (query.has("mode")) {
+      if (/^[123]$/.test(query.get("mode"))) layout = Number(query.get("mode"));
+      else problems.push(say("mode"));
+    }
+    const bgm = flag("music", running.bgm === 1), fire = flag("fire", running.fire === 1);
+    problems.push(...applyRules("running", { layout, bgm, fire,
+      interval: query.has("interval") ? query.get("interval") : running.interval,
+      step: query.has("step") ? query.get("step") : running.step }));
+  }
+  show(problems.map((text) => say("address") + text), "address");
+  if (matchMedia("(prefers-reduced-motion: reduce)").matches) core.standStill();
+}
+function saveForm(event) {
+  event.preventDefault();
+  const form = { layout: Number(document.querySelector("input[name=layout]:checked").value),
+    interval: byId("interval").value, step: byId("step").value, bgm: byId("bgm").checked, fire: byId("fire").checked,
+    monitors: Number(document.querySelector("input[name=monitors]:checked").value) };
+  const list = applyRules("stored", form);
+  const minutes = byId("idle").checked ? Number(byId("idle-minutes").value) : 0;
+  if (byId("idle").checked && !(Number.isInteger(minutes) && minutes >= 1 && minutes <= 1440)) {
+    list.push(say("idleRange"));
+  } else {
+    idleMinutes = minutes;
+    keepStored(STORED_IDLE, String(minutes));
+  }
+  core.save();
+  if (!keepFile()) list.push(say("unkept"));
+  changed();
+  show(list, "messages");
+  if (!list.length) note(say("saved"));
+}
+// After a change of the settings (or of the wish for less motion): the picture a fresh load
+// with them gives.
+function changed() {
+  runSettings();
+  fillForm();
+  idleAgain();
+  core.restart();
+  if (context) refit();
+}
+function exportFile() {
+  if (!fileBytes()) { core.save(); keepFile(); }  // no file yet: the one OK would write
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(new Blob([fileBytes()], { type: "application/octet-stream" }));
+  link.download = "ポロメキ.ini";
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+// An imported file replaces the settings file only when the store reads it and it holds at least
+// one of the settings; else nothing changes.
+async function importFile() {
+  const file = byId("import").files[0];
+  if (!file) return;
+  putFile(IMPORT_FILE, new Uint8Array(await file.arrayBuffer()));
+  const found = core.checkImport(IMPORT_FILE);
+  const bytes = fileBytes(IMPORT_FILE);
+  putFile(IMPORT_FILE, null);
+  byId("import").value = "";
+  if (!found || found.held === 0) {
+    show([say(found ? "noSettings" : "unreadable")], "messages");
+    return;
+  }
+  putFile(SETTINGS_FILE, bytes);
+  const kept = keepFile();
+  changed();
+  show(kept ? [] : [say("unkept")], "messages");
+  note(say(found.held < found.asked ? "imported" : "importedAll").replace("%1", found.held).replace("%2", found.asked));
+}
 
-  // Text conversion for the settings store (web_text_encoding.cpp), unit by unit like iconv.
-  let table = null;
-  function cp932Table() {
-    if (table) return table;
-    const dec = new TextDecoder("shift_jis", { fatal: true });
-    const toU = new Map(), fromU = new Map();
-    const add = (code, bytes) => {
-      let s;
-      try { s = dec.decode(new Uint8Array(bytes)); } catch (e) { return; }
-      const u = s.codePointAt(0);
-      if (s.length !== 1) return;
-      toU.set(code, u);
-      const had = fromU.get(u);  // the IBM rows win over NEC's copies of them, as on Windows
-      if (had === undefined || had >> 8 === 0xed || had >> 8 === 0xee) fromU.set(u, code);
-    };
-    for (let b = 0; b < 256; b++) add(b, [b]);
-    for (let l = 0x81; l <= 0xfc; l++) {
-      if (l > 0x9f && l < 0xe0) continue;
-      for (let t = 0x40; t <= 0xfc; t++) if (t !== 0x7f) add(l << 8 | t, [l, t]);
-    }
-    return table = { toU, fromU };
-  }
-  function decodeUnit(b, i, from) {  // [code point or -1, bytes]
-    if (from === "CP932") {
-      const t = cp932Table().toU;
-      if (i + 1 < b.length && t.has(b[i] << 8 | b[i + 1])) return [t.get(b[i] << 8 | b[i + 1]), 2];
-      return [t.has(b[i]) ? t.get(b[i]) : -1, 1];
-    }
-    if (from.startsWith("UTF-16")) {
-      if (i + 1 >= b.length) return [-1, 1];
-      const at = (k) => from === "UTF-16BE" ? b[k] << 8 | b[k + 1] : b[k + 1] << 8 | b[k];
-      const u = at(i);
-      if (u >= 0xd800 && u < 0xdc00 && i + 3 < b.length) {
-        const v = at(i + 2);
-        if (v >= 0xdc00 && v < 0xe000) return [0x10000 + ((u - 0xd800) << 10) + (v - 0xdc00), 4];
-      }
-      return [u >= 0xd800 && u < 0xe000 ? -1 : u, 2];
-    }
-    const c = b[i];  // UTF-8
-    const n = c < 0x80 ? 1 : c >= 0xc2 && c < 0xe0 ? 2 : c >= 0xe0 && c < 0xf0 ? 3 : c >= 0xf0 && c < 0xf5 ? 4 : 0;
-    if (n === 0 || i + n > b.length) return [-1, 1];
-    let u = n === 1 ? c : c & (0xff >> (n + 1));
-    for (let k = 1; k < n; k++) {
-      if ((b[i + k] & 0xc0) !== 0x80) return [-1, 1];
-      u = u << 6 | (b[i + k] & 0x3f);
-    }
-    const low = [0, 0, 0x80, 0x800, 0x10000][n];
-    return u < low || u > 0x10ffff || (u >= 0xd800 && u < 0xe000) ? [-1, 1] : [u, n];
-  }
-  function encodeUnit(u, to, out) {
-    if (to === "CP932") {
-      const code = cp932Table().fromU.get(u);
-      if (code === undefined) return false;
-      if (code > 0xff) out.push(code >> 8);
-      out.push(code & 0xff);
-    } else if (to.startsWith("UTF-16")) {
-      const units = u < 0x10000 ? [u] : [0xd800 + ((u - 0x10000) >> 10), 0xdc00 + ((u - 0x10000) & 0x3ff)];
-      for (const v of units) out.push(...(to === "UTF-16BE" ? [v >> 8, v & 0xff] : [v & 0xff, v >> 8]));
-    } else {
-      for (const byte of new TextEncoder().encode(String.fromCodePoint(u))) out.push(byte);
-    }
-    return true;
-  }
-  M.convertText = (text, size, to, from, lossy, outPtr) => {
-    to = M.UTF8ToString(to); from = M.UTF8ToString(from);
-    const b = M.HEAPU8.slice(text, text + size), out = [];
-    const unit = from.startsWith("UTF-16") ? 2 : 1;
-    for (let i = 0; i < b.length;) {
-      const [u, n] = decodeUnit(b, i, from);
-      if (u >= 0 && encodeUnit(u, to, out)) { i += n; continue; }
-      if (!lossy) return -1;
-      out.push(0x3f);  // '?', and on after one unit
-      i += Math.min(unit, b.length - i);
-    }
-    const p = M._malloc(out.length + 1);
-    M.HEAPU8.set(out, p);
-    M.HEAPU32[outPtr >> 2] = p;
-    return out.length;
-  };
+function fillTexts() {
+  document.documentElement.lang = japanese ? "ja" : "en";
+  document.title = core.texts.name;
+  const set = (id, text) => { byId(id).textContent = text; };
+  const coreTexts = { caption: "caption", layout: "layout", l12: "layout12Hour", l24: "layout24Hour",
+    lhm: "layout24HourHM", interval: "interval", step: "step", bgm: "bgm", dance: "dance", fire: "fire",
+    copyright: "copyright", monitors: "monitors", "monitors-1": "monitorsOneAcross", "monitors-2": "monitorsEach",
+    "monitors-3": "monitorsMainOnly" };
+  for (const [id, name] of Object.entries(coreTexts)) set("t-" + id, core.texts[name]);
+  for (const key of ["start", "startNote", "idleNote", "idle", "minutes", "ok", "exportFile", "importFile"]) set("p-" + key, say(key));
+  set("p-version", say("version") + byId("p-version").dataset.version);
+  set("fit-note", say("narrow"));
+  Object.assign(byId("home"), { href: core.links.home, textContent: core.links.home });
+  Object.assign(byId("mail"), { href: core.links.mail, textContent: core.links.mail.replace(/^mailto:/, "") });
+}
 
-  // The canvas: device pixels, the sprites scaled by a whole factor, nearest neighbour.
-  const stage = $("stage"), canvas = $("clock");
-  let ctx = null, sprites = [], timer = 0, scale = 1, ratio = 0, ratioQuery = null, box = null;
-  M.copyFrame = (i, x, y, w, h) => { if (sprites[i]) ctx.drawImage(sprites[i], x, y, w, h); };
-  M.fillBlack = (x, y, w, h) => ctx.fillRect(x, y, w, h);
-  // The canvas gets the stage's exact device pixels (as the resize observer gives them; until it
-  // has, the nearest), so that a sprite pixel is a whole block of screen pixels.
-  function refit(entry) {
-    const r = window.devicePixelRatio || 1;
-    if (entry && entry.devicePixelContentBoxSize) box = entry.devicePixelContentBoxSize[0];
-    else if (r !== ratio) box = null;
-    canvas.width = box ? box.inlineSize : Math.round(stage.clientWidth * r);
-    canvas.height = box ? box.blockSize : Math.round(stage.clientHeight * r);
-    ctx = canvas.getContext("2d", { alpha: false });
-    ctx.imageSmoothingEnabled = false;
-    ctx.fillStyle = "#000";
-    ctx.fillRect(0, 0, canvas.width, canvas.height);
-    scale = M._web_screen(canvas.width, canvas.height, r);
-    if (r !== ratio) {  // a new ratio (another screen, a zoom): watch for the next one
-      ratio = r;
-      if (ratioQuery) ratioQuery.removeEventListener("change", onRatio);
-      ratioQuery = matchMedia("(resolution: " + r + "dppx)");
-      ratioQuery.addEventListener("change", onRatio);
-    }
-    restart();
-  }
-  function onRatio() { refit(); }
-  function tick() {
-    M._web_tick();
-    const d = new Date(), mode = M._web_setting(1, 0), two = (n) => String(n).padStart(2, "0");
-    let h = d.getHours(), text = two(d.getMinutes());
-    if (mode === 1) text = (h % 12 || 12) + ":" + text + ":" + two(d.getSeconds()) + (h < 12 ? " AM" : " PM");
-    else text = two(h) + ":" + text + (mode === 2 ? ":" + two(d.getSeconds()) : "");
-    if (canvas.getAttribute("aria-label") !== text) {
-      canvas.setAttribute("aria-label", text);
-      $("time").textContent = text;
-    }
-  }
-  // The first tick at once, then one each period; none while the page is hidden.
-  function restart() {
-    clearInterval(timer);
-    timer = 0;
-    if (document.hidden || !ctx) return;
-    tick();
-    timer = setInterval(tick, M._web_period());
-  }
+function loadSprite(name) {
+  return new Promise((done) => {
+    const image = new Image();
+    image.onload = () => done(image);
+    image.onerror = () => done(null);  // a sprite that failed stays empty, as on the desktops
+    image.src = "sprites/" + name + ".bmp";
+  });
+}
 
-  // The saver: full screen, the screen kept awake and the tune, until the user comes back.
-  let saver = null, wake = null, audio = null, tune = null, source = null, lastWake = null;
-  function startSaver(gesture) {
-    if (saver) return;
-    saver = { gesture, start: null };  // where the pointer is first seen, as the desktops do
-    stage.classList.add("cover");
-    $("idle-note").hidden = gesture;
-    if (gesture) {
-      if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
-      if (navigator.wakeLock) navigator.wakeLock.request("screen").then((w) => {
-        lastWake = w;
-        if (saver) wake = w; else w.release();
-      }, () => {});
-      if (M._web_music_wanted(0)) playTune();
-    }
-  }
-  function endSaver() {
-    if (!saver) return;
-    saver = null;
-    stage.classList.remove("cover");
-    $("idle-note").hidden = true;
-    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    if (wake) wake.release().catch(() => {});
-    wake = null;
-    if (source) source.stop();
-    source = null;
-    idleAgain();
-  }
-  async function playTune() {
-    audio = audio || new AudioContext();
-    audio.resume();
-    if (!tune) {
-      tune = await fetch("tune.ogg").then((r) => r.arrayBuffer()).then((b) => audio.decodeAudioData(b))
-        .catch(() => null);  // no tune: the saver goes on silent
-    }
-    if (!tune) return;
-    if (!saver || source) return;
-    source = audio.createBufferSource();
-    source.buffer = tune;
-    source.loop = true;  // the whole buffer, again and again, without a gap
-    source.connect(audio.destination);
-    source.start();
-  }
-  function pointerMoved(e) {
-    const at = { x: Math.round(e.screenX), y: Math.round(e.screenY) };
-    if (saver && !saver.start) saver.start = at;
-    else if (saver && M._web_move_closes(saver.start.x, saver.start.y, at.x, at.y)) endSaver();
-  }
+function listen() {
   document.addEventListener("pointermove", pointerMoved, true);
   for (const type of ["pointerdown", "touchstart", "wheel"]) {
-    document.addEventListener(type, (e) => {
-      if (saver) { e.preventDefault(); endSaver(); }  // a touch then makes no click either
+    document.addEventListener(type, (event) => {
+      if (saver) { event.preventDefault(); endSaver(); }  // a touch then makes no click either
     }, { capture: true, passive: false });
   }
-  document.addEventListener("keydown", (e) => {
-    if (saver) { e.preventDefault(); endSaver(); return; }  // and no press of a button with it
-    const t = e.target.tagName;
-    if ((e.key === "s" || e.key === "S") && !e.ctrlKey && !e.altKey && !e.metaKey && t !== "INPUT") startSaver(true);
+  document.addEventListener("keydown", (event) => {
+    if (saver) { event.preventDefault(); endSaver(); return; }  // and no press of a button with it
+    const tag = event.target.tagName;
+    if ((event.key === "s" || event.key === "S") && !event.ctrlKey && !event.altKey && !event.metaKey && tag !== "INPUT") {
+      startSaver(true);
+    }
   }, true);
   document.addEventListener("fullscreenchange", () => {  // left full screen (Esc): the end
     if (saver && document.fullscreenElement === stage) saver.full = true;
     else if (saver && saver.full) endSaver();
   });
   document.addEventListener("visibilitychange", restart);
-
-  // Starting by itself after the chosen minutes without input.
-  let idleTimer = 0;
-  function idleAgain() {
-    clearTimeout(idleTimer);
-    const minutes = Number(stored(IDLE) || 0);
-    if (minutes > 0 && !saver) idleTimer = setTimeout(() => startSaver(false), minutes * 60000);
-  }
   for (const type of ["pointermove", "pointerdown", "keydown", "touchstart", "wheel"]) {
     document.addEventListener(type, () => { if (!saver) idleAgain(); }, { passive: true });
   }
+  byId("settings").addEventListener("submit", saveForm);
+  byId("p-start").addEventListener("click", () => startSaver(true));
+  byId("export").addEventListener("click", exportFile);
+  byId("import").addEventListener("change", importFile);
+  matchMedia("(prefers-reduced-motion: reduce)").addEventListener("change", changed);
+}
 
-  // The settings file: localStorage holds its bytes; the core reads and writes it in the memory
-  // file system through the settings store.
-  function fileBytes() { try { return M.FS.readFile(FILE); } catch (e) { return null; } }
-  function keepFile() {  // false when the storage would not take it
-    const b = fileBytes() || new Uint8Array(0);
-    let s = "";
-    for (let i = 0; i < b.length; i += 8192) s += String.fromCharCode.apply(null, b.subarray(i, i + 8192));
-    return keep(STORE, s);
+async function main() {
+  if (location.protocol === "file:") {  // no WebAssembly from a file: say how to serve it
+    byId("served-note").textContent = say("served");
+    return;
   }
-  function putFile(bytes) {
-    M.FS.mkdirTree("/poromeki");
-    try { M.FS.unlink(FILE); } catch (e) { /* none yet */ }
-    if (bytes) M.FS.writeFile(FILE, bytes);
-  }
-  const desktopWidth = () => Math.round(screen.width * (window.devicePixelRatio || 1));
-  // The dialog's rules on a record (0 the file's, 1 the clock's); returns their messages.
-  function apply(record, layout, interval, step, bgm, fire) {
-    M.ccall("web_form_text", null, ["number", "string"], [0, String(interval)]);
-    M.ccall("web_form_text", null, ["number", "string"], [1, String(step)]);
-    const n = M._web_apply(record, layout, bgm ? 1 : 0, fire ? 1 : 0, desktopWidth());
-    const out = [];
-    for (let i = 0; i < n; i++) out.push(ja ? cp932(M._web_message(i, 1)) : M.UTF8ToString(M._web_message(i, 0)));
-    return out;
-  }
-  function say(list, where) {
-    const box = $(where);
-    box.replaceChildren();
-    if (!list.length) return;
-    if (where === "messages") box.append(Object.assign(document.createElement("strong"), { textContent: T(X.error) }));
-    for (const m of list) box.append(Object.assign(document.createElement("p"), { textContent: m }));
-  }
-  function layoutOf(mode) { return mode === 1 || mode === 2 ? mode : 3; }
-  function fillForm() {
-    const s = (f) => M._web_setting(0, f);
-    for (const r of document.getElementsByName("layout")) r.checked = Number(r.value) === layoutOf(s(0));
-    $("interval").value = s(1);
-    $("step").value = s(2);
-    $("bgm").checked = s(3) === 1;
-    $("fire").checked = s(4) === 1;
-    const minutes = Number(stored(IDLE) || 0);
-    $("idle").checked = minutes > 0;
-    $("idle-minutes").value = minutes > 0 ? minutes : 10;
-  }
-  // What the clock runs with: the file's settings, those of the address over them, and no
-  // sliding for someone who asked for less motion.
-  function runSettings() {
-    M._web_load();
-    const problems = [], q = new URLSearchParams(location.search), r = (f) => M._web_setting(1, f);
-    const flag = (name, value) => {
-      if (!q.has(name)) return value;
-      if (q.get(name) === "0" || q.get(name) === "1") return q.get(name) === "1";
-      problems.push(name + P("flag"));
-      return value;
-    };
-    if (["mode", "interval", "step", "music", "fire"].some((k) => q.has(k))) {
-      let layout = layoutOf(r(0));
-      if (q.has("mode")) {
-        if (/^[123]$/.test(q.get("mode"))) layout = Number(q.get("mode"));
-        else problems.push(P("mode"));
-      }
-      const bgm = flag("music", r(3) === 1), fire = flag("fire", r(4) === 1);
-      problems.push(...apply(1, layout, q.has("interval") ? q.get("interval") : r(1),
-        q.has("step") ? q.get("step") : r(2), bgm, fire));
-    }
-    say(problems.map((m) => P("address") + m), "address");
-    if (matchMedia("(prefers-reduced-motion: reduce)").matches) M._web_stand_still();
-  }
-  function save(e) {
-    e.preventDefault();
-    const layout = Number(document.querySelector("input[name=layout]:checked").value);
-    const list = apply(0, layout, $("interval").value, $("step").value, $("bgm").checked, $("fire").checked);
-    const minutes = $("idle").checked ? Number($("idle-minutes").value) : 0;
-    if ($("idle").checked && !(Number.isInteger(minutes) && minutes >= 1 && minutes <= 1440)) list.push(P("idleRange"));
-    else keep(IDLE, String(minutes));
-    M._web_save();
-    if (!keepFile()) list.push(P("unkept"));
-    changed();
-    say(list, "messages");
-    if (!list.length) $("messages").append(Object.assign(document.createElement("p"), { textContent: P("saved") }));
-  }
-  function changed() {
-    runSettings();
-    fillForm();
-    idleAgain();
-    if (ctx) refit();
-  }
-  function exportFile() {
-    if (!fileBytes()) { M._web_save(); keepFile(); }  // no file yet: the one OK would write
-    const a = document.createElement("a");
-    a.href = URL.createObjectURL(new Blob([fileBytes()], { type: "application/octet-stream" }));
-    a.download = "ポロメキ.ini";
-    a.click();
-    setTimeout(() => URL.revokeObjectURL(a.href), 1000);
-  }
-  async function importFile() {
-    const f = $("import").files[0];
-    if (!f) return;
-    putFile(new Uint8Array(await f.arrayBuffer()));
-    const kept = keepFile();
-    $("import").value = "";
-    changed();
-    say(kept ? [] : [P("unkept")], "messages");
-  }
+  document.documentElement.classList.add("running");
+  if (navigator.serviceWorker) navigator.serviceWorker.register("sw.js").catch(() => {});
+  await core.start(japanese, draw);
+  const names = core.spriteNames();
+  sprites = await Promise.all(names.map(loadSprite));
+  const kept = readStored(STORED_FILE);
+  putFile(SETTINGS_FILE, kept === null ? null : Uint8Array.from(kept, (char) => char.charCodeAt(0)));
+  const loaded = sprites.reduce((mask, image, i) => image ? mask | 1 << i : mask, 0);
+  if (core.init(SETTINGS_FILE, loaded) > 0) show([core.texts.bitmapMessage], "sprite-note");
+  idleMinutes = Number(readStored(STORED_IDLE) || 0);
+  fillTexts();
+  runSettings();
+  fillForm();
+  idleAgain();
+  listen();
+  watchStage();
+}
 
-  function texts() {
-    document.documentElement.lang = ja ? "ja" : "en";
-    document.title = T(X.name);
-    const set = (id, text) => { $(id).textContent = text; };
-    for (const k of ["caption", "layout", "l12", "l24", "lhm", "interval", "step", "bgm", "dance", "fire", "copyright"]) set("t-" + k, T(X[k]));
-    for (const k of ["start", "startNote", "idleNote", "idle", "minutes", "ok", "exportFile", "importFile"]) set("p-" + k, P(k));
-    set("p-version", P("version") + $("p-version").dataset.version);
-    const home = M.UTF8ToString(M._web_text(X.home, 0)), mail = M.UTF8ToString(M._web_text(X.mail, 0));
-    Object.assign($("home"), { href: home, textContent: home });
-    Object.assign($("mail"), { href: mail, textContent: mail.replace(/^mailto:/, "") });
-  }
-
-  M.onRuntimeInitialized = () => {
-    const kept = stored(STORE);
-    putFile(kept === null ? null : Uint8Array.from(kept, (c) => c.charCodeAt(0)));
-    M.ccall("web_init", null, ["string"], [FILE]);
-    texts();
-    runSettings();
-    fillForm();
-    idleAgain();
-    $("settings").addEventListener("submit", save);
-    $("p-start").addEventListener("click", () => startSaver(true));
-    $("export").addEventListener("click", exportFile);
-    $("import").addEventListener("change", importFile);
-    matchMedia("(prefers-reduced-motion: reduce)").addEventListener("change", changed);
-    const names = [];
-    for (let i = 0; M._web_sprite_name(i); i++) names.push(M.UTF8ToString(M._web_sprite_name(i)));
-    Promise.all(names.map((n) => new Promise((ok) => {
-      const img = new Image();
-      img.onload = () => ok(img);
-      img.onerror = () => ok(null);  // an entry that failed stays empty, as on the desktops
-      img.src = "sprites/" + n + ".bmp";
-    }))).then((list) => {
-      sprites = list;
-      new ResizeObserver((entries) => refit(entries[0])).observe(stage, { box: "device-pixel-content-box" });
-    });
-  };
-  window.poromeki = {  // the page's state, for a look from the console
-    get saver() { return saver ? { gesture: saver.gesture, fullscreen: !!document.fullscreenElement } : null; },
-    get audio() { return source ? { loop: source.loop, duration: tune.duration, time: audio.currentTime, state: audio.state } : null; },
-    get wakeLock() { return lastWake ? (lastWake.released ? "released" : "held") : null; },
-    get scale() { return scale; },
-    get period() { return M._web_period(); },
-  };
-  return M;
-})();
+window.poromeki = {  // the page's state, for a look from the console
+  get saver() { return saver ? { gesture: saver.gesture, fullscreen: !!document.fullscreenElement } : null; },
+  get audio() { return tuneSource ? { loop: tuneSource.loop, duration: tune.duration, time: audio.currentTime, state: audio.state } : null; },
+  get wakeLock() { return lastWakeLock ? (lastWakeLock.released ? "released" : "held") : null; },
+  get scale() { return view.scale; },
+  get fits() { return view.fits; },
+  get period() { return core.period(); },
+};
+main();

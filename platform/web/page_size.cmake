@@ -1,7 +1,7 @@
 # cmake -DSITE=dir -P page_size.cmake: prints the size of the page's own code (HTML, script, style,
-# WebAssembly) and fails above 150 KB.
+# WebAssembly, service worker) and fails above 150 KB.
 set(total 0)
-foreach(name index.html page.js page.css poromeki.js poromeki.wasm)
+foreach(name index.html page.js core.js page.css sw.js poromeki.js poromeki.wasm)
   file(SIZE ${SITE}/${name} size)
   math(EXPR total "${total} + ${size}")
 endforeach()

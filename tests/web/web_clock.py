@@ -17,7 +17,8 @@ LABEL = "document.getElementById('clock').getAttribute('aria-label')"
 
 
 def shows(browser, text):
-    """Waits until the page's text alternative says the time, then for one more frame."""
+    """Waits until the page's text alternative says the time (as the clock shows it, a blank tens
+    digit as a space), then for one more frame."""
     browser.wait(f"{LABEL} === {text!r}", what=f"the page to say {text!r}")
     browser.eval("new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)))")
 
@@ -26,15 +27,17 @@ LAYOUTS = [(1, (9, 7, 5)), (2, (13, 5, 9)), (3, (23, 59, 58)), (1, (12, 0, 30))]
 
 
 def check_layouts(ratio, scale, layouts=LAYOUTS):
-    """At device pixel ratio `ratio` the sprites are scaled by the whole factor `scale`."""
+    """At device pixel ratio `ratio` the sprites are scaled by the whole factor `scale`, on a screen
+    wide enough for every layout at that factor."""
     server = w.Server()
-    browser = w.Browser(width=1800, height=900, scale=ratio)
+    browser = w.Browser(width=1800, height=900, scale=ratio,
+                        screen=f"{round(2560 * ratio)}x{round(1440 * ratio)} devicePixelRatio={ratio}")
     cell = 32 * scale
     try:
         for mode, (h, m, s) in layouts:
             browser.open(server, f"?mode={mode}&step=0", clock=w.utc_ms(h, m, s))
             want = w.clock_text(mode, h, m, s)
-            shows(browser, want.strip())
+            shows(browser, want)
             if browser.eval("poromeki.scale") != scale:
                 w.fail(f"ratio {ratio}: the sprites are scaled by {browser.eval('poromeki.scale')}")
             png = browser.screenshot(os.path.join(TMP, f"mode{mode}-x{ratio}.png"))
@@ -56,7 +59,7 @@ def check_resize_hour_and_hiding():
         if browser.eval("poromeki.period") != 700:
             w.fail(f"interval 7 gives a period of {browser.eval('poromeki.period')} ms")
         browser.eval("window.__ticks = []; new MutationObserver(() => __ticks.push(performance.now()))"
-                     ".observe(document.getElementById('time'), {childList: true})")
+                     ".observe(document.getElementById('clock'), {attributeFilter: ['aria-label']})")
         for second in range(1, 4):
             browser.set_clock(w.utc_ms(10, 0, second))
             shows(browser, f"10:00:0{second}")
@@ -66,7 +69,7 @@ def check_resize_hour_and_hiding():
 
         # A smaller window: the canvas follows it and the clock is drawn again at once.
         before = browser.eval("[clock.width, clock.height]")
-        window = browser.call("Browser.getWindowForTarget")["windowId"]
+        window = browser.call("Browser.getWindowForTarget", targetId=browser.target)["windowId"]
         browser.call("Browser.setWindowBounds", windowId=window, bounds={"width": 1400, "height": 700})
         browser.wait(f"clock.width !== {before[0]}", what="the canvas to follow the window")
         browser.set_clock(w.utc_ms(10, 0, 7))
@@ -98,7 +101,7 @@ def check_resize_hour_and_hiding():
             deadline = time.time() + 30
             want = w.clock_text(2, h, m, s)
             while time.time() < deadline and len(seen[phase] & (fire if phase == "after" else dance)) < 2:
-                shows(browser, want.strip())
+                shows(browser, want)
                 png = browser.screenshot(os.path.join(TMP, f"{phase}.png"))
                 text = w.read_clock(png, 32)
                 if text != want:
@@ -141,7 +144,7 @@ def check_motion():
         places = []
         for minute in range(46, 50):
             browser.set_clock(w.utc_ms(7, minute, 0))
-            shows(browser, f"07:{minute}")
+            shows(browser, f" 7:{minute}")
             png = browser.screenshot(os.path.join(TMP, f"motion{minute}.png"))
             found = w.find_clock(png, 32)
             if found[0] != f" 7:{minute}":
@@ -167,7 +170,7 @@ def check_reduced_motion():
         browser.open(server, "?mode=2", clock=w.utc_ms(8, 30, 0))  # the default step 1 in the file
         for second in range(1, 5):
             browser.set_clock(w.utc_ms(8, 30, second))
-            shows(browser, f"08:30:0{second}")
+            shows(browser, f" 8:30:0{second}")
         text = w.read_clock(browser.screenshot(os.path.join(TMP, "reduced.png")), 32)
         if text != " 8:30:04":
             w.fail(f"with reduced motion, after 5 ticks the clock reads {text!r} at its start")

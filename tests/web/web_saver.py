@@ -27,6 +27,10 @@ def start_by_click(browser):
 
 def ended(browser, how):
     browser.wait("!poromeki.saver && !document.fullscreenElement", timeout=10, what=f"the saver to end on {how}")
+    # Chromium puts the page's scroll position back a moment after it leaves full screen: the
+    # next click goes where the page then is.
+    browser.wait("new Promise((ok) => { const at = scrollY; setTimeout(() => requestAnimationFrame(() => "
+                 "ok(scrollY === at)), 300); })", timeout=10, what="the page to stand still")
 
 
 def check_saver(browser):

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The page's settings: the form saved and read back after a reload, the dialog's rules with the
-dialog's messages (English as the Linux window, Japanese as the system's), settings in the
+dialog's messages (English as the Linux window, Japanese as the system's), the desktops' monitor
+choice kept in the file, settings in the
 address refused by the same rules, the exported settings file byte for byte the one the Windows
 dialog writes for the same choices, and hand-made files imported as the desktops read them."""
 import os
@@ -124,6 +125,25 @@ def main():
         expect("the file after those addresses", export(browser), windows_file(3, 5, 1, 1, 0))
         print("the address's settings checked by the same rules")
 
+        # The monitor choice: the desktops' three, one across by default; kept in the file only
+        # once chosen otherwise (and then also when chosen back).
+        expect("the monitor choices", browser.eval(
+            "[document.getElementById('t-monitors').textContent, ...[1, 2, 3].map((n) => "
+            "document.getElementById('t-monitors-' + n).textContent), "
+            "document.querySelector('input[name=monitors]:checked').value]"),
+            ["Monitors", "One clock across all monitors", "A clock on each monitor", "Main monitor only", "1"])
+        before = export(browser)
+        for choice in (3, 1):
+            browser.click_on(f"input[name=monitors][value='{choice}']")
+            browser.click_on("#p-ok")
+            expect(f"the file with the monitor choice {choice}", export(browser),
+                   before + f"[マルチモニタ]\r\n時計の置き方={choice}\r\n".encode("cp932"))
+        browser.click_on("input[name=monitors][value='2']")
+        browser.click_on("#p-ok")
+        browser.open(server)
+        expect("the monitor choice after a reload", browser.eval("document.querySelector('input[name=monitors]:checked').value"), "2")
+        print("the monitor choice: one across by default and not written; 3, 1 and 2 kept")
+
         # Imported files, read as the desktops read them.
         odd = os.path.join(browser.profile, "odd.ini")
         with open(odd, "wb") as f:
@@ -168,8 +188,11 @@ def main():
         with open(big, "wb") as f:
             f.write(windows_file(2, 40, 0, 0, 0) + b"; " + b"x" * 6_000_000 + b"\r\n")
         import_file(browser, big)
-        expect("the message for a 6 MB file", messages(browser),
+        said = messages(browser)
+        expect("the message for a 6 MB file", said[:1],
                ["The browser's storage did not take the settings: they last until the page is closed."])
+        if len(said) != 2 or not said[1].startswith("Imported: the file gave 6 of the 7 settings"):
+            w.fail(f"a good import of a 6 MB file says {said!r}")
         expect("the form for a 6 MB file", {k: form(browser)[k] for k in ("layout", "interval", "step")},
                {"layout": 2, "interval": "40", "step": "0"})
         expect("the period for a 6 MB file", browser.eval("poromeki.period"), 4000)
@@ -182,6 +205,9 @@ def main():
     try:
         browser.open(server, "?mode=3")
         expect("the Japanese caption", browser.eval("document.getElementById('t-caption').textContent"), "ポロメキ設定")
+        expect("the Japanese monitor choices", browser.eval(
+            "['t-monitors', 't-monitors-1', 't-monitors-2', 't-monitors-3'].map((id) => document.getElementById(id).textContent)"),
+            ["マルチモニタ", "全モニタに１つ", "モニタごとに１つ", "メインモニタのみ"])
         expect("?mode=3 on an 800-pixel screen", messages(browser, "address"),
                ["アドレスの指定を使いません: 解像度エラー(1024×768以上)"])
         fill(browser, 1, 4, 6, True, True)

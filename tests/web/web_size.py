@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The page's own code (HTML, script, style, WebAssembly) is within the budget the web build
-keeps it under (platform/web/page_size.cmake, run here on the built page). The README's figure
+"""The page's own code (HTML, scripts, style, service worker, WebAssembly) is within the budget
+the web build keeps it under (platform/web/page_size.cmake, run here on the built page). The README's figure
 is said beside it, not required: a correct change of the page changes its size."""
 import os
 import shutil
@@ -21,7 +21,7 @@ check = subprocess.run([cmake, f"-DSITE={site}", "-P",
 said = (check.stdout + check.stderr).strip()
 if check.returncode != 0:
     sys.exit(f"FAIL: {said}")
-names = ["index.html", "page.js", "page.css", "poromeki.js", "poromeki.wasm"]
+names = ["index.html", "page.js", "core.js", "page.css", "sw.js", "poromeki.js", "poromeki.wasm"]
 total = sum(os.path.getsize(os.path.join(site, n)) for n in names)
 readme = open(os.path.join(root, "README.md"), encoding="utf-8").read()
 row = next((line for line in readme.splitlines() if line.startswith("| web page, files:")), None)

@@ -1,6 +1,6 @@
 """What the web page's tests share: the site served on 127.0.0.1, headless Chromium driven over
-its DevTools protocol (a small WebSocket client of our own), a controlled clock, screenshots
-decoded and read back cell by cell with poromeki-read-clock.
+its DevTools protocol through a pipe, a controlled clock, screenshots decoded and read back cell
+by cell with poromeki-read-clock (engines.py adds Firefox and WebKit).
 
 Everything started here is ended here, by its process id.
 """
@@ -11,14 +11,12 @@ import http.server
 import json
 import os
 import shutil
-import socket
 import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
-import urllib.request
 import zlib
 
 SITE = os.environ.get("POROMEKI_WEB_DIR", "")
@@ -34,9 +32,9 @@ def fail(message):
     raise Failure(message)
 
 
-def skip_unless_ready():
+def skip_unless_ready(chromium=True):
     """Status 77 (skipped, with the reason) when the page or the browser is missing."""
-    if not shutil.which("chromium"):
+    if chromium and not shutil.which("chromium"):
         print("skipped: no chromium", file=sys.stderr)
         sys.exit(77)
     if not os.path.isfile(os.path.join(SITE, "poromeki.wasm")):
@@ -46,10 +44,17 @@ def skip_unless_ready():
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".ogg": "audio/ogg", ".js": "text/javascript"}
+                      ".wasm": "application/wasm", ".ogg": "audio/ogg", ".js": "text/javascript",
+                      ".webmanifest": "application/manifest+json"}
 
     def log_message(self, *args):
         pass
+
+    def handle(self):
+        try:
+            super().handle()
+        except (BrokenPipeError, ConnectionResetError):  # the browser went away mid-answer
+            pass
 
 
 class Server:
@@ -70,71 +75,13 @@ class Server:
         self.httpd.server_close()
 
 
-class WebSocket:
-    """A WebSocket client, just what the DevTools protocol needs (text frames, no extensions)."""
-
-    def __init__(self, url):
-        assert url.startswith("ws://")
-        hostport, path = url[5:].split("/", 1)
-        host, port = hostport.split(":")
-        self.sock = socket.create_connection((host, int(port)), timeout=60)
-        key = base64.b64encode(os.urandom(16)).decode()
-        self.sock.sendall((f"GET /{path} HTTP/1.1\r\nHost: {hostport}\r\nUpgrade: websocket\r\n"
-                           f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\n"
-                           "Sec-WebSocket-Version: 13\r\n\r\n").encode())
-        head = b""
-        while b"\r\n\r\n" not in head:
-            chunk = self.sock.recv(4096)
-            if not chunk:
-                fail("the browser closed the DevTools connection")
-            head += chunk
-        head, self.buffer = head.split(b"\r\n\r\n", 1)
-        if b" 101 " not in head.split(b"\r\n")[0]:
-            fail(f"no WebSocket from the browser: {head[:80]!r}")
-
-    def send(self, text):
-        data = text.encode()
-        n = len(data)
-        header = bytes([0x81])
-        if n < 126:
-            header += bytes([0x80 | n])
-        elif n < 65536:
-            header += bytes([0x80 | 126]) + struct.pack(">H", n)
-        else:
-            header += bytes([0x80 | 127]) + struct.pack(">Q", n)
-        mask = os.urandom(4)
-        self.sock.sendall(header + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(data)))
-
-    def _read(self, n):
-        while len(self.buffer) < n:
-            chunk = self.sock.recv(1 << 20)
-            if not chunk:
-                fail("the browser closed the DevTools connection")
-            self.buffer += chunk
-        out, self.buffer = self.buffer[:n], self.buffer[n:]
-        return out
-
-    def receive(self):
-        message = b""
-        while True:
-            b0, b1 = self._read(2)
-            n = b1 & 0x7F
-            if n == 126:
-                n = struct.unpack(">H", self._read(2))[0]
-            elif n == 127:
-                n = struct.unpack(">Q", self._read(8))[0]
-            payload = self._read(n)
-            if b0 & 0x0F == 8:
-                fail("the browser closed the DevTools connection")
-            if b0 & 0x0F in (0, 1, 2):
-                message += payload
-                if b0 & 0x80:
-                    return message.decode()
-
-
 # The controlled clock: Date gives the time the test sets (frozen) once __setClock has been called.
+# Also kept: every violation of the page's security policy, in __violations.
 CLOCK_SCRIPT = """
 (() => {
+  window.__violations = [];
+  document.addEventListener('securitypolicyviolation',
+    (e) => __violations.push(e.violatedDirective + ' ' + e.blockedURI));
   const Real = Date;
   let fixed = null;
   class TestDate extends Real {
@@ -148,7 +95,8 @@ CLOCK_SCRIPT = """
 
 
 class Browser:
-    """Headless Chromium with one page, driven over the DevTools protocol."""
+    """Headless Chromium with one page, driven over the DevTools protocol through a pipe (file
+    descriptors 3 and 4 of the browser), which no other local user can reach."""
 
     def __init__(self, width=1280, height=800, scale=None, lang="en-US", screen="1920x1080", extra=()):
         self.profile = tempfile.mkdtemp(prefix="poromeki-web-")
@@ -156,7 +104,7 @@ class Browser:
         os.makedirs(self.downloads)
         args = ["chromium", "--headless=new", "--disable-gpu", "--disable-dev-shm-usage",
                 "--no-first-run",
-                "--no-default-browser-check", "--remote-debugging-port=0",
+                "--no-default-browser-check", "--remote-debugging-pipe",
                 f"--user-data-dir={self.profile}", f"--window-size={width},{height}",
                 f"--lang={lang}", f"--accept-lang={lang}", "--autoplay-policy=user-gesture-required",
                 *extra]
@@ -173,52 +121,62 @@ class Browser:
         env = dict(os.environ, TZ="UTC", LANGUAGE=lang.split("-")[0], LANG=lang.replace("-", "_") + ".UTF-8",
                    XDG_RUNTIME_DIR=runtime)
         self.log = open(os.path.join(self.profile, "chromium.log"), "w+")
-        self.process = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT, env=env)
-        self.port = self._wait_port()
-        target = self._page_target()
-        self.ws = WebSocket(target["webSocketDebuggerUrl"])
+        to_browser, self.commands = os.pipe()
+        self.answers, from_browser = os.pipe()
+
+        def pipes():
+            os.dup2(to_browser, 3)
+            os.dup2(from_browser, 4)
+
+        self.process = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT, env=env,
+                                        close_fds=False, preexec_fn=pipes)
+        os.close(to_browser)
+        os.close(from_browser)
+        self.buffer = b""
         self.next_id = 0
         self.events = []
-        self.call("Page.enable")
-        self.call("Runtime.enable")
-        self.call("Page.addScriptToEvaluateOnNewDocument", source=CLOCK_SCRIPT)
-        self.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=self.downloads,
-                  eventsEnabled=True)
-
-    def _wait_port(self):
-        path = os.path.join(self.profile, "DevToolsActivePort")
-        deadline = time.time() + 60
-        while time.time() < deadline:
-            if self.process.poll() is not None:
-                self.log.seek(0)
-                fail("chromium ended at start: " + self.log.read()[-2000:])
-            if os.path.exists(path):
-                lines = open(path).read().split("\n")
-                if lines and lines[0].strip():
-                    return int(lines[0])
-            time.sleep(0.1)
-        fail("chromium gave no DevTools port within 60 s")
+        self.session = None
+        try:  # a start that fails part way ends what it started
+            self.target = self._page_target()
+            self.session = self.call("Target.attachToTarget", targetId=self.target, flatten=True)["sessionId"]
+            self.call("Page.enable")
+            self.call("Runtime.enable")
+            self.call("Page.addScriptToEvaluateOnNewDocument", source=CLOCK_SCRIPT)
+            self.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=self.downloads,
+                      eventsEnabled=True)
+        except BaseException:
+            self.close()
+            raise
 
     def _page_target(self):
-        deadline = time.time() + 30
+        deadline = time.time() + 60
         while time.time() < deadline:
-            try:
-                with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list", timeout=10) as r:
-                    targets = json.loads(r.read())
-                pages = [t for t in targets if t.get("type") == "page"]
-                if pages:
-                    return pages[0]
-            except (OSError, ValueError):
-                pass
+            pages = [t for t in self.call("Target.getTargets")["targetInfos"] if t["type"] == "page"]
+            if pages:
+                return pages[0]["targetId"]
             time.sleep(0.2)
         fail("chromium shows no page")
 
+    def _receive(self):
+        while b"\0" not in self.buffer:
+            chunk = os.read(self.answers, 1 << 20)
+            if not chunk:
+                self.log.seek(0)
+                fail("chromium closed its DevTools pipe: " + self.log.read()[-2000:])
+            self.buffer += chunk
+        message, self.buffer = self.buffer.split(b"\0", 1)
+        return json.loads(message)
+
     def call(self, method, session=None, **params):
+        """A DevTools command: the page's, or the browser's own (Browser.*, Target.*)."""
         self.next_id += 1
         my_id = self.next_id
-        self.ws.send(json.dumps({"id": my_id, "method": method, "params": params}))
+        message = {"id": my_id, "method": method, "params": params}
+        if self.session and not method.startswith(("Browser.", "Target.")):
+            message["sessionId"] = self.session
+        os.write(self.commands, json.dumps(message).encode() + b"\0")
         while True:
-            message = json.loads(self.ws.receive())
+            message = self._receive()
             if message.get("id") == my_id:
                 if "error" in message:
                     fail(f"{method}: {message['error']}")
@@ -312,6 +270,8 @@ class Browser:
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+        os.close(self.commands)
+        os.close(self.answers)
         self.log.close()
         shutil.rmtree(self.profile, ignore_errors=True)
 
@@ -396,6 +356,16 @@ def decode_png(path):
     return width, height, rows
 
 
+def write_png(path, width, height, rows):
+    """Writes rows of (r, g, b) tuples as an 8-bit RGB PNG."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    raw = b"".join(b"\0" + bytes(v for pixel in row[:width] for v in pixel) for row in rows[:height])
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
 def decode_bmp(path):
     """Rows (top first) of (r, g, b) of an 8-bit palette BMP."""
     data = open(path, "rb").read()
@@ -440,9 +410,9 @@ def first_lit_sprite(rows, x, y, cell, table):
     return None
 
 
-def run(main):
+def run(main, chromium=True):
     """Runs a test's main with the skip and failure conventions of the end-to-end tests."""
-    skip_unless_ready()
+    skip_unless_ready(chromium)
     try:
         main()
     except Failure as e:
