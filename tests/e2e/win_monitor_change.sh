@@ -34,11 +34,20 @@ printf '[マルチモニタ]\r\n時計の置き方=2\r\n' | iconv -f UTF-8 -t CP
 plays() { if [ -f "$log" ]; then grep -c "^play " "$log" || true; else echo 0; fi; }
 plays_beyond() { [ "$(plays)" -ge "$1" ]; }
 
+# clock_found GEOMETRY: the clock reader finds a clock in that part of the screen.
+clock_found() {
+  win_shot "$E2E_TMP/found.png" "$1"
+  "$E2E_READ_CLOCK" "$E2E_TMP/found.png" find >/dev/null 2>&1
+}
+
 # clock_on NAME WIDTH HEIGHT: one whole clock at the corner of the desktop (which stands at the
 # corner of the Xvfb) while the saver runs.
 clock_on() {
   local name=$1 width=$2 height=$3
   e2e_wait_for 30 win_running poromeki.scr || e2e_fail "$name: the saver is not running"
+  # The windows of the new monitor are made and drawn in their own time on a busy machine.
+  e2e_wait_for 30 clock_found "${width}x${height}+0+0" ||
+    e2e_fail "$name: no clock on the monitor of $width x $height"
   e2e_clock_in_each "$name" "${width}x${height}+0+0"
   echo "$name: a clock on the monitor of $width x $height"
 }
