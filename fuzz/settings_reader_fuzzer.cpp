@@ -14,11 +14,14 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "settings/ini_document.h"
 #include "settings/settings_store.h"
 #include "settings_store.h"
 
 namespace {
+
+using poromeki::FuzzCheck;
 
 // The six keys of the saver's file, as code page 932 bytes.
 constexpr const char* kKeys[][2] = {
@@ -44,16 +47,10 @@ constexpr const char* kKeys[][2] = {
      "\x96\x88\x8e\x9e\x82O\x82O\x95\xaa\x82\xc9\x89\xce\x82\xf0\x95\xac\x82\xad"},
 };
 
-void Check(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
-
 std::string ReadFile(const std::string& path) {
   std::string bytes;
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  Check(file != nullptr);
+  FuzzCheck(file != nullptr);
   char chunk[4096];
   for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
     bytes.append(chunk, n);
@@ -68,14 +65,14 @@ std::string WriteFile(std::string_view bytes) {
   static const std::string directory = [] {
     const char* base = std::getenv("POROMEKI_FUZZ_DIR");
     std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/settings-fuzz.XXXXXX";
-    Check(mkdtemp(pattern.data()) != nullptr);
+    FuzzCheck(mkdtemp(pattern.data()) != nullptr);
     return pattern;
   }();
   const std::string path = directory + "/settings.ini";
   unlink(path.c_str());
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  Check(fd >= 0);
-  Check(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+  FuzzCheck(fd >= 0);
+  FuzzCheck(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
   close(fd);
   return path;
 }
@@ -108,18 +105,18 @@ void CheckFileRoundTrip(std::string_view bytes) {
     LoadSettings(reread, store);
     SaveSettings(saved, store);
   }
-  Check(reread.displayMode == saved.displayMode && reread.interval == saved.interval &&
-        reread.horizontalStep == saved.horizontalStep && reread.bgmEnabled == saved.bgmEnabled &&
-        reread.fireOnTheHour == saved.fireOnTheHour &&
-        std::strcmp(reread.bgmFile.data(), saved.bgmFile.data()) == 0);
-  Check(ReadFile(path) == written);
+  FuzzCheck(reread.displayMode == saved.displayMode && reread.interval == saved.interval &&
+            reread.horizontalStep == saved.horizontalStep &&
+            reread.bgmEnabled == saved.bgmEnabled && reread.fireOnTheHour == saved.fireOnTheHour &&
+            std::strcmp(reread.bgmFile.data(), saved.bgmFile.data()) == 0);
+  FuzzCheck(ReadFile(path) == written);
   for (std::string_view mark : {"\xff\xfe", "\xfe\xff"}) {
     if (bytes.substr(0, 2) == mark) {
-      Check(written.substr(0, 2) == mark && written.size() % 2 == 0);
+      FuzzCheck(written.substr(0, 2) == mark && written.size() % 2 == 0);
     }
   }
   if (bytes.substr(0, 3) == "\xef\xbb\xbf") {
-    Check(written.substr(0, 3) == "\xef\xbb\xbf");
+    FuzzCheck(written.substr(0, 3) == "\xef\xbb\xbf");
   }
 }
 
@@ -136,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char buffer[260];
     std::memset(buffer, 0x55, sizeof buffer);
     ProfileStringValue(value, "default", buffer, sizeof buffer);
-    Check(std::memchr(buffer, '\0', sizeof buffer) != nullptr);
+    FuzzCheck(std::memchr(buffer, '\0', sizeof buffer) != nullptr);
   }
 
   // Names taken from the input itself, so lookups of odd names are explored too.
@@ -146,19 +143,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)document.Find(section, key);
   // A write gives back every byte but the written key's line (or the lines it adds), reads
   // back, and a second write of the same value changes nothing.
-  Check(document.Serialize() == bytes);
+  FuzzCheck(document.Serialize() == bytes);
   document.Set(kKeys[1][0], kKeys[1][1], "5");
   const std::string written = document.Serialize();
   const IniDocument reread = IniDocument::Parse(written);
-  Check(reread.Serialize() == written);
-  Check(reread.Find(kKeys[1][0], kKeys[1][1]) == "5");
+  FuzzCheck(reread.Serialize() == written);
+  FuzzCheck(reread.Find(kKeys[1][0], kKeys[1][1]) == "5");
   size_t kept = 0;
   for (const IniDocument::Line& line : document.Lines()) {
     kept += line.origin != IniDocument::kNewLine ? 1 : 0;
   }
-  Check(kept + 1 >= IniDocument::Parse(bytes).Lines().size());
-  Check(!document.Set(kKeys[1][0], kKeys[1][1], "5"));
-  Check(document.Serialize() == written);
+  FuzzCheck(kept + 1 >= IniDocument::Parse(bytes).Lines().size());
+  FuzzCheck(!document.Set(kKeys[1][0], kKeys[1][1], "5"));
+  FuzzCheck(document.Serialize() == written);
 
   CheckFileRoundTrip(bytes);
   return 0;

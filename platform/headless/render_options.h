@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "animation/animation.h"
+#include "saver/saver_window.h"
 #include "settings/setting_overrides.h"
 
 namespace poromeki {
@@ -15,8 +16,8 @@ namespace poromeki {
 struct RenderOptions : SettingOverrides {
   std::optional<LocalTime> time;  // the local time at the first tick; default now
   int32_t ticks = 1;
-  int32_t width = 1024;  // without --size: 1024 x 768 times the scale
-  int32_t height = 768;
+  int32_t width = kOwnWindowWidth;  // without --size: the own window's size times the scale
+  int32_t height = kOwnWindowHeight;
   int32_t scale = 1;             // the sprites scaled this many times (1..kMaxImageScale)
   std::optional<uint32_t> seed;  // default: from the time
   std::optional<std::string> settingsFile;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "glyphs/int32.h"
+#include "common/int32.h"
 
 namespace poromeki {
 

@@ -28,8 +28,7 @@ struct HostRecords {
   bool preview = false;
   bool armed = false;    // the windows are up: input and deactivation count from now on
   bool closing = false;  // WM_CLOSE is on its way
-  bool startKnown = false;
-  ScreenPoint start{0, 0};                 // where the pointer was when the saver started
+  PointerStart pointer;  // where the pointer was when the saver started
   MonitorChoice monitors = MonitorsUnset;  // the choice in force, once the settings are read
   bool arranging = false;  // windows are being made again: one destroyed or deactivated is not
                            // the saver's end
@@ -100,13 +99,7 @@ void OnMouseMove(HWND window) {
   POINT cursor;
   if (!GetCursorPos(&cursor))
     return;
-  const ScreenPoint now{static_cast<int32_t>(cursor.x), static_cast<int32_t>(cursor.y)};
-  if (!host.startKnown) {
-    host.start = now;
-    host.startKnown = true;
-    return;
-  }
-  if (MouseMoveCloses(host.start, now))
+  if (host.pointer.MovedAway(cursor.x, cursor.y))
     CloseSaver(window);
 }
 
@@ -289,8 +282,7 @@ int RunSaver(HINSTANCE instance, HWND parent) {
     SetCursor(nullptr);
     POINT cursor;
     if (GetCursorPos(&cursor)) {
-      host.start = {static_cast<int32_t>(cursor.x), static_cast<int32_t>(cursor.y)};
-      host.startKnown = true;
+      host.pointer.Restart(cursor.x, cursor.y);
     }
   }
   host.armed = true;

@@ -3,7 +3,7 @@
 #include "animation/animation.h"
 
 #include "glyphs/glyphs.h"
-#include "glyphs/int32.h"
+#include "common/int32.h"
 
 namespace poromeki {
 namespace {

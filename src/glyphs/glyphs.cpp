@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "glyphs/int32.h"
+#include "common/int32.h"
 
 namespace poromeki {
 namespace {

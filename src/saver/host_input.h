@@ -33,6 +33,32 @@ constexpr bool MouseMoveCloses(ScreenPoint start, ScreenPoint now,
                                    static_cast<int64_t>(now.y) - start.y, tolerance);
 }
 
+// The pointer's closing rule of a full-screen run: the first position seen is where the pointer
+// started (or the one a front-end sets with Restart, where it knows better: where the run began,
+// or after the platform put the pointer elsewhere); a position that has left the tolerance box
+// around it closes the run. Positions of one coordinate space, wider than 32 bits where need be.
+class PointerStart {
+ public:
+  // Takes (x, y) as the start when none is known; true when it lies beyond the tolerance.
+  constexpr bool MovedAway(int64_t x, int64_t y) {
+    if (!known_) {
+      Restart(x, y);
+      return false;
+    }
+    return MouseMovedBeyondTolerance(x - x_, y - y_);
+  }
+  constexpr void Restart(int64_t x, int64_t y) {
+    x_ = x;
+    y_ = y;
+    known_ = true;
+  }
+
+ private:
+  bool known_ = false;
+  int64_t x_ = 0;
+  int64_t y_ = 0;
+};
+
 // The period a timer of periodMs milliseconds is given on a platform that takes periods from
 // minimum to maximum as an unsigned 32-bit value. A hand-edited interval can make the period 0,
 // negative or wider than 32 bits; converting such a value would wrap, so a period of 0 or less

@@ -43,6 +43,12 @@ constexpr int32_t SpriteScaleForDpi(int32_t dpi) {
   return scale < kMaxSpriteScale ? scale : kMaxSpriteScale;
 }
 
+// A window of the clock's own (the Linux saver's -window, the headless renderer's picture) is
+// this large at the sprites' own scale, and as many times larger as the sprites are scaled: as
+// large as the same window at 96 dpi looks.
+constexpr int32_t kOwnWindowWidth = 1024;
+constexpr int32_t kOwnWindowHeight = 768;
+
 // The clock timer's identifier.
 constexpr uint32_t kClockTimerId = 100;
 

@@ -7,8 +7,9 @@
 #   e2e_wine_prefix                 # sets WINEPREFIX (a fresh prefix, Japanese locale)
 #   ... wine "$POROMEKI_SCR" /s ...
 # Every test has its own XDG_RUNTIME_DIR (mode 0700, under its temporary folder), so tests share no
-# session lock, socket or watcher with each other or with the session that runs them; a test that
-# starts a server of its own (sway, PulseAudio) may set another.
+# session lock, socket or watcher with each other or with the session that runs them, and reaches
+# neither that session's bus nor its displays; a test that starts a server of its own (sway,
+# PulseAudio, a bus) may set another.
 # Everything started here is ended when the script exits. A test that fails keeps its temporary
 # folder (its logs and screenshots; the Wine prefix is removed) and prints its logs' last lines;
 # E2E_KEEP=1 keeps it after a success too. A test that must end something of its own adds a
@@ -19,7 +20,14 @@ E2E_BUILD=${POROMEKI_BUILD_DIR:-$E2E_ROOT/build}
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/poromeki-e2e.XXXXXX")
 E2E_RUNTIME_DIR="$E2E_TMP/xdg-runtime"
 mkdir -m 0700 "$E2E_RUNTIME_DIR"
-export XDG_RUNTIME_DIR="$E2E_RUNTIME_DIR"
+if [ -z "${E2E_GNOME_INSIDE:-}" ]; then
+  # Not the session that runs the test either: its bus and its displays are out of reach (a test
+  # starts the ones it needs). Inside a session the test made itself (gnome_lib.sh), that
+  # session's own are kept.
+  export XDG_RUNTIME_DIR="$E2E_RUNTIME_DIR"
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_RUNTIME_DIR/no-session-bus"
+  unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
+fi
 E2E_PIDS=()
 declare -A E2E_PID_START=()
 # Functions the test's end calls before it ends the tracked processes (a server ended its own way,
@@ -165,6 +173,13 @@ e2e_wait_for() {
   done
 }
 
+# e2e_wait_for_log FILE REGEX [SECONDS]: waits up to SECONDS (default 10) for a line of FILE (a
+# program's log) that matches the extended regular expression REGEX.
+e2e_wait_for_log() {
+  local file=$1 regex=$2 seconds=${3:-10}
+  e2e_wait_for "$seconds" grep -qsE -- "$regex" "$file"
+}
+
 # --- The Linux saver -------------------------------------------------------------------------
 
 # e2e_linux_settings FILE MODE INTERVAL STEP MUSIC FIRE [BGMFILE]: writes a settings file in
@@ -222,6 +237,25 @@ e2e_expect_clock() {
   if ! grep -qxF -- "$shown" <<<"$expected"; then
     e2e_fail "the screen shows '$shown', expected one of: $(tr '\n' '|' <<<"$expected")"
   fi
+}
+
+# e2e_wait_for_clock SECONDS PNG MODE X Y SHOOT...: takes screenshots ("SHOOT... PNG") until one
+# shows a time of layout MODE (one of e2e_clock_texts over the shot) with the clock's origin at
+# (X, Y), for up to SECONDS: what was drawn may reach the screen a moment after the saver said so.
+e2e_wait_for_clock() {
+  local seconds=$1 png=$2 mode=$3 x=$4 y=$5 shown="" t0 t1
+  shift 5
+  local deadline=$((SECONDS + seconds))
+  while :; do
+    t0=$(date +%s)
+    "$@" "$png"
+    t1=$(date +%s)
+    shown=$("$E2E_READ_CLOCK" "$png" "$x" "$y" 2>/dev/null) &&
+      grep -qxF -- "$shown" <<<"$(e2e_clock_texts "$mode" "$t0" "$t1")" && return 0
+    [ $SECONDS -lt $deadline ] || break
+    sleep 0.1
+  done
+  e2e_expect_clock "$png" "$mode" "$t0" "$t1" "$x" "$y"  # says what the screen shows
 }
 
 # e2e_expect_clock_at_once NAME SECONDS MODE T0 PNG CELL SHOOT...: the screen shows the clock at

@@ -17,12 +17,8 @@ run_and_read() {
   e2e_track $pid
   e2e_wait_for 10 grep -q "first tick" "$log" || e2e_fail "$what: no tick: $(cat "$log")"
   grep -q "mode $mode, interval 1, step 0, music 0" "$log" || e2e_fail "settings not read: $(cat "$log")"
-  sleep 0.3
-  local png="$E2E_TMP/$depth-$mode-$what.png" t0 t1
-  t0=$(date +%s)
-  import -window root "$png"
-  t1=$(date +%s)
-  e2e_expect_clock "$png" "$mode" "$t0" "$t1"
+  local png="$E2E_TMP/$depth-$mode-$what.png"
+  e2e_wait_for_clock 10 "$png" "$mode" 0 0 import -window root
   kill -TERM "$pid"
   wait "$pid" || e2e_fail "$what: exit status $? after SIGTERM"
   echo "ok: depth $depth, layout $mode, $what: $("$E2E_READ_CLOCK" "$png")"
@@ -50,11 +46,8 @@ pid=$!
 e2e_track $pid
 e2e_wait_for 10 grep -q "first tick" "$E2E_TMP/grow.log" || e2e_fail "no tick"
 e2e_window_command "resize 1300 330"
-sleep 0.5
-t0=$(date +%s)
-import -window root "$E2E_TMP/grow.png"
-t1=$(date +%s)
-e2e_expect_clock "$E2E_TMP/grow.png" 2 "$t0" "$t1"
+e2e_wait_for_log "$E2E_TMP/grow.log" "picture drawn again" || e2e_fail "not drawn again: $(cat "$E2E_TMP/grow.log")"
+e2e_wait_for_clock 10 "$E2E_TMP/grow.png" 2 0 0 import -window root
 kill -TERM "$pid"
 wait "$pid"
 echo "ok: a growing foreign window is followed"

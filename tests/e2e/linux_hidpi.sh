@@ -21,11 +21,16 @@ run_and_read() {
   e2e_track "$pid"
   e2e_wait_for 10 grep -qs "first tick" "$log" || e2e_fail "$name: no tick: $(cat "$log")"
   grep -q "scale $((cell / 32))\$" "$log" || e2e_fail "$name: not scale $((cell / 32)): $(cat "$log")"
-  sleep 0.3
+  # What was drawn may reach the screen a moment after the saver said so.
   local t0 t1 shown expected
-  t0=$(date +%s)
-  import -window root "$png"
-  t1=$(date +%s)
+  sharp_clock() {
+    t0=$(date +%s)
+    import -window "$1" "$2"
+    t1=$(date +%s)
+    shown=$("$E2E_READ_CLOCK" --cell "$3" --sharp "$2" 0 0 2>/dev/null) &&
+      grep -qxF -- "$shown" <<<"$(e2e_clock_texts "$4" "$t0" "$t1")"
+  }
+  e2e_wait_for 10 sharp_clock root "$png" "$cell" "$mode" || true
   kill -TERM "$pid"
   wait "$pid" || e2e_fail "$name: exit status $? after SIGTERM"
   shown=$("$E2E_READ_CLOCK" --cell "$cell" --sharp "$png" 0 0) ||
@@ -54,10 +59,7 @@ e2e_wait_for 10 grep -qs "first tick" "$E2E_TMP/own.log" || e2e_fail "own window
 win=$(xdotool search --onlyvisible --name '^(poromeki|ポロメキ)$' | head -1)
 geometry=$(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
 [ "$geometry" = 2048x1536 ] || e2e_fail "own window of $geometry at scale 2, expected 2048x1536"
-sleep 0.3
-t0=$(date +%s)
-import -window "$win" "$E2E_TMP/own.png"
-t1=$(date +%s)
+e2e_wait_for 10 sharp_clock "$win" "$E2E_TMP/own.png" 64 3 || true
 shown=$("$E2E_READ_CLOCK" --cell 64 --sharp "$E2E_TMP/own.png") || e2e_fail "own window: no sharp 2x cells"
 grep -qxF -- "$shown" <<<"$(e2e_clock_texts 3 "$t0" "$t1")" || e2e_fail "own window shows '$shown'"
 kill -TERM "$pid"

@@ -104,11 +104,7 @@ e2e_wait_for 30 our_saver_below "$daemon" >/dev/null ||
   e2e_fail "-select $count started no poromeki: $(grep forked "$E2E_TMP/daemon.log" | tail -3)"
 saver=$(ident "$(our_saver_below "$daemon")")
 echo "the daemon runs '$(tr '\0' ' ' <"/proc/${saver%%:*}/cmdline")' as hack $count"
-sleep 4
-t0=$(date +%s)
-import -window root "$E2E_TMP/screen.png"
-t1=$(date +%s)
-e2e_expect_clock "$E2E_TMP/screen.png" 3 "$t0" "$t1"
+e2e_wait_for_clock 30 "$E2E_TMP/screen.png" 3 0 0 import -window root
 echo "ok: the daemon runs Poromeki from the list, and it shows the clock"
 
 # Not on the path: the entry names the program by its full path, broken into lines as XScreenSaver

@@ -2,7 +2,7 @@
 # The Wayland saver under headless GNOME Shell (no layer shell, no server-side decorations), two
 # monitors side by side: -fullscreen puts a full-screen toplevel on each monitor, each showing the
 # clock (read back from the Shell's screenshot, sharp, nothing else lit; the glyphs in
-# subsurfaces over a stretched black pixel), and a pointer move or a
+# subsurfaces over a stretched black buffer), and a pointer move or a
 # key of Mutter's remote desktop ends it; -window gets libdecor's title bar, whose close button,
 # clicked with the remote-desktop pointer, ends it with status 0.
 set -euo pipefail
@@ -27,7 +27,7 @@ e2e_gnome_clock() {
 
 e2e_start_saver full -fullscreen --settings "$ini"
 e2e_wait_log full "first tick"
-# Mutter offers the viewporter: the black is one stretched pixel, the clock's glyphs subsurfaces.
+# Mutter offers the viewporter: the black is a small stretched buffer, the clock's glyphs subsurfaces.
 e2e_wait_log full "buffers: the clock's glyphs in subsurfaces"
 e2e_wait_log full "output at 0,0, scale 1: one full-screen toplevel (xdg-shell)"
 e2e_wait_log full "output at 1280,0, scale 1: one full-screen toplevel (xdg-shell)"

@@ -2,7 +2,7 @@
 # A moving clock leaves nothing behind, whichever way the saver's surface is shown in headless
 # sway with its own damage tracking: -window (a tiled toplevel), a full-screen toplevel
 # (--no-layer-shell) and the layer-shell overlays, the clock's glyphs in subsurfaces over a
-# stretched black pixel each time. The hours and minutes bounce one cell a tick, and the 12-hour
+# stretched black buffer each time. The hours and minutes bounce one cell a tick, and the 12-hour
 # clock runs leftwards three cells a tick and comes back at the right edge, ten ticks a second; every
 # screenshot over many ticks shows a sharp clock of the current time and not one lit pixel outside
 # its current cells (no glyph's subsurface stays where it was or where it is no longer shown).

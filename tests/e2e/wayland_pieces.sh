@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The picture of a moving clock as the compositor puts it together, read back with grim, in both
-# ways of drawing: the glyphs in subsurfaces over one stretched black pixel (sway offers the
+# ways of drawing: the glyphs in subsurfaces over a small stretched black buffer (sway offers the
 # viewporter) and full-size buffers (POROMEKI_WAYLAND_NO_VIEWPORTER=1, as on a compositor
 # without it). Two outputs, the second at scale 2; the hours and minutes bouncing one cell a
 # tick; each screenshot shows a sharp clock of the current time wherever it stands and nothing

@@ -140,6 +140,13 @@ TEST(XScreenSaverList, EditsTheUsersFile) {
            "\r\n# end\r\n"},
       {"a list that runs into the end of the file", "programs: \\\n  qix -root \\n\\", kAppDefaults,
        Result::kAdded, "programs: \\\n  qix -root \\n\\\n" + kEntry + "\n"},
+      {"a list that runs into the end of the file after an entry without its \\n",
+       "programs: \\\n  qix -root\t\\", kAppDefaults, Result::kAdded,
+       "programs: \\\n  qix -root\t \\n\\\n" + kEntry + "\n"},
+      {"a list that ends in a blank line after an entry without its \\n",
+       "programs: \\\n  qix -root \\n\\\n  maze -root\\\n\nmode: one\n", kAppDefaults,
+       Result::kAdded,
+       "programs: \\\n  qix -root \\n\\\n  maze -root \\n\\\n" + kEntry + "\\\n\nmode: one\n"},
       {"commented-out lists and look-alike names are not the resource",
        "# programs: poromeki -root\n!programs: poromeki\nprograms2: poromeki\n"
        "programs: xporomeki -root \\n\\\n poromeki-settings \\n\\\n\n",

@@ -122,14 +122,7 @@ class Firefox:
         return None if value is None else json.loads(value)
 
     def wait(self, expression, timeout=60, what=None):
-        deadline = time.time() + timeout
-        while True:
-            value = self.eval(expression)
-            if value:
-                return value
-            if time.time() > deadline:
-                w.fail(f"timed out waiting for {what or expression}{self.console()}")
-            time.sleep(0.05)
+        return w.wait_in(self, expression, timeout, what)
 
     def open(self, server, query="", clock=None):
         self.call("browsingContext.navigate", context=self.context, url=server.url(query), wait="complete")
@@ -233,14 +226,7 @@ class WebKit:
         return value
 
     def wait(self, expression, timeout=60, what=None):
-        deadline = time.time() + timeout
-        while True:
-            value = self.eval(expression)
-            if value:
-                return value
-            if time.time() > deadline:
-                w.fail(f"timed out waiting for {what or expression}")
-            time.sleep(0.05)
+        return w.wait_in(self, expression, timeout, what)
 
     def open(self, server, query="", clock=None):
         self.driver.get(server.url(query))

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The page's own code (HTML, scripts, style, service worker, WebAssembly) is within the budget
-the web build keeps it under (platform/web/page_size.cmake, run here on the built page). The README's figure
-is said beside it, not required: a correct change of the page changes its size."""
+the web build keeps it under (platform/web/page_size.cmake, run here on the built page). The
+README's figure is said beside it, not required: a correct change of the page changes its size."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -21,8 +22,11 @@ check = subprocess.run([cmake, f"-DSITE={site}", "-P",
 said = (check.stdout + check.stderr).strip()
 if check.returncode != 0:
     sys.exit(f"FAIL: {said}")
-names = ["index.html", "page.js", "core.js", "page.css", "sw.js", "poromeki.js", "poromeki.wasm"]
-total = sum(os.path.getsize(os.path.join(site, n)) for n in names)
+# The total as the build's check counts it (its files are listed there only).
+match = re.search(r"the page's own code: (\d+) bytes", said)
+if match is None:
+    sys.exit(f"FAIL: the size check says no total: {said}")
+total = int(match.group(1))
 readme = open(os.path.join(root, "README.md"), encoding="utf-8").read()
 row = next((line for line in readme.splitlines() if line.startswith("| web page, files:")), None)
 if row is None or f"| {total:,} bytes" not in row:

@@ -94,6 +94,19 @@ CLOCK_SCRIPT = """
 """
 
 
+def wait_in(browser, expression, timeout, what=None):
+    """Evaluates expression in the browser's page until it is true (its value) or timeout seconds
+    have gone (a failure naming what was waited for, with the page's console)."""
+    deadline = time.time() + timeout
+    while True:
+        value = browser.eval(expression)
+        if value:
+            return value
+        if time.time() > deadline:
+            fail(f"timed out waiting for {what or expression}{browser.console()}")
+        time.sleep(0.05)
+
+
 class Browser:
     """Headless Chromium with one page, driven over the DevTools protocol through a pipe (file
     descriptors 3 and 4 of the browser), which no other local user can reach."""
@@ -208,14 +221,7 @@ class Browser:
         return result["result"].get("value")
 
     def wait(self, expression, timeout=30, what=None):
-        deadline = time.time() + timeout
-        while True:
-            value = self.eval(expression)
-            if value:
-                return value
-            if time.time() > deadline:
-                fail(f"timed out waiting for {what or expression}{self.console()}")
-            time.sleep(0.05)
+        return wait_in(self, expression, timeout, what)
 
     def open(self, server, query="", clock=None):
         """Loads the page; with clock (milliseconds since 1970, UTC) its Date stands at that time."""

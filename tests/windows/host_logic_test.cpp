@@ -93,6 +93,20 @@ TEST(MouseMoveCloses, ClosesOnlyBeyondTheToleranceOnEitherAxis) {
   EXPECT_TRUE(MouseMovedBeyondTolerance(0, INT64_MAX / 2));
 }
 
+TEST(PointerStart, TheFirstPositionIsTheStartAndAMoveBeyondTheToleranceCloses) {
+  PointerStart pointer;
+  EXPECT_FALSE(pointer.MovedAway(100, 100));  // the start
+  EXPECT_FALSE(pointer.MovedAway(104, 96));
+  EXPECT_TRUE(pointer.MovedAway(105, 100));
+  EXPECT_FALSE(pointer.MovedAway(100, 100));  // measured from the start, not the last position
+  pointer.Restart(1000, 1000);                // the platform put the pointer elsewhere
+  EXPECT_FALSE(pointer.MovedAway(1003, 1004));
+  EXPECT_TRUE(pointer.MovedAway(1000, 995));
+  PointerStart set;
+  set.Restart(INT64_MIN / 2, 0);  // a start given before any move: the first move is measured
+  EXPECT_TRUE(set.MovedAway(0, 0));
+}
+
 TEST(PlatformTimerPeriod, HandsOverEveryIntervalWithoutWrapping) {
   constexpr uint32_t kMin = 10, kMax = 0x7FFFFFFF;  // the platform's range
   struct Case {

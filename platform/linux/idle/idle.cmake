@@ -30,4 +30,4 @@ add_library(poromeki_idle STATIC
 target_include_directories(poromeki_idle PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_include_directories(poromeki_idle SYSTEM PRIVATE ${POROMEKI_SD_BUS_INCLUDE_DIRS})
 target_link_libraries(poromeki_idle PUBLIC poromeki_saver_options poromeki_program_log
-                      PRIVATE poromeki_runtime_file poromeki_idle_protocols PkgConfig::POROMEKI_IDLE ${CMAKE_DL_LIBS})
+                      PRIVATE poromeki_runtime_file poromeki_idle_protocols poromeki_wayland_answer PkgConfig::POROMEKI_IDLE ${CMAKE_DL_LIBS})

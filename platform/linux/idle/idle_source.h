@@ -44,11 +44,12 @@ class IdleSource {
 };
 
 // Each returns null when the session does not offer the source; `why` then says why (for
-// --verbose). `timeoutMs` is the idle time that counts as idle.
+// --verbose). `timeoutMs` is the idle time that counts as idle. A source that waits for an answer
+// waits a bounded time, and a signal readable on `signalFd` ends the wait (it is left there).
 std::unique_ptr<IdleSource> OpenMutterIdleSource(sd_bus* bus, uint64_t timeoutMs,
                                                  IdleListener& listener, std::string* why);
-std::unique_ptr<IdleSource> OpenWaylandIdleSource(uint64_t timeoutMs, IdleListener& listener,
-                                                  std::string* why);
+std::unique_ptr<IdleSource> OpenWaylandIdleSource(uint64_t timeoutMs, int signalFd,
+                                                  IdleListener& listener, std::string* why);
 std::unique_ptr<IdleSource> OpenX11IdleSource(uint64_t timeoutMs, IdleListener& listener,
                                               std::string* why);
 

@@ -327,15 +327,17 @@ bool ProgramGone(const std::string& program) {
 
 class IdleWatcher {
  public:
-  explicit IdleWatcher(const IdleCommand& command)
+  // `signalFd`: SIGTERM and SIGINT, which end the watcher (and any wait of a source's).
+  IdleWatcher(const IdleCommand& command, int signalFd)
       : command_(command),
+        signalFd_(signalFd),
         log_(command.verbose, "idle: "),
         program_(OwnProgram()),
         saver_(program_, SaverArgs(command)),
         policy_(saver_, log_, command.seconds, [this] { return InhibitedBy(); }) {}
 
-  int Run(SessionBus& bus, int signalFd);
-  // Whether an idle source opens (saying why not), for --check.
+  int Run(SessionBus& bus);
+  // Whether an idle source opens (saying why not), for --check; a signal ends the check, failed.
   bool CanRun(SessionBus& bus) { return OpenSource(bus); }
 
  private:
@@ -360,10 +362,13 @@ class IdleWatcher {
   std::string InhibitedBy();
   void ReapSaver();
   // Reads the signals that arrived; false when one of them ends the watcher.
-  bool OnSignals(int signalFd);
+  bool OnSignals();
+  // A signal has arrived and is still to be read.
+  bool Signalled() const;
   void Shutdown();
 
   const IdleCommand& command_;
+  const int signalFd_;
   const VerboseLog log_;
   const std::string program_;
   SaverProcess saver_;
@@ -391,7 +396,7 @@ std::unique_ptr<IdleSource> IdleWatcher::Open(Kind kind, SessionBus& bus, std::s
       }
       return OpenMutterIdleSource(bus.bus(), timeoutMs, policy_, why);
     case Kind::kWayland:
-      return OpenWaylandIdleSource(timeoutMs, policy_, why);
+      return OpenWaylandIdleSource(timeoutMs, signalFd_, policy_, why);
     case Kind::kX11:
       return OpenX11IdleSource(timeoutMs, policy_, why);
   }
@@ -410,7 +415,10 @@ bool IdleWatcher::OpenSource(SessionBus& bus) {
     kind_ = Kind::kWayland;
     source_ = Open(kind_, bus, &why);
     if (!source_) {
-      Say(stderr, "--idle: %s", why.c_str());
+      if (Signalled())
+        log_("%s", why.c_str());  // the run ends on it, as it would in its loop
+      else
+        Say(stderr, "--idle: %s", why.c_str());
       return false;
     }
   }
@@ -468,6 +476,10 @@ bool IdleWatcher::Reopen(SessionBus& bus, bool busUp) {
     return true;
   }
   log_("the idle source is not back: %s", why.c_str());
+  if (Signalled()) {
+    nextTryMs_ = NowMs();  // the loop reads the signal at once and ends
+    return true;
+  }
   if (NowMs() - goneAtMs_ >= kSourceReturnWaitMs || (kind_ == Kind::kMutter && !busUp)) {
     Say(stderr, "--idle: %s",
         Format(Tr("the idle source (%s) has gone and did not come back: the watcher ends"),
@@ -492,11 +504,16 @@ void IdleWatcher::ReapSaver() {
     policy_.OnSaverEnded(*end);
 }
 
-bool IdleWatcher::OnSignals(int signalFd) {
+bool IdleWatcher::OnSignals() {
   bool end = false;
   signalfd_siginfo info{};
-  while (read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) end = true;
+  while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) end = true;
   return !end;
+}
+
+bool IdleWatcher::Signalled() const {
+  pollfd fd = {signalFd_, POLLIN, 0};
+  return poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
 }
 
 void IdleWatcher::Shutdown() {
@@ -509,9 +526,13 @@ void IdleWatcher::Shutdown() {
   }
 }
 
-int IdleWatcher::Run(SessionBus& bus, int signalFd) {
-  if (!OpenSource(bus))
-    return 1;
+int IdleWatcher::Run(SessionBus& bus) {
+  if (!OpenSource(bus)) {
+    if (!Signalled())
+      return 1;
+    log_("ending");
+    return 0;
+  }
   bool busUp = bus.connected();
   for (;;) {
     // Before a saver can be started: a program removed with its package (or replaced by its
@@ -536,7 +557,7 @@ int IdleWatcher::Run(SessionBus& bus, int signalFd) {
     shorter(policy_.TimeoutMs(NowMs()));
     if (!source_)
       shorter(std::max<int64_t>(nextTryMs_ - NowMs(), 0));
-    pollfd fds[4] = {{signalFd, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}, {saver_.Fd(), POLLIN, 0}};
+    pollfd fds[4] = {{signalFd_, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}, {saver_.Fd(), POLLIN, 0}};
     if (busUp)
       fds[1] = {bus.Fd(), bus.Events(), 0};
     if (source_)
@@ -546,7 +567,7 @@ int IdleWatcher::Run(SessionBus& bus, int signalFd) {
       Shutdown();
       return 1;
     }
-    if (fds[0].revents != 0 && !OnSignals(signalFd)) {
+    if (fds[0].revents != 0 && !OnSignals()) {
       log_("ending");
       Shutdown();
       return 0;
@@ -609,7 +630,7 @@ int WatchCommand(const IdleCommand& command) {
       return 1;
     }
     close(lock);
-    return IdleWatcher(command).CanRun(bus) ? 0 : 1;
+    return IdleWatcher(command, signalFd).CanRun(bus) ? 0 : 1;
   }
   const int lock = OpenLock(path, true, &error);
   if (lock < 0) {
@@ -639,8 +660,8 @@ int WatchCommand(const IdleCommand& command) {
     Say(stderr, "--idle: %s: %s", path.c_str(), std::strerror(errno));
   int status = 0;
   {
-    IdleWatcher watcher(command);
-    status = watcher.Run(bus, signalFd);
+    IdleWatcher watcher(command, signalFd);
+    status = watcher.Run(bus);
   }
   // Off the bus (and rid of its names) before the lock lets a new watcher in, and the pid gone
   // from the file: it names no process that may get this pid later.

@@ -11,6 +11,7 @@
 #include "idle_source.h"
 #include "kde-idle-client.h"
 #include "translation.h"
+#include "wayland_answer.h"
 
 namespace poromeki {
 namespace {
@@ -20,7 +21,7 @@ class WaylandIdleSource final : public IdleSource {
   WaylandIdleSource(IdleListener& listener) : listener_(listener) {}
   ~WaylandIdleSource() override;
 
-  bool Open(uint64_t timeoutMs, std::string* why);
+  bool Open(uint64_t timeoutMs, int signalFd, std::string* why);
   // A new notification starts as from input now.
   void Restart() override {
     DropNotification();
@@ -89,7 +90,7 @@ void WaylandIdleSource::Global(void* data, wl_registry* registry, uint32_t name,
         wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1));
 }
 
-bool WaylandIdleSource::Open(uint64_t timeoutMs, std::string* why) {
+bool WaylandIdleSource::Open(uint64_t timeoutMs, int signalFd, std::string* why) {
   display_ = wl_display_connect(nullptr);
   if (display_ == nullptr) {
     *why = Tr("cannot connect to the Wayland display");
@@ -98,9 +99,18 @@ bool WaylandIdleSource::Open(uint64_t timeoutMs, std::string* why) {
   static const wl_registry_listener registryListener = {Global, GlobalRemove};
   registry_ = wl_display_get_registry(display_);
   wl_registry_add_listener(registry_, &registryListener, this);
-  if (wl_display_roundtrip(display_) < 0) {
-    *why = Tr("the Wayland display closed the connection");
-    return false;
+  switch (RoundTrip(display_, signalFd)) {
+    case Answer::kAnswered:
+      break;
+    case Answer::kSilent:
+      *why = NotAnsweredText();
+      return false;
+    case Answer::kSignal:
+      *why = "a signal came while the Wayland compositor was asked for its globals";
+      return false;
+    case Answer::kFailed:
+      *why = Tr("the Wayland display closed the connection");
+      return false;
   }
   if (seat_ == nullptr) {
     *why = Tr("the Wayland compositor offers no seat");
@@ -152,10 +162,10 @@ WaylandIdleSource::~WaylandIdleSource() {
 
 }  // namespace
 
-std::unique_ptr<IdleSource> OpenWaylandIdleSource(uint64_t timeoutMs, IdleListener& listener,
-                                                  std::string* why) {
+std::unique_ptr<IdleSource> OpenWaylandIdleSource(uint64_t timeoutMs, int signalFd,
+                                                  IdleListener& listener, std::string* why) {
   auto source = std::make_unique<WaylandIdleSource>(listener);
-  if (!source->Open(timeoutMs, why))
+  if (!source->Open(timeoutMs, signalFd, why))
     return nullptr;
   return source;
 }

@@ -1,12 +1,13 @@
 // The small decisions of the Linux saver that need no display, shared by X11 and Wayland: what
-// counts as a preview window, the size of a window of the saver's own, the keys that close it,
-// and the largest window side X can address. (The timer period and the pointer's slack are the
-// core's, in saver/host_input.h.)
+// counts as a preview window, the keys that close a window of the saver's own (its size is the
+// core's kOwnWindowWidth x kOwnWindowHeight), and the largest window side X can address. (The timer
+// period and the pointer's slack are the core's, in saver/host_input.h.)
 #pragma once
 
 #include <cstdint>
 
 #include "clip_block.h"
+#include "saver/saver_window.h"
 
 namespace poromeki {
 
@@ -28,11 +29,6 @@ constexpr bool IsPreviewWindow(bool isRoot, bool fromWindowIdOption, int32_t wid
     return false;
   return fromWindowIdOption || IsPreviewSize(width, height);
 }
-
-// A window of the saver's own opens 1024 x 768 at the sprites' own scale (times the scale), as
-// large as the same window at 96 dpi looks, where the screen has room.
-constexpr int32_t kOwnWindowWidth = 1024;
-constexpr int32_t kOwnWindowHeight = 768;
 
 // The keys that close a window of the saver's own: q and Esc (keysyms, the same values in X11
 // and XKB).

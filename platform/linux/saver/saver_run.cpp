@@ -121,7 +121,7 @@ int OpenSignalFd() {
 }
 
 SaverRun::SaverRun(const SaverOptions& options, int signalFd, bool fullscreen, RunClock* clock)
-    : Log(options.verbose),
+    : verboseLog(options.verbose),
       options_(options),
       signalFd_(signalFd),
       fullscreen_(fullscreen),
@@ -141,33 +141,34 @@ void SaverRun::LoadSettings() {
     overrides.bgmFile =  // typed in UTF-8; kept as typed when it has no code page 932 form
         ConvertText(*overrides.bgmFile, "CP932", "UTF-8").value_or(*overrides.bgmFile);
   ApplySettingOverrides(overrides, settings_);
-  Log("settings file %s: %s", path.c_str(), store.file().EncodingRead());
-  Log("settings from %s: mode %d, interval %d, step %d, music %d, fire %d", path.c_str(),
-      settings_.displayMode, settings_.interval, settings_.horizontalStep, settings_.bgmEnabled,
-      settings_.fireOnTheHour);
+  verboseLog("settings file %s: %s", path.c_str(), store.file().EncodingRead());
+  verboseLog("settings from %s: mode %d, interval %d, step %d, music %d, fire %d", path.c_str(),
+             settings_.displayMode, settings_.interval, settings_.horizontalStep,
+             settings_.bgmEnabled, settings_.fireOnTheHour);
 }
 
 void SaverRun::Begin(bool preview, uintptr_t notifyTarget) {
   preview_ = preview;
   notifyTarget_ = notifyTarget;
   periodMs_ = ClockTimerPeriodMs(settings_.interval);
-  Log("timer period %lld ms", static_cast<long long>(periodMs_));
+  verboseLog("timer period %lld ms", static_cast<long long>(periodMs_));
   std::srand(static_cast<unsigned>(std::time(nullptr)));
 
   if (!MusicWanted(settings_, preview_)) {
-    Log("music: off");
+    verboseLog("music: off");
     return;
   }
   // One tune per session: the first full-size saver plays it, the others wait for the lock.
   musicLock_ = std::make_unique<SessionMusicLock>(MusicLockPath());
   if (!musicLock_->error().empty())
-    Log("music: no session lock (%s): this saver plays the tune", musicLock_->error().c_str());
+    verboseLog("music: no session lock (%s): this saver plays the tune",
+               musicLock_->error().c_str());
   if (musicLock_->TryTake()) {
     musicDueMs_ = Now() + kMusicWithoutPictureMs;
     return;
   }
-  Log("music: another saver of this session plays the tune (%s); this one waits for it",
-      musicLock_->path().c_str());
+  verboseLog("music: another saver of this session plays the tune (%s); this one waits for it",
+             musicLock_->path().c_str());
   nextMusicTryMs_ = Now() + kMusicRetryMs;
 }
 
@@ -180,7 +181,7 @@ void SaverRun::StartMusic() {
   if (options_.soundFont)
     music.soundFont = *options_.soundFont;
   music.keptPassDir = MusicCacheDir();
-  music.log = [this](const std::string& line) { Log("music: %s", line.c_str()); };
+  music.log = [this](const std::string& line) { verboseLog("music: %s", line.c_str()); };
   std::string error;
   sequencer_ = LoadMusicSequencer(music, error);
   if (!sequencer_) {
@@ -191,7 +192,7 @@ void SaverRun::StartMusic() {
   player_->notifyWindow = notifyTarget_;
   const double playAt = NowMsPrecise() - started_;
   player_->Play(settings_.bgmFile.data(), 1);
-  Log("music: Play %.1f ms after the start", playAt);
+  verboseLog("music: Play %.1f ms after the start", playAt);
   char found[kSearchBufferSize] = {};
   if (player_->deviceId == 0 &&
       sequencer_->SearchFile(settings_.bgmFile.data(), kSearchOffered, found) == 0) {
@@ -202,7 +203,8 @@ void SaverRun::StartMusic() {
                                        : " (beside the program, in the current directory or "
                                          "among the installed data)");
   }
-  Log("music: sequencer started with %s, %s", music.soundFont.c_str(),
+  verboseLog(
+      "music: sequencer started with %s, %s", music.soundFont.c_str(),
       player_->deviceId != 0 ? "playing" : "not playing (no file, SoundFont or sound device)");
 }
 
@@ -212,7 +214,7 @@ void SaverRun::TryTakeMusic() {
     return;
   }
   nextMusicTryMs_ = -1;
-  Log("music: the saver that played the tune has ended; this one takes it over");
+  verboseLog("music: the saver that played the tune has ended; this one takes it over");
   StartMusic();
 }
 
@@ -252,25 +254,17 @@ void SaverRun::OnTouch() {
 }
 
 void SaverRun::SetPointerReference(int64_t x, int64_t y) {
-  referenceX_ = x;
-  referenceY_ = y;
-  haveReference_ = true;
+  pointerStart_.Restart(x, y);
 }
 
 void SaverRun::OnPointer(int64_t x, int64_t y) {
-  if (!fullscreen_)
-    return;
-  if (!haveReference_) {
-    SetPointerReference(x, y);
-    return;
-  }
-  if (MouseMovedBeyondTolerance(x - referenceX_, y - referenceY_))
+  if (fullscreen_ && pointerStart_.MovedAway(x, y))
     Quit("a pointer move");
 }
 
 void SaverRun::Quit(const char* reason) {
   if (!quit_)
-    Log("ending: %s", reason);
+    verboseLog("ending: %s", reason);
   quit_ = true;
 }
 
@@ -293,7 +287,7 @@ void SaverRun::Tick() {
   }
   ++ticks_;
   if (ticks_ == 1)
-    Log("first tick after %.1f ms", NowMsPrecise() - started_);
+    verboseLog("first tick after %.1f ms", NowMsPrecise() - started_);
   if (options_.ticks > 0 && ticks_ >= options_.ticks)
     quit_ = true;
 }
@@ -309,12 +303,12 @@ void SaverRun::DrawWaitingPictures() {
     screen->lost = false;
     if (screen->drawn) {
       ClockRedraw(screen->state, settings_, screen->frames, screen->Platform());
-      Log("a screen's picture drawn again after %.1f ms", NowMsPrecise() - started_);
+      verboseLog("a screen's picture drawn again after %.1f ms", NowMsPrecise() - started_);
       continue;
     }
     ClockTick(screen->state, settings_, screen->frames, screen->Platform());
     screen->drawn = true;
-    Log("a screen's first picture after %.1f ms", NowMsPrecise() - started_);
+    verboseLog("a screen's first picture after %.1f ms", NowMsPrecise() - started_);
   }
 }
 
@@ -323,7 +317,7 @@ void SaverRun::OnMusicNotices() {
     return;
   sequencer_->DispatchNotices([this](uint32_t code, uint32_t device) {
     if (code == MCI_NOTIFY_FAILURE)
-      Log("music: the sound output failed; the music comes back with it");
+      verboseLog("music: the sound output failed; the music comes back with it");
     if (MusicWanted(settings_, preview_))
       player_->OnNotify(code, device);
   });
@@ -331,15 +325,15 @@ void SaverRun::OnMusicNotices() {
   // again from its start.
   if (sequencer_->TakeOutputReturned() && player_->deviceId == 0) {
     player_->Play(settings_.bgmFile.data(), 1);
-    Log("music: the sound output is back; the tune %s",
-        player_->deviceId != 0 ? "starts again" : "cannot be played");
+    verboseLog("music: the sound output is back; the tune %s",
+               player_->deviceId != 0 ? "starts again" : "cannot be played");
   }
 }
 
 void SaverRun::OnSignal() {
   unsigned char number = 0;
   if (read(signalFd_, &number, 1) > 0)
-    Log("signal %u", number);
+    verboseLog("signal %u", number);
   quit_ = true;
 }
 
@@ -384,7 +378,7 @@ int SaverRun::Loop(SaverDisplay& display) {
         0)
       fds[0].revents = fds[1].revents = fds[2].revents = 0;
     if (!display.FinishWait(fds[0].revents)) {
-      Log("the connection to the display was closed");
+      verboseLog("the connection to the display was closed");
       quit_ = true;
     }
     if (fds[1].revents != 0)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "animation/animation.h"
+#include "saver/host_input.h"
 #include "saver/saver_window.h"
 #include "settings/clock_settings.h"
 #include "saver_options.h"
@@ -90,8 +91,9 @@ class SaverRun {
   SaverRun(const SaverRun&) = delete;
   SaverRun& operator=(const SaverRun&) = delete;
 
-  // One line on standard error with --verbose: Log("format", ...).
-  const VerboseLog Log;
+  // The run's verbose log, which front-ends write to as well: one line on standard error with
+  // --verbose, verboseLog("format", ...).
+  const VerboseLog verboseLog;
 
   // The creation steps, in their order: LoadSettings (the file, then the command line's
   // overrides), the frames of each screen (AddScreen), then Begin: the timer period, the random
@@ -164,8 +166,7 @@ class SaverRun {
   int64_t periodMs_ = 0;
   int64_t ticks_ = 0;
   bool quit_ = false;
-  bool haveReference_ = false;
-  int64_t referenceX_ = 0, referenceY_ = 0;
+  PointerStart pointerStart_;
   std::vector<SaverScreen*> screens_;
   uintptr_t notifyTarget_ = 0;
   std::unique_ptr<SessionMusicLock> musicLock_;

@@ -330,25 +330,43 @@ ProgramsListEdit AddToProgramsList(std::optional<std::string_view> userFile,
     }
   }
 
-  // Only the resource's last line may change: a list that ends in a blank line (as XScreenSaver
-  // writes it) gets the entry before that line; one that ends in an entry gets "\n" or the
-  // backslash it needs to go on; one that runs into the end of the file goes on with the entry.
+  // Only the resource's last line and its last entry may change: a list that ends in a blank
+  // line (as XScreenSaver writes it) gets the entry before that line; one that ends in an entry
+  // gets "\n" or the backslash it needs to go on; one that runs into the end of the file goes on
+  // with the entry. A last entry without its "\n" before a backslash gets it, so that the new
+  // entry is one of its own rather than more words of that one.
+  const auto valueOf = [&](size_t i) {
+    return i == resource->first ? Trim(*ProgramsValue(lines[i].text)) : Trim(lines[i].text);
+  };
+  const auto entryOf = [&](size_t i) {  // the line's words before its backslash
+    const std::string_view value = valueOf(i);
+    return Continues(lines[i].text) ? Trim(value.substr(0, value.size() - 1)) : value;
+  };
+  const Line& last = lines[resource->last];
+  const std::string_view lastValue = valueOf(resource->last);
+  const bool beforeBlank = resource->last > resource->first && lastValue.empty();
+  size_t lastEntry = beforeBlank ? resource->last - 1 : resource->last;
+  while (lastEntry > resource->first && entryOf(lastEntry).empty()) --lastEntry;
+  const auto lineText = [&](size_t i) {
+    const std::string_view line = lines[i].text;
+    const std::string_view entry = entryOf(i);
+    if (i != lastEntry || !Continues(line) || entry.empty() || EndsWith(entry, "\\n"))
+      return std::string(line);
+    return std::string(line.substr(0, line.size() - 1)) + " \\n\\";
+  };
   std::string text;
   for (size_t i = 0; i < resource->last; ++i) {
-    text += lines[i].text;
+    text += lineText(i);
     text += lines[i].end;
   }
-  const Line& last = lines[resource->last];
   const std::string_view end = last.end.empty() ? std::string_view("\n") : last.end;
-  const std::string_view lastValue =
-      resource->last == resource->first ? Trim(*ProgramsValue(last.text)) : Trim(last.text);
-  if (resource->last > resource->first && lastValue.empty()) {
+  if (beforeBlank) {
     text += FormatProgramsEntry(command, true, end);
     text += end;
     text += last.text;
     text += last.end;
   } else {
-    text += last.text;
+    text += lineText(resource->last);
     if (Continues(last.text)) {
       // Runs into the end of the file.
     } else if (lastValue.empty() || EndsWith(lastValue, "\\n")) {

@@ -1,7 +1,7 @@
 # The Wayland front-end of poromeki: the client library, keymaps from libxkbcommon, a window's
 # frame from libdecor, and the C code
-# of the protocols it speaks (xdg-shell, xdg-decoration, wlroots' layer shell, the viewporter and
-# single-pixel buffers, and for the tests wlroots' virtual pointer), made at build time by
+# of the protocols it speaks (xdg-shell, xdg-decoration, wlroots' layer shell, the viewporter, and
+# for the tests wlroots' virtual pointer), made at build time by
 # wayland-scanner from the protocol files.
 find_package(PkgConfig REQUIRED)
 include(${PROJECT_SOURCE_DIR}/cmake/wayland_protocols.cmake)
@@ -27,9 +27,14 @@ poromeki_wayland_protocols(poromeki_wayland_protocols ${CMAKE_CURRENT_BINARY_DIR
     "xdg-decoration|${POROMEKI_WAYLAND_PROTOCOLS}/unstable/xdg-decoration/xdg-decoration-unstable-v1.xml"
     "wlr-layer-shell|${POROMEKI_LAYER_SHELL_XML}"
     "viewporter|${POROMEKI_WAYLAND_PROTOCOLS}/stable/viewporter/viewporter.xml"
-    "single-pixel-buffer|${POROMEKI_WAYLAND_PROTOCOLS}/staging/single-pixel-buffer/single-pixel-buffer-v1.xml"
     # For the tests' pointer (the program itself does not use it).
     "wlr-virtual-pointer|${poromeki_wlr_protocols}/wlr-virtual-pointer-unstable-v1.xml")
+
+# The bounded round trips, which the idle watcher shares (it needs nothing else of the saver's).
+add_library(poromeki_wayland_answer STATIC ${CMAKE_CURRENT_LIST_DIR}/wayland_answer.cpp)
+target_include_directories(poromeki_wayland_answer PUBLIC ${CMAKE_CURRENT_LIST_DIR}
+                           PRIVATE ${PROJECT_SOURCE_DIR}/platform/linux/saver)
+target_link_libraries(poromeki_wayland_answer PUBLIC PkgConfig::POROMEKI_WAYLAND)
 
 add_library(poromeki_wayland STATIC
   ${CMAKE_CURRENT_LIST_DIR}/wayland_saver.cpp
@@ -46,4 +51,4 @@ target_include_directories(poromeki_wayland PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_include_directories(poromeki_wayland SYSTEM PRIVATE ${POROMEKI_XKB_INCLUDE_DIRS}
                            ${POROMEKI_LIBDECOR_INCLUDE_DIRS})
 target_link_libraries(poromeki_wayland PUBLIC poromeki_saver_run
-                      PRIVATE poromeki_wayland_protocols ${CMAKE_DL_LIBS})
+                      PRIVATE poromeki_wayland_answer poromeki_wayland_protocols ${CMAKE_DL_LIBS})

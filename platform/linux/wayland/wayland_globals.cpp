@@ -1,25 +1,18 @@
-// The compositor's globals bound from the registry, its outputs, and the bounded round trips.
+// The compositor's globals bound from the registry, and its outputs.
 #include "wayland_globals.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "dib_image.h"
-#include "monotonic_clock.h"
 // The layer-shell header names a parameter "namespace", a C++ keyword.
 #define namespace namespace_
 #include "wlr-layer-shell-client.h"
 #undef namespace
-#include "single-pixel-buffer-client.h"
 #include "viewporter-client.h"
 #include "xdg-decoration-client.h"
 #include "xdg-shell-client.h"
@@ -93,9 +86,6 @@ void WaylandGlobals::OnGlobal(void* data, wl_registry* registry, uint32_t name,
   } else if (i == wp_viewporter_interface.name && !NoViewporter()) {
     g->viewporter =
         static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
-  } else if (i == wp_single_pixel_buffer_manager_v1_interface.name) {
-    g->singlePixel = static_cast<wp_single_pixel_buffer_manager_v1*>(
-        wl_registry_bind(registry, name, &wp_single_pixel_buffer_manager_v1_interface, 1));
   } else if (i == wl_seat_interface.name && !g->seatBound_) {
     g->seatBound_ = true;
     g->listener_.SeatBound(static_cast<wl_seat*>(
@@ -141,8 +131,6 @@ WaylandGlobals::~WaylandGlobals() {
     zwlr_layer_shell_v1_destroy(layerShell);
   if (wmBase != nullptr)
     xdg_wm_base_destroy(wmBase);
-  if (singlePixel != nullptr)
-    wp_single_pixel_buffer_manager_v1_destroy(singlePixel);
   if (viewporter != nullptr)
     wp_viewporter_destroy(viewporter);
   if (subcompositor != nullptr)
@@ -153,98 +141,6 @@ WaylandGlobals::~WaylandGlobals() {
     wl_compositor_destroy(compositor);
   if (registry_ != nullptr)
     wl_registry_destroy(registry_);
-}
-
-Answer RoundTrip(wl_display* display, int signalFd) {
-  bool done = false;
-  wl_callback* sync = wl_display_sync(display);
-  static const wl_callback_listener kDone = {
-      [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
-  wl_callback_add_listener(sync, &kDone, &done);
-  const int64_t deadline = static_cast<int64_t>(NowMsPrecise()) + kAnswerMs;
-  Answer answer = Answer::kAnswered;
-  while (!done) {
-    if (wl_display_dispatch_pending(display) < 0) {
-      answer = Answer::kFailed;
-      break;
-    }
-    if (done || wl_display_prepare_read(display) != 0)
-      continue;
-    short events = POLLIN;
-    if (wl_display_flush(display) < 0) {
-      if (errno != EAGAIN) {
-        wl_display_cancel_read(display);
-        answer = Answer::kFailed;
-        break;
-      }
-      events |= POLLOUT;  // the rest goes when the socket can take it
-    }
-    const int64_t left = deadline - static_cast<int64_t>(NowMsPrecise());
-    pollfd fds[2] = {{wl_display_get_fd(display), events, 0}, {signalFd, POLLIN, 0}};
-    const int ready = left > 0 ? poll(fds, 2, static_cast<int>(left)) : 0;
-    const int pollError = errno;
-    if (ready <= 0 || (fds[1].revents & POLLIN) != 0 || (fds[0].revents & POLLIN) == 0) {
-      wl_display_cancel_read(display);
-      if (ready < 0 && pollError == EINTR)
-        continue;  // a handled signal: its handler has done what it does
-      if (ready == 0) {
-        answer = Answer::kSilent;
-        break;
-      }
-      if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
-        answer = Answer::kSignal;
-        break;
-      }
-      if (ready < 0 || (fds[0].revents & (POLLHUP | POLLERR)) != 0) {
-        answer = Answer::kFailed;
-        break;
-      }
-      continue;  // the socket can take more
-    }
-    if (wl_display_read_events(display) < 0) {
-      answer = Answer::kFailed;
-      break;
-    }
-  }
-  wl_callback_destroy(sync);
-  return answer;
-}
-
-AnswerWatch::AnswerWatch(int signalFd) : stopFd_(eventfd(0, EFD_CLOEXEC)) {
-  if (stopFd_ < 0)
-    return;  // unwatched: the call is still made
-  watcher_ = std::thread([stopFd = stopFd_, signalFd] {
-    const int64_t deadline = static_cast<int64_t>(NowMsPrecise()) + kAnswerMs;
-    for (;;) {
-      pollfd fds[2] = {{stopFd, POLLIN, 0}, {signalFd, POLLIN, 0}};
-      const int64_t left = deadline - static_cast<int64_t>(NowMsPrecise());
-      const int ready = left > 0 ? poll(fds, 2, static_cast<int>(left)) : 0;
-      if (ready < 0 && errno == EINTR)
-        continue;
-      if (ready > 0 && (fds[0].revents & POLLIN) != 0)
-        return;
-      if (ready > 0 && (fds[1].revents & POLLIN) != 0)
-        _exit(0);
-      if (ready < 0)
-        return;  // cannot watch
-      char message[96];
-      const int n = std::snprintf(message, sizeof message,
-                                  "poromeki: the Wayland compositor did not answer within %d s\n",
-                                  kAnswerMs / 1000);
-      [[maybe_unused]] const ssize_t said = write(STDERR_FILENO, message, static_cast<size_t>(n));
-      _exit(1);
-    }
-  });
-}
-
-AnswerWatch::~AnswerWatch() {
-  if (stopFd_ < 0)
-    return;
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t told = write(stopFd_, &one, sizeof one);
-  if (watcher_.joinable())
-    watcher_.join();
-  close(stopFd_);
 }
 
 }  // namespace poromeki

@@ -1,11 +1,10 @@
 // The compositor's globals as the Wayland saver binds them from the registry (the compositor,
-// shared memory, subsurfaces, the viewporter and single-pixel buffers, the seat, the shells), its
-// outputs as they come and go, and the display's round trips, each bounded in time.
+// shared memory, subsurfaces, the viewporter, the seat, the shells), its
+// outputs as they come and go.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "wayland_shm_buffers.h"
@@ -53,7 +52,7 @@ class WaylandGlobals {
 
   // Asks the registry for the globals: they are bound as the next round trip brings them.
   void Listen();
-  PieceGlobals Pieces() const { return {shm, compositor, subcompositor, viewporter, singlePixel}; }
+  PieceGlobals Pieces() const { return {shm, compositor, subcompositor, viewporter}; }
   // The clock can be shown in pieces (the compositor scales buffers, and has subsurfaces).
   bool CanShowPieces() const { return viewporter != nullptr && subcompositor != nullptr; }
 
@@ -61,7 +60,6 @@ class WaylandGlobals {
   wl_shm* shm = nullptr;
   wl_subcompositor* subcompositor = nullptr;
   wp_viewporter* viewporter = nullptr;
-  wp_single_pixel_buffer_manager_v1* singlePixel = nullptr;
   xdg_wm_base* wmBase = nullptr;
   zwlr_layer_shell_v1* layerShell = nullptr;
   bool serverDecorations = false;  // the compositor offers xdg-decoration
@@ -78,32 +76,6 @@ class WaylandGlobals {
   Listener& listener_;
   wl_registry* registry_ = nullptr;
   bool seatBound_ = false;
-};
-
-// How long a compositor may take to answer before the saver gives up on it.
-constexpr int kAnswerMs = 5000;
-
-enum class Answer { kAnswered, kSilent, kSignal, kFailed };
-
-// Waits until the compositor has answered every request sent so far (wl_display_sync),
-// dispatching the events that come meanwhile, for at most kAnswerMs; a signal readable on
-// `signalFd` ends the wait too (it is left there for the run to read).
-Answer RoundTrip(wl_display* display, int signalFd);
-
-// Bounds a call that may wait on the compositor inside a library (libdecor's own round trips):
-// while the watch lives, a thread of its own waits; past kAnswerMs it says the compositor did not
-// answer and ends the process with status 1, and a signal readable on `signalFd` ends it with
-// status 0, as the loop ends on one.
-class AnswerWatch {
- public:
-  explicit AnswerWatch(int signalFd);
-  ~AnswerWatch();
-  AnswerWatch(const AnswerWatch&) = delete;
-  AnswerWatch& operator=(const AnswerWatch&) = delete;
-
- private:
-  int stopFd_ = -1;  // readable once the call has returned
-  std::thread watcher_;
 };
 
 }  // namespace poromeki

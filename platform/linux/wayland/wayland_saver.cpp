@@ -4,7 +4,7 @@
 // and outputs (wayland_globals.h), the seat (wayland_seat.h) and the shells (wayland_shells.h)
 // put together; the display connection as the run's loop waits on it.
 //
-// Buffers: where the compositor offers the viewporter, a surface is one black pixel stretched
+// Buffers: where the compositor offers the viewporter, a surface is a small black buffer stretched
 // over it, with the clock's lit glyphs in subsurfaces of their own size (WaylandPiecesPlatform);
 // elsewhere (or with POROMEKI_WAYLAND_NO_VIEWPORTER=1 in the environment, for the tests) it has
 // buffers of its full size.
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "saver_run.h"
+#include "wayland_answer.h"
 #include "wayland_globals.h"
 #include "wayland_screen.h"
 #include "wayland_seat.h"
@@ -124,13 +125,13 @@ void WaylandSaver::OutputReady(WaylandOutput* output) {
   wl_surface_commit(surface);
   if (started_)
     run_.AddScreen(screen.get());
-  run_.Log("output at %d,%d, scale %d: %s", output->x, output->y, output->scale,
-           screen->layer != nullptr ? "an overlay" : "one full-screen toplevel (xdg-shell)");
+  run_.verboseLog("output at %d,%d, scale %d: %s", output->x, output->y, output->scale,
+                  screen->layer != nullptr ? "an overlay" : "one full-screen toplevel (xdg-shell)");
   screens_.push_back(std::move(screen));
 }
 
 void WaylandSaver::OutputGone(WaylandOutput* output) {
-  run_.Log("output at %d,%d gone", output->x, output->y);
+  run_.verboseLog("output at %d,%d gone", output->x, output->y);
   for (size_t i = screens_.size(); i-- > 0;) {
     WaylandScreen* s = screens_[i].get();
     if (s->output == output) {
@@ -160,12 +161,11 @@ bool WaylandSaver::Answered(int* status) {
     case Answer::kAnswered:
       return true;
     case Answer::kSignal:
-      run_.Log("a signal before the saver was shown");
+      run_.verboseLog("a signal before the saver was shown");
       *status = 0;
       return false;
     case Answer::kSilent:
-      std::fprintf(stderr, "poromeki: the Wayland compositor did not answer within %d s\n",
-                   kAnswerMs / 1000);
+      std::fprintf(stderr, "poromeki: %s\n", NotAnsweredText());
       break;
     case Answer::kFailed:
       std::fprintf(stderr, "poromeki: the Wayland connection failed\n");
@@ -186,22 +186,19 @@ bool WaylandSaver::Open(int* status) {
   }
   const bool fullscreen = options_.target == SaverTarget::kFullscreen;
   perOutput_ = fullscreen;
-  run_.Log("buffers: %s",
-           globals_->CanShowPieces()
-               ? (globals_->singlePixel != nullptr
-                      ? "the clock's glyphs in subsurfaces over a single-pixel black buffer "
-                        "(wp_viewporter)"
-                      : "the clock's glyphs in subsurfaces over a black pixel of a 3x3 buffer "
-                        "(wp_viewporter)")
-               : "full size (no wp_viewporter)");
+  run_.verboseLog(
+      "buffers: %s",
+      globals_->CanShowPieces()
+          ? "the clock's glyphs in subsurfaces over a small black buffer (wp_viewporter)"
+          : "full size (no wp_viewporter)");
   if (globals_->wmBase == nullptr && (!fullscreen || globals_->layerShell == nullptr)) {
     std::fprintf(stderr, "poromeki: the Wayland compositor offers %s\n",
                  fullscreen ? "neither the layer shell nor xdg-shell" : "no xdg-shell");
     return false;
   }
   if (fullscreen) {
-    run_.Log("full screen: a surface per output through the %s",
-             globals_->layerShell != nullptr ? "layer shell" : "xdg-shell");
+    run_.verboseLog("full screen: a surface per output through the %s",
+                    globals_->layerShell != nullptr ? "layer shell" : "xdg-shell");
   } else {
     {
       const AnswerWatch watch(signalFd_);  // libdecor waits for the compositor on its own
@@ -218,9 +215,9 @@ bool WaylandSaver::Open(int* status) {
     screen->scale = options_.scale.value_or(1);
     screen->loader.SetScale(screen->scale);
     MakeWindow(*screen, decor_);
-    run_.Log("a window (xdg-shell), decorations: %s", globals_->serverDecorations
-                                                          ? "the compositor's (xdg-decoration)"
-                                                          : "libdecor's own (no xdg-decoration)");
+    run_.verboseLog("a window (xdg-shell), decorations: %s",
+                    globals_->serverDecorations ? "the compositor's (xdg-decoration)"
+                                                : "libdecor's own (no xdg-decoration)");
     screens_.push_back(std::move(screen));
   }
   // The outputs' scales and the first configures.
@@ -300,7 +297,7 @@ int RunWaylandSaver(const SaverOptions& options) {
         commits += s->platform->tickCommits();
         whole += int64_t{s->platform->width()} * s->platform->height();
       }
-      run.Log(
+      run.verboseLog(
           "%lld ticks, %lld commits, %lld bytes damaged; %zu surfaces of %lld bytes, %zu buffers "
           "of %zu bytes; %lld bytes of buffers damaged",
           static_cast<long long>(run.ticks()), static_cast<long long>(commits),

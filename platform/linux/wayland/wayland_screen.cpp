@@ -86,14 +86,14 @@ void WaylandScreen::Layout() {
   if (platform->Resize(width, height, bufferScale))
     run.Redraw(this);
   else
-    run.Log("no buffer of %dx%d", width, height);
+    run.verboseLog("no buffer of %dx%d", width, height);
   Log("surface");
 }
 
 void WaylandScreen::Log(const char* what) const {
-  run.Log("%s %dx%d at scale %d (buffer %dx%d)%s%s, sprites at scale %d", what, logicalWidth,
-          logicalHeight, bufferScale, platform->width(), platform->height(),
-          layer ? ", layer shell" : ", xdg-shell", toplevel ? ", full screen" : "", scale);
+  run.verboseLog("%s %dx%d at scale %d (buffer %dx%d)%s%s, sprites at scale %d", what, logicalWidth,
+                 logicalHeight, bufferScale, platform->width(), platform->height(),
+                 layer ? ", layer shell" : ", xdg-shell", toplevel ? ", full screen" : "", scale);
 }
 
 }  // namespace poromeki

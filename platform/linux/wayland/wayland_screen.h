@@ -1,5 +1,5 @@
 // One clock on one Wayland surface: its size and scales, its frames and its drawing (pieces over a
-// black pixel where the compositor scales buffers, else full-size buffers).
+// small black buffer where the compositor scales buffers, else full-size buffers).
 //
 // Scales: the buffer scale is the scale of the output a surface is on, so the buffer has the
 // output's own pixels; the sprites are scaled by --scale when it is given, else by the same
@@ -37,7 +37,7 @@ class WaylandScreen : public SaverScreen {
     virtual const std::vector<std::unique_ptr<WaylandOutput>>& Outputs() const = 0;
   };
 
-  // Pieces over a black pixel where `pieces` has the viewporter, else full-size buffers.
+  // Pieces over a stretched black buffer where `pieces` has the viewporter, else full-size buffers.
   WaylandScreen(Host& host, SaverRun& run, const SaverOptions& options, wl_surface* surface,
                 const PieceGlobals& pieces);
   ~WaylandScreen() override;

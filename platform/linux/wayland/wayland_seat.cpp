@@ -79,7 +79,7 @@ void OnPointerAt(WaylandSeat* seat, wl_fixed_t sx, wl_fixed_t sy) {
 void OnPointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface,
                     wl_fixed_t sx, wl_fixed_t sy) {
   auto* seat = static_cast<WaylandSeat*>(data);
-  seat->run_.Log("pointer on a surface at %d,%d", wl_fixed_to_int(sx), wl_fixed_to_int(sy));
+  seat->run_.verboseLog("pointer on a surface at %d,%d", wl_fixed_to_int(sx), wl_fixed_to_int(sy));
   seat->pointerOn_ = surface;
   if (seat->run_.fullscreen())
     wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);  // no cursor over the saver
@@ -94,14 +94,14 @@ void OnPointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface
   OnPointerAt(seat, sx, sy);
 }
 void OnPointerLeave(void* data, wl_pointer*, uint32_t, wl_surface*) {
-  static_cast<WaylandSeat*>(data)->run_.Log("pointer left");
+  static_cast<WaylandSeat*>(data)->run_.verboseLog("pointer left");
   static_cast<WaylandSeat*>(data)->pointerOn_ = nullptr;
 }
 void OnPointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t sx, wl_fixed_t sy) {
   OnPointerAt(static_cast<WaylandSeat*>(data), sx, sy);
 }
 void OnPointerButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t state) {
-  static_cast<WaylandSeat*>(data)->run_.Log("button %s", state ? "pressed" : "released");
+  static_cast<WaylandSeat*>(data)->run_.verboseLog("button %s", state ? "pressed" : "released");
   if (state == WL_POINTER_BUTTON_STATE_PRESSED)
     static_cast<WaylandSeat*>(data)->run_.OnButton();
 }
@@ -135,8 +135,8 @@ const wl_touch_listener kTouchListener = {&OnTouchDown,       &OnTouchUp,     &O
 void OnSeatName(void*, wl_seat*, const char*) {}
 
 void LogSeat(WaylandSeat* seat) {
-  seat->run_.Log("seat: %s%s%s", seat->keyboard_ ? "keyboard " : "",
-                 seat->pointer_ ? "pointer " : "", seat->touch_ ? "touch" : "");
+  seat->run_.verboseLog("seat: %s%s%s", seat->keyboard_ ? "keyboard " : "",
+                        seat->pointer_ ? "pointer " : "", seat->touch_ ? "touch" : "");
 }
 
 void OnSeatCapabilities(void* data, wl_seat* wlSeat, uint32_t caps) {

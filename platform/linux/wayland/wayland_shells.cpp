@@ -37,7 +37,7 @@ void OnLayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial,
 
 void OnLayerClosed(void* data, zwlr_layer_surface_v1* /*layer*/) {
   auto* screen = static_cast<WaylandScreen*>(data);
-  screen->run.Log("an overlay was closed");
+  screen->run.verboseLog("an overlay was closed");
   screen->host.CloseScreen(screen);
 }
 

@@ -1,6 +1,6 @@
 // The compositor's side of the drawing: wl_shm buffers in memory files (each with its own pool,
 // so it can be reshaped), committed with the damage of exactly what was drawn and the buffer
-// scale; the pieces as subsurfaces over a black pixel the compositor stretches.
+// scale; the pieces as subsurfaces over a small black buffer the compositor stretches.
 #include "wayland_shm_buffers.h"
 
 #include <sys/mman.h>
@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "single-pixel-buffer-client.h"
 #include "viewporter-client.h"
 
 namespace poromeki {
@@ -105,34 +104,35 @@ ShmPieceStore::~ShmPieceStore() {
   }
   if (viewport_ != nullptr)
     wp_viewport_destroy(viewport_);
-  if (blackShm_ != 0)
-    buffers_.Drop(blackShm_);  // the black pixel's wl_buffer with it
-  else if (black_ != nullptr)
-    wl_buffer_destroy(black_);
+  if (black_ != 0)
+    buffers_.Drop(black_);
 }
 
 bool ShmPieceStore::ShowBlack(int32_t width, int32_t height, int32_t scale) {
-  if (black_ == nullptr) {
-    if (globals_.singlePixel != nullptr) {
-      black_ = wp_single_pixel_buffer_manager_v1_create_u32_rgba_buffer(globals_.singlePixel, 0, 0,
-                                                                        0, UINT32_MAX);
-    } else {
-      // Three by three, shown only the middle pixel: a compositor that filters the pixel as it
-      // stretches it blends it with its black neighbours at the edges, not with nothing.
-      uint32_t* pixels = nullptr;
-      if (!buffers_.Make(3, 3, &pixels, &blackShm_))
-        return false;
-      std::fill(pixels, pixels + 9, 0u);
-      black_ = ShmBuffers::Buffer(blackShm_);
-      wp_viewport_set_source(viewport_, wl_fixed_from_int(1), wl_fixed_from_int(1),
-                             wl_fixed_from_int(1), wl_fixed_from_int(1));
-    }
+  const int32_t s = std::max(scale, 1);
+  const int32_t logicalWidth = std::max(width / s, 1), logicalHeight = std::max(height / s, 1);
+  // A pixel for each kBlackCell logical pixels, whole: a compositor maps the damage of a piece's
+  // old place onto the few buffer pixels under it and repaints little more than that place (over
+  // a single stretched pixel it would repaint the whole surface).
+  const int32_t blackWidth = (logicalWidth + kBlackCell - 1) / kBlackCell;
+  const int32_t blackHeight = (logicalHeight + kBlackCell - 1) / kBlackCell;
+  if (black_ == 0 || blackWidth != blackWidth_ || blackHeight != blackHeight_) {
+    // Never drawn on after it is made, so a buffer the compositor holds is never written.
+    uint32_t* pixels = nullptr;
+    uintptr_t black = 0;
+    if (!buffers_.Make(blackWidth, blackHeight, &pixels, &black))
+      return false;
+    std::fill(pixels, pixels + static_cast<size_t>(blackWidth) * blackHeight, 0u);
+    if (black_ != 0)
+      buffers_.Drop(black_);
+    black_ = black;
+    blackWidth_ = blackWidth;
+    blackHeight_ = blackHeight;
   }
   for (size_t i = 0; i < pieces_.size(); ++i) Hide(i);
-  const int32_t s = std::max(scale, 1);
   scale_ = s;
-  wp_viewport_set_destination(viewport_, std::max(width / s, 1), std::max(height / s, 1));
-  wl_surface_attach(surface_, black_, 0, 0);
+  wp_viewport_set_destination(viewport_, logicalWidth, logicalHeight);
+  wl_surface_attach(surface_, ShmBuffers::Buffer(black_), 0, 0);
   wl_surface_damage_buffer(surface_, 0, 0, INT32_MAX, INT32_MAX);
   wl_surface_commit(surface_);
   return true;
@@ -176,7 +176,7 @@ void ShmPieceStore::Hide(size_t piece) {
 }
 
 void ShmPieceStore::Present(const std::vector<PixelRect>& uncovered) {
-  // In the surface's own (logical) pixels: its buffer is one stretched pixel.
+  // In the surface's own (logical) pixels: its buffer is stretched over it.
   const int32_t s = std::max(scale_, 1);
   for (const PixelRect& r : uncovered) {
     const int32_t left = r.x / s, top = r.y / s;

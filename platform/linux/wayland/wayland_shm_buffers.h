@@ -1,5 +1,6 @@
 // The compositor's side of the drawing: wl_shm buffers in memory files, a surface of them at its
-// full size, and a surface of pieces (subsurfaces over one black pixel the compositor stretches).
+// full size, and a surface of pieces (subsurfaces over a small black buffer the compositor
+// stretches).
 #pragma once
 
 #include <climits>
@@ -15,7 +16,6 @@ struct wl_shm;
 struct wl_subcompositor;
 struct wl_subsurface;
 struct wl_surface;
-struct wp_single_pixel_buffer_manager_v1;
 struct wp_viewport;
 struct wp_viewporter;
 
@@ -55,16 +55,13 @@ class ShmBufferStore : public BufferStore {
   int32_t scale_ = 1;  // the buffer scale the surface was last given
 };
 
-// The globals a surface of pieces needs: the compositor scales a black pixel over the surface
-// (wp_viewporter; the pixel from wp_single_pixel_buffer_v1 where offered, else the middle of a
-// 3x3 wl_shm buffer) and
-// the pieces are subsurfaces.
+// The globals a surface of pieces needs: the compositor scales a small black wl_shm buffer over
+// the surface (wp_viewporter) and the pieces are subsurfaces.
 struct PieceGlobals {
   wl_shm* shm = nullptr;
   wl_compositor* compositor = nullptr;
   wl_subcompositor* subcompositor = nullptr;
   wp_viewporter* viewporter = nullptr;
-  wp_single_pixel_buffer_manager_v1* singlePixel = nullptr;  // may be null
 };
 
 // Pieces as subsurfaces (synchronised, taking no input) of one surface, in wl_shm buffers.
@@ -99,9 +96,11 @@ class ShmPieceStore : public PieceStore {
   ShmBuffers buffers_;
   wl_surface* surface_;
   wp_viewport* viewport_ = nullptr;
-  wl_buffer* black_ = nullptr;
-  uintptr_t blackShm_ = 0;  // the black pixel's buffer where it is ours (wl_shm)
-  int32_t scale_ = 1;       // the buffer scale of the last ShowBlack
+  // The logical pixels each pixel of the black buffer covers (about 32 KB at 1920 x 1080).
+  static constexpr int32_t kBlackCell = 16;
+  uintptr_t black_ = 0;  // the black buffer (ShmBuffers' id)
+  int32_t blackWidth_ = 0, blackHeight_ = 0;
+  int32_t scale_ = 1;  // the buffer scale of the last ShowBlack
   std::vector<Piece> pieces_;
 };
 

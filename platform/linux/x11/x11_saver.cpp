@@ -47,7 +47,7 @@ int OnXError(Display* /*display*/, XErrorEvent* error) {
 // One X window's clock.
 class X11Screen : public SaverScreen {
  public:
-  X11Screen(const SaverOptions& options, Display* display, SaverWindow& window)
+  X11Screen(const SaverOptions& options, Display* display, X11TargetWindow& window)
       : window_(window),
         colours_(display, window.visual, window.colormap),
         platform_(display, window.window, colours_.Pixel(0x000000)),
@@ -59,7 +59,7 @@ class X11Screen : public SaverScreen {
   X11TickPlatform& x11() { return platform_; }
 
  private:
-  const SaverWindow& window_;
+  const X11TargetWindow& window_;
   X11Colours colours_;
   X11TickPlatform platform_;
   X11FrameLoader loader_;
@@ -74,7 +74,7 @@ class X11Screen : public SaverScreen {
 // monitor a window of its own, that is one.
 class X11Screens {
  public:
-  X11Screens(const SaverOptions& options, Display* display, SaverWindow& window, SaverRun& run)
+  X11Screens(const SaverOptions& options, Display* display, X11TargetWindow& window, SaverRun& run)
       : options_(options),
         display_(display),
         window_(window),
@@ -82,9 +82,9 @@ class X11Screens {
         choice_(EffectiveMonitors(run.settings(), kLinuxMonitorsDefault)) {
     if (!window.root && !window.fullscreen)
       return;
-    run_.Log("monitors: %s", choice_ == MonitorsOneAcross  ? "one across"
-                             : choice_ == MonitorsMainOnly ? "main only"
-                                                           : "each");
+    run_.verboseLog("monitors: %s", choice_ == MonitorsOneAcross  ? "one across"
+                                    : choice_ == MonitorsMainOnly ? "main only"
+                                                                  : "each");
     int error = 0, major = 0, minor = 0;
     if (XRRQueryExtension(display, &randrEvents_, &error) &&
         XRRQueryVersion(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 5))) {
@@ -121,7 +121,7 @@ class X11Screens {
     unsigned width = 0, height = 0, border = 0, depth = 0;
     if (!XGetGeometry(display_, window_.window, &root, &x, &y, &width, &height, &border, &depth))
       return;
-    run_.Log("the screen is %ux%u", width, height);
+    run_.verboseLog("the screen is %ux%u", width, height);
     Resize(static_cast<int32_t>(width), static_cast<int32_t>(height));
   }
 
@@ -161,8 +161,8 @@ class X11Screens {
         run_.AddScreen(screens_[i].get());
       }
       if (areas_.size() > 1 || rebuild)
-        run_.Log("clock %zu of %zu: %dx%d+%d+%d", i + 1, areas_.size(), a.width, a.height, a.x,
-                 a.y);
+        run_.verboseLog("clock %zu of %zu: %dx%d+%d+%d", i + 1, areas_.size(), a.width, a.height,
+                        a.x, a.y);
     }
   }
 
@@ -227,7 +227,7 @@ class X11Screens {
 
   const SaverOptions& options_;
   Display* display_;
-  SaverWindow& window_;
+  X11TargetWindow& window_;
   SaverRun& run_;
   bool randr_ = false;     // RandR 1.5's monitors and their change notices
   bool xinerama_ = false;  // Xinerama's heads
@@ -240,7 +240,7 @@ class X11Screens {
 // The X connection as the shared loop waits on it, and the mapping of X's events onto the run.
 class X11Display : public SaverDisplay {
  public:
-  X11Display(SaverRun& run, Display* display, SaverWindow& window, X11Screens& screens,
+  X11Display(SaverRun& run, Display* display, X11TargetWindow& window, X11Screens& screens,
              XErrorRecord& errors)
       : run_(run), display_(display), window_(window), screens_(screens), errors_(errors) {}
 
@@ -266,7 +266,7 @@ class X11Display : public SaverDisplay {
 
   SaverRun& run_;
   Display* display_;
-  SaverWindow& window_;
+  X11TargetWindow& window_;
   X11Screens& screens_;
   XErrorRecord& errors_;
   bool grabbed_ = false;
@@ -293,7 +293,7 @@ void X11Display::OnXEvent(XEvent& event) {
         screens_.Redraw();  // uncovered, resized: the server laid the background over the clock
       } else {
         window_.shown = true;
-        run_.Log("the window is on the screen");
+        run_.verboseLog("the window is on the screen");
       }
       break;
     case MapNotify:
@@ -307,7 +307,7 @@ void X11Display::OnXEvent(XEvent& event) {
         GrabForFullscreen(display_, window_, &x, &y);
         run_.SetPointerReference(x, y);
         grabbed_ = true;
-        run_.Log("full screen: keyboard and pointer taken, pointer at %d,%d", x, y);
+        run_.verboseLog("full screen: keyboard and pointer taken, pointer at %d,%d", x, y);
       }
       break;
     case ClientMessage:
@@ -334,7 +334,8 @@ void X11Display::OnKey(XKeyEvent& event) {
 }
 
 // The creation steps on the window, then the shared loop.
-int RunOnWindow(const SaverOptions& options, Display* display, SaverWindow& window, int signalFd) {
+int RunOnWindow(const SaverOptions& options, Display* display, X11TargetWindow& window,
+                int signalFd) {
   XErrorRecord errors{window.window, false};
   gXErrors = &errors;
   int status = 0;
@@ -345,9 +346,9 @@ int RunOnWindow(const SaverOptions& options, Display* display, SaverWindow& wind
       XSetWindowBackground(display, window.window, background.Pixel(0x000000));
       XClearWindow(display, window.window);
     }
-    run.Log("window 0x%lx, %dx%d, depth %d, %s%s, scale %d", window.window, window.width,
-            window.height, window.depth, window.own ? "own" : "foreign",
-            window.preview ? ", preview" : "", window.scale);
+    run.verboseLog("window 0x%lx, %dx%d, depth %d, %s%s, scale %d", window.window, window.width,
+                   window.height, window.depth, window.own ? "own" : "foreign",
+                   window.preview ? ", preview" : "", window.scale);
     run.LoadSettings();
     X11Screens screens(options, display, window, run);
     screens.Layout();
@@ -379,12 +380,12 @@ int RunX11Saver(const SaverOptions& options) {
     return 1;
   }
   XSetErrorHandler(&OnXError);
-  SaverWindow window;
+  X11TargetWindow window;
   std::string error;
   int status = 1;
-  if (OpenSaverWindow(display, options, &window, &error)) {
+  if (OpenTargetWindow(display, options, &window, &error)) {
     status = RunOnWindow(options, display, window, signalFd);
-    CloseSaverWindow(display, window);
+    CloseTargetWindow(display, window);
   } else {
     std::fprintf(stderr, "poromeki: %s\n", error.c_str());
   }

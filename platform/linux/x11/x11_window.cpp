@@ -79,7 +79,7 @@ Cursor MakeBlankCursor(Display* display, Window window) {
 
 // An own window at scale N is N times 1024 x 768, as large as the same window at 96 dpi looks,
 // but never larger than the screen.
-bool MakeOwnWindow(Display* display, bool fullscreen, SaverWindow* w) {
+bool MakeOwnWindow(Display* display, bool fullscreen, X11TargetWindow* w) {
   const int screen = DefaultScreen(display);
   const Window root = RootWindow(display, screen);
   w->own = true;
@@ -147,7 +147,7 @@ int32_t ScaleFromResources(Display* display, Screen* screen) {
 }
 
 bool UseForeignWindow(Display* display, Window window, bool isRoot, bool fromWindowIdOption,
-                      SaverWindow* w, std::string* error) {
+                      X11TargetWindow* w, std::string* error) {
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, window, &attributes) == 0) {
     *error = "there is no window 0x" + [&] {
@@ -179,8 +179,8 @@ bool UseForeignWindow(Display* display, Window window, bool isRoot, bool fromWin
 
 }  // namespace
 
-bool OpenSaverWindow(Display* display, const SaverOptions& options, SaverWindow* w,
-                     std::string* error) {
+bool OpenTargetWindow(Display* display, const SaverOptions& options, X11TargetWindow* w,
+                      std::string* error) {
   // The scale of the screen the window is on: the default screen for an own window, the
   // window's for a foreign one.
   Screen* screen = DefaultScreenOfDisplay(display);
@@ -211,7 +211,7 @@ bool OpenSaverWindow(Display* display, const SaverOptions& options, SaverWindow*
   return true;
 }
 
-void GrabForFullscreen(Display* display, const SaverWindow& w, int* x, int* y) {
+void GrabForFullscreen(Display* display, const X11TargetWindow& w, int* x, int* y) {
   XGrabKeyboard(display, w.window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
   XGrabPointer(display, w.window, True, ButtonPressMask | PointerMotionMask, GrabModeAsync,
                GrabModeAsync, None, w.blankCursor, CurrentTime);
@@ -221,7 +221,7 @@ void GrabForFullscreen(Display* display, const SaverWindow& w, int* x, int* y) {
   XQueryPointer(display, w.window, &root, &child, x, y, &winX, &winY, &buttons);
 }
 
-void CloseSaverWindow(Display* display, SaverWindow& w) {
+void CloseTargetWindow(Display* display, X11TargetWindow& w) {
   if (!w.own)
     return;
   if (w.fullscreen) {

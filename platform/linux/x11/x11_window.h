@@ -12,7 +12,7 @@
 
 namespace poromeki {
 
-struct SaverWindow {
+struct X11TargetWindow {
   Window window = 0;
   bool own = false;         // made by the saver, destroyed when it ends
   bool root = false;        // the root window itself
@@ -31,14 +31,14 @@ struct SaverWindow {
 
 // Finds or makes the window the options ask for, selects the events the saver may take from it
 // and settles the sprites' scale. False, with a one-line reason, when that cannot be done.
-bool OpenSaverWindow(Display* display, const SaverOptions& options, SaverWindow* window,
-                     std::string* error);
+bool OpenTargetWindow(Display* display, const SaverOptions& options, X11TargetWindow* window,
+                      std::string* error);
 
 // Takes the keyboard and the pointer for a full-screen window once it is mapped; the pointer's
 // position then is returned in (x, y) as the place a mouse move is measured from.
-void GrabForFullscreen(Display* display, const SaverWindow& window, int* x, int* y);
+void GrabForFullscreen(Display* display, const X11TargetWindow& window, int* x, int* y);
 
-// Destroys what OpenSaverWindow made (a foreign window is left alone).
-void CloseSaverWindow(Display* display, SaverWindow& window);
+// Destroys what OpenTargetWindow made (a foreign window is left alone).
+void CloseTargetWindow(Display* display, X11TargetWindow& window);
 
 }  // namespace poromeki
