@@ -30,7 +30,8 @@ struct HostRecords {
   bool closing = false;  // WM_CLOSE is on its way
   PointerStart pointer;  // where the pointer was when the saver started
   MonitorChoice monitors = MonitorsUnset;  // the choice in force, once the settings are read
-  bool arranging = false;  // windows are being made again: one destroyed is not the saver's end
+  bool arranging = false;  // windows are being made again: one destroyed or deactivated is not
+                           // the saver's end
   HWND windows[kMaxSaverMonitors] = {};      // the full-screen windows (null: a free entry)
   ClockWindowPlan plans[kMaxSaverMonitors];  // what each was made from
 };
@@ -123,14 +124,15 @@ bool OnFullScreenMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       CloseSaver(window);
       return false;
     case WM_ACTIVATE:  // another window of the saver becoming active is no reason to close
-      if (LOWORD(wParam) == WA_INACTIVE && !IsSaverWindow(reinterpret_cast<HWND>(lParam)))
+      if (LOWORD(wParam) == WA_INACTIVE && !host.arranging &&
+          !IsSaverWindow(reinterpret_cast<HWND>(lParam)))
         CloseSaver(window);
       return false;
     case WM_DISPLAYCHANGE:  // every window hears of it; the windows are made again once per post
       PostThreadMessageA(GetCurrentThreadId(), kMonitorsChanged, 0, 0);
       return false;
-    case WM_ACTIVATEAPP:
-      if (wParam == FALSE)
+    case WM_ACTIVATEAPP:  // (not while windows of gone monitors go: the keyboard comes back)
+      if (wParam == FALSE && !host.arranging)
         CloseSaver(window);
       return false;
     case WM_POWERBROADCAST:
@@ -214,45 +216,39 @@ HWND CreateFullScreenWindow(HINSTANCE instance, ClockWindowPlan& plan) {
                          instance, host.monitors == MonitorsOneAcross ? nullptr : &plan);
 }
 
-bool SamePlan(const ClockWindowPlan& a, const ClockWindowPlan& b) {
-  return a.rect == b.rect && a.clock == b.clock && a.spriteScale == b.spriteScale;
-}
-
 // Makes the windows match the plans: a window whose plan is gone is destroyed, a plan without a
-// window gets one. Gives false when no window could be made at all.
+// window gets one, and the others stay as they are. Gives false when no window could be made at
+// all.
 bool ArrangeWindows(HINSTANCE instance) {
   ClockWindowPlan plans[kMaxSaverMonitors];
   const size_t count = PlanWindows(plans);
+  bool standing[kMaxSaverMonitors];
+  for (size_t i = 0; i < kMaxSaverMonitors; ++i) standing[i] = host.windows[i] != nullptr;
+  bool keep[kMaxSaverMonitors];
+  size_t slotFor[kMaxSaverMonitors];
+  MatchClockWindows(standing, host.plans, plans, count, keep, slotFor);
   host.arranging = true;
   for (size_t i = 0; i < kMaxSaverMonitors; ++i) {
-    bool wanted = false;
-    for (size_t k = 0; k < count; ++k)
-      wanted = wanted || (host.windows[i] != nullptr && SamePlan(plans[k], host.plans[i]));
-    if (host.windows[i] != nullptr && !wanted) {
+    if (standing[i] && !keep[i]) {
       const HWND gone = host.windows[i];
       host.windows[i] = nullptr;
       DestroyWindow(gone);
     }
   }
   for (size_t k = 0; k < count; ++k) {
-    bool present = false;
-    size_t free = kMaxSaverMonitors;
-    for (size_t i = 0; i < kMaxSaverMonitors; ++i) {
-      present = present || (host.windows[i] != nullptr && SamePlan(plans[k], host.plans[i]));
-      if (host.windows[i] == nullptr && free == kMaxSaverMonitors)
-        free = i;
+    const size_t slot = slotFor[k];
+    if (slot < kMaxSaverMonitors) {
+      host.plans[slot] = plans[k];
+      host.windows[slot] = CreateFullScreenWindow(instance, host.plans[slot]);
     }
-    if (present || free == kMaxSaverMonitors)
-      continue;
-    host.plans[free] = plans[k];
-    host.windows[free] = CreateFullScreenWindow(instance, host.plans[free]);
   }
+  HWND first = nullptr;
+  for (HWND own : host.windows) first = first != nullptr ? first : own;
+  // A window that went may have had the keyboard: it comes back to one of the saver's.
+  if (first != nullptr && !IsSaverWindow(GetForegroundWindow()))
+    SetForegroundWindow(first);
   host.arranging = false;
-  for (HWND own : host.windows) {
-    if (own != nullptr)
-      return true;
-  }
-  return false;
+  return first != nullptr;
 }
 
 int RunSaver(HINSTANCE instance, HWND parent) {

@@ -15,3 +15,11 @@ endif()
 # A console probe of the player and the MCI sequencer, run under Wine by the tests.
 add_executable(poromeki-music-probe ${CMAKE_CURRENT_LIST_DIR}/music_probe.cpp)
 target_link_libraries(poromeki-music-probe PRIVATE poromeki_music_win)
+
+# A stand-in sequencer driver whose tunes end and notify, for the tests (Wine has no MIDI device
+# here, and its own sequencer never ends a play).
+add_library(fake-mci-sequencer SHARED ${PROJECT_SOURCE_DIR}/tests/music/fake_mci_sequencer.cpp)
+set_target_properties(fake-mci-sequencer PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
+                                                              ${CMAKE_BINARY_DIR}/bin)
+target_link_options(fake-mci-sequencer PRIVATE -static -Wl,--kill-at)  # DriverProc undecorated
+target_link_libraries(fake-mci-sequencer PRIVATE winmm)

@@ -2,7 +2,8 @@
 // with a clock, its sprite bitmaps (scaled for its monitor's DPI, again when that changes), its
 // clock timer and its own clock; the first clock tick as soon as the window is painted (its black
 // background laid), then one per timer message, and at every later paint the clock drawn again
-// where it stands; the music's notices to the player; bitmaps and timer released on destruction.
+// where it stands; bitmaps and timer released on destruction. The music's notices go to the
+// player through a message-only window of the music's own, made with the first window.
 // A window without a clock (a monitor left black) only shows its background. Every message then
 // goes on to the host's DefScreenSaverProc.
 //
@@ -127,6 +128,28 @@ void WriteGdiCounts(bool now = false) {
 }
 #endif
 
+// The music's notices go to a window of their own that lives as long as the process: the saver
+// windows may go and come with the monitors while the tune plays on.
+constexpr const char* kMusicClassName = "PoromekiMusic";
+
+LRESULT CALLBACK MusicWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == MM_MCINOTIFY)
+    saver.bgmPlayer.OnNotify(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A message-only window for the notices (none shown, none activated); null when it cannot be
+// made, and the tune then plays once.
+HWND CreateMusicWindow() {
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = MusicWindowProc;
+  windowClass.hInstance = hMainInstance;
+  windowClass.lpszClassName = kMusicClassName;
+  RegisterClassA(&windowClass);
+  return CreateWindowExA(0, kMusicClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                         hMainInstance, nullptr);
+}
+
 // The plan the host made the window from (its clock and scale), or null for a window of its own
 // DPI with a clock (the preview, and the one window across all monitors).
 void OnCreate(HWND window, const ClockWindowPlan* plan) {
@@ -162,7 +185,7 @@ void OnCreate(HWND window, const ClockWindowPlan* plan) {
   }
 
   if (first && MusicWanted(saver.settings, saver.isPreview != 0)) {
-    saver.bgmPlayer.notifyWindow = reinterpret_cast<uintptr_t>(window);
+    saver.bgmPlayer.notifyWindow = reinterpret_cast<uintptr_t>(CreateMusicWindow());
     saver.bgmPlayer.Play(saver.settings.bgmFile.data(), 1);
   }
 }
@@ -223,12 +246,6 @@ void OnDpiChanged(WindowClock& clock, int32_t dpi) {
   InvalidateRect(clock.window, nullptr, TRUE);
 }
 
-void OnMciNotify(WPARAM notifyFlags, LPARAM deviceParam) {
-  if (MusicWanted(saver.settings, saver.isPreview != 0))
-    saver.bgmPlayer.OnNotify(static_cast<uint32_t>(notifyFlags),
-                             static_cast<uint32_t>(deviceParam));
-}
-
 void OnDestroy(HWND window) {
   WindowClock* clock = ClockOf(window);
   if (clock == nullptr)
@@ -266,9 +283,6 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_DPICHANGED:
       if (poromeki::WindowClock* clock = poromeki::ClockOf(window))
         poromeki::OnDpiChanged(*clock, LOWORD(wParam));
-      break;
-    case MM_MCINOTIFY:
-      poromeki::OnMciNotify(wParam, lParam);
       break;
     default:
       break;

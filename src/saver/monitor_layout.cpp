@@ -1,4 +1,5 @@
-// PlanClockWindows: the monitors' rectangles and densities into the saver's windows.
+// PlanClockWindows: the monitors' rectangles and densities into the saver's windows; and
+// MatchClockWindows: the standing windows matched to new plans when the monitors change.
 #include "saver/monitor_layout.h"
 
 #include "saver/saver_window.h"
@@ -61,6 +62,28 @@ size_t PlanClockWindows(MonitorChoice choice, const MonitorDescription* monitors
     plans[k] = PlanFor(monitor.rect, monitor.dpi, choice == MonitorsEach || kept[k] == main);
   }
   return keptCount;
+}
+
+bool SamePlan(const ClockWindowPlan& a, const ClockWindowPlan& b) {
+  return a.rect == b.rect && a.clock == b.clock && a.spriteScale == b.spriteScale;
+}
+
+void MatchClockWindows(const bool* standing, const ClockWindowPlan* plans,
+                       const ClockWindowPlan* newPlans, size_t count, bool* keep, size_t* slotFor) {
+  bool made[kMaxSaverMonitors] = {};  // a new plan with a window already
+  for (size_t i = 0; i < kMaxSaverMonitors; ++i) {
+    keep[i] = false;
+    for (size_t k = 0; k < count && standing[i] && !keep[i]; ++k) {
+      if (!made[k] && SamePlan(plans[i], newPlans[k]))
+        keep[i] = made[k] = true;
+    }
+  }
+  // Each window that stays has a new plan of its own, so the free slots suffice for the rest.
+  size_t free = 0;
+  for (size_t k = 0; k < count; ++k) {
+    while (!made[k] && free < kMaxSaverMonitors && keep[free]) ++free;
+    slotFor[k] = made[k] ? kMaxSaverMonitors : free++;
+  }
 }
 
 }  // namespace poromeki

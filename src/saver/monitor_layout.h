@@ -51,4 +51,16 @@ constexpr size_t kMaxSaverMonitors = 16;
 size_t PlanClockWindows(MonitorChoice choice, const MonitorDescription* monitors, size_t count,
                         ClockWindowPlan* plans);
 
+// Windows of the same plan: where one stands, the other would stand, with the same clock at the
+// same scale (a density that gives the same scale is no change).
+bool SamePlan(const ClockWindowPlan& a, const ClockWindowPlan& b);
+
+// How the standing windows become those of `count` new plans when the monitors change: slot i of
+// the kMaxSaverMonitors holds a window when `standing[i]` is set, made from `plans[i]`. A window
+// whose plan is among the new ones stays as it is, its clock going on (`keep[i]`); the others go.
+// A new plan that no staying window has gets a window in a slot left free (`slotFor[k]`, which is
+// kMaxSaverMonitors for a plan whose window stays).
+void MatchClockWindows(const bool* standing, const ClockWindowPlan* plans,
+                       const ClockWindowPlan* newPlans, size_t count, bool* keep, size_t* slotFor);
+
 }  // namespace poromeki

@@ -14,6 +14,10 @@
 //   dialog-driver displaychange
 //     tells every top-level window that the display has changed (WM_DISPLAYCHANGE), as the
 //     system does when monitors come or go, and prints "displaychange sent".
+//   dialog-driver displaymode WIDTH HEIGHT
+//     changes the main display to a mode of that size (the system then tells every window, as
+//     when monitors come or go) and prints "displaymode WIDTHxHEIGHT" and the monitors it then
+//     has, one "monitor LEFT,TOP,RIGHT,BOTTOM" line each.
 //   dialog-driver run COMMANDLINE ACTION...
 //     starts COMMANDLINE, finds its dialog by the caption, performs the actions in order and
 //     prints what they observe; after OK or Cancel it answers every message box, printing its
@@ -722,6 +726,30 @@ int Run(int argc, wchar_t** argv) {
   return FinishRun(target);
 }
 
+BOOL CALLBACK PrintMonitor(HMONITOR, HDC, LPRECT r, LPARAM) {
+  Print("monitor " + std::to_string(r->left) + "," + std::to_string(r->top) + "," +
+        std::to_string(r->right) + "," + std::to_string(r->bottom));
+  return TRUE;
+}
+
+// Changes the display to the first mode of the size asked for, then prints the monitors.
+int ChangeDisplayMode(int width, int height) {
+  DEVMODEW mode{};
+  mode.dmSize = sizeof mode;
+  for (DWORD i = 0; EnumDisplaySettingsW(nullptr, i, &mode); ++i) {
+    if (static_cast<int>(mode.dmPelsWidth) != width ||
+        static_cast<int>(mode.dmPelsHeight) != height)
+      continue;
+    if (ChangeDisplaySettingsW(&mode, 0) != DISP_CHANGE_SUCCESSFUL)
+      Fail("the display refused the mode");
+    Print("displaymode " + std::to_string(width) + "x" + std::to_string(height));
+    EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0);
+    return 0;
+  }
+  Fail("no display mode of that size");
+  return 1;
+}
+
 }  // namespace
 
 int main() {
@@ -742,6 +770,9 @@ int main() {
                         SMTO_ABORTIFHUNG, 5000, &ignored);
     Print("displaychange sent");
     return 0;
+  }
+  if (argc >= 4 && std::wcscmp(argv[1], L"displaymode") == 0) {
+    return ChangeDisplayMode(_wtoi(argv[2]), _wtoi(argv[3]));
   }
   if (argc >= 3 && std::wcscmp(argv[1], L"version") == 0) {
     return DumpVersion(argv[2]);

@@ -180,6 +180,21 @@ e2e_wait_for_log() {
   e2e_wait_for "$seconds" grep -qsE -- "$regex" "$file"
 }
 
+# e2e_wait_until_pass SECONDS CHECK...: runs CHECK (a command that ends the test with e2e_fail
+# when what it looks at is wrong) again and again, each time in a subshell with its complaints
+# silenced, until it passes; at the deadline once more as it is, so its complaint is the test's.
+# For a state shown a moment after the program said so (a screenshot, a window manager's tree).
+e2e_wait_until_pass() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  while [ $SECONDS -lt $deadline ]; do
+    ("$@") 2>/dev/null && return 0
+    sleep 0.2
+  done
+  "$@"
+}
+
 # --- The Linux saver -------------------------------------------------------------------------
 
 # e2e_linux_settings FILE MODE INTERVAL STEP MUSIC FIRE [BGMFILE]: writes a settings file in

@@ -224,13 +224,11 @@ sw_answer Poromeki
 e2e_alive "$SW_PID" || e2e_fail "the window closed after the button"
 expect_runs "--add-to-xscreensaver"
 touch "$stub/xss-fails"
-xdotool windowfocus --sync "$SW_WIN"
-sleep 0.3
+sw_focus "$SW_WIN"
 sw_keys Return
 sw_answer Error
 expect_runs "--add-to-xscreensaver"
-xdotool windowfocus --sync "$SW_WIN"
-sleep 0.3
+sw_focus "$SW_WIN"
 sw_keys Escape
 sw_ended "Poromeki is in XScreenSaver's list." \
   "Poromeki could not be added to XScreenSaver's list: cannot read ~/.xscreensaver"

@@ -79,8 +79,15 @@ sw_open() {
   e2e_track "$SW_PID"
   e2e_wait_for 60 sw_has_window || e2e_fail "the settings window did not open: $(cat "$SW_STDERR")"
   e2e_wait_for 30 sw_find_ok || e2e_fail "the settings window shows no OK button"
-  xdotool windowfocus --sync "$SW_WIN"
-  sleep 0.5 # the toolkit takes the focus in after the server has given it
+  sw_focus "$SW_WIN"
+}
+
+# sw_focus WINDOW: gives the window the X focus; --sync polls the server until it is there. The
+# toolkit takes the focus in a moment later and shows no sign of it outside (no property, no
+# other window's change): a short pause for that.
+sw_focus() {
+  xdotool windowfocus --sync "$1"
+  sleep 0.5
 }
 sw_has_window() {
   SW_WIN=$(sw_window_named "$SW_TITLE")
@@ -131,8 +138,7 @@ sw_finish() {
   local expected=("$@") message window
   for message in "${expected[@]}"; do
     e2e_wait_for 30 sw_has_message || e2e_fail "no message window for: $message"
-    xdotool windowfocus --sync "$SW_MESSAGE_WIN"
-    sleep 0.3
+    sw_focus "$SW_MESSAGE_WIN"
     xdotool key Return
     e2e_wait_for 30 sw_message_gone || e2e_fail "the message window stays open"
     SW_ANSWERED=$SW_MESSAGE_WIN
@@ -178,8 +184,7 @@ sw_expect_settings() {
 sw_answer() {
   local SW_MESSAGE_TITLE=$1
   e2e_wait_for 30 sw_has_message || e2e_fail "no message window titled $1"
-  xdotool windowfocus --sync "$SW_MESSAGE_WIN"
-  sleep 0.3
+  sw_focus "$SW_MESSAGE_WIN"
   xdotool key Return
   e2e_wait_for 30 sw_message_gone || e2e_fail "the message window titled $1 stays open"
   SW_ANSWERED=$SW_MESSAGE_WIN

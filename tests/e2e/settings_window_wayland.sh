@@ -15,15 +15,12 @@ export GDK_BACKEND=wayland GSK_RENDERER=cairo NO_AT_BRIDGE=1 GTK_A11Y=none LANG=
 export XDG_CONFIG_HOME=$work/xdg-config XDG_CACHE_HOME=$work/xdg-cache XDG_DATA_HOME=$work/xdg-data
 file=$work/poromeki.ini
 
-window_open() {
-  e2e_as_user swaymsg -t get_tree 2>/dev/null | grep -q '"name": "Poromeki Settings"'
-}
+window_open() { e2e_sway_focused "Poromeki Settings"; }
 # open: the settings window on $file, as the test user, focused by the compositor.
 open() {
   e2e_spawn_logged_as_user "$work/settings.log" "$E2E_POROMEKI" --configure --settings "$file"
   pid=$E2E_SPAWNED
-  e2e_wait_for 60 window_open || e2e_fail "no settings window in sway: $(cat "$work/settings.log")"
-  sleep 1 # mapped and focused
+  e2e_wait_for 60 window_open || e2e_fail "no focused settings window in sway: $(cat "$work/settings.log")"
 }
 # keys STEP...: wtype steps ("-k Tab", "-M ctrl", "4"), with a pause before the first (the
 # virtual keyboard is new to the window) and between the others.

@@ -175,8 +175,7 @@ for kind in read-only fifo directory "link to /dev/zero"; do
   e2e_alive "$SW_PID" || e2e_fail "the window closed after a save that failed ($kind)"
   [ -n "$(sw_window_named "$SW_TITLE")" ] || e2e_fail "the window is gone ($kind)"
   [ "$(stat -c '%F %a %s %Y' "$file")" = "$before" ] || e2e_fail "the $kind file was changed"
-  xdotool windowfocus --sync "$SW_WIN"
-  sleep 0.3
+  sw_focus "$SW_WIN"
   if [ "$kind" = read-only ]; then
     # Made writable, the same window saves what it holds (the interval typed before), and the
     # monitors choice back at the default the file had by leaving it out is still left out.
@@ -231,8 +230,7 @@ e2e_wait_for 30 grep -qxF 'http://poromeki.example/' "$opened" || e2e_fail "the 
 sw_click_link mail
 e2e_wait_for 30 grep -qxF 'mailto:pimo@poromeki.example' "$opened" || e2e_fail "the mail link was not opened"
 e2e_alive "$SW_PID" || e2e_fail "the window closed after a link"
-xdotool windowfocus --sync "$SW_WIN"
-sleep 0.3
+sw_focus "$SW_WIN"
 sw_keys Escape
 sw_finish
 [ "$(wc -l <"$opened")" -eq 2 ] || e2e_fail "links opened: $(cat "$opened")"

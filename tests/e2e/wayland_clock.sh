@@ -18,9 +18,8 @@ for mode in 1 2 3; do
   [ "$(e2e_log_count "mode$mode" "an overlay")" -eq 2 ] || e2e_fail "not one overlay per output"
   e2e_wait_log "mode$mode" "surface 1728x400 at scale 2 (buffer 3456x800)"
   e2e_wait_log "mode$mode" "surface 1728x400 at scale 1 (buffer 1728x400)"
-  sleep 0.5
-  e2e_expect_output_clock "mode$mode" HEADLESS-1 "$mode" 32
-  e2e_expect_output_clock "mode$mode" HEADLESS-2 "$mode" 64
+  e2e_wait_until_pass 10 e2e_expect_output_clock "mode$mode" HEADLESS-1 "$mode" 32
+  e2e_wait_until_pass 10 e2e_expect_output_clock "mode$mode" HEADLESS-2 "$mode" 64
   kill -"$signal" "$SAVER_PID"
   e2e_saver_ends "SIG$signal"
   echo "ok: SIG$signal ends it with status 0"

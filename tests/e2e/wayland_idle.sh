@@ -18,8 +18,7 @@ runs() {
 at_least_runs() { [ "$(runs)" -ge "$1" ]; }
 e2e_wait_for 20 at_least_runs 1 ||
   e2e_fail "swayidle did not start the saver: $(cat "$E2E_TMP/swayidle.log")"
-sleep 0.5
-e2e_expect_output_clock idle HEADLESS-1 2 32
+e2e_wait_until_pass 10 e2e_expect_output_clock idle HEADLESS-1 2 32
 for ((i = 0; i < 10; i++)); do
   e2e_as_user wtype -s 700 a
   e2e_wait_for 1 grep -q "ending: a key" "$log" && break

@@ -211,6 +211,19 @@ e2e_sway_has_outputs_named() {
   [ "$(e2e_swaymsg -t get_outputs 2>/dev/null | grep -c "\"name\": \"$1")" -ge "$2" ]
 }
 
+# e2e_sway_focused NAME: sway's tree has a view named NAME, and it has the focus.
+e2e_sway_focused() {
+  e2e_swaymsg -t get_tree 2>/dev/null | /usr/bin/python3 -c '
+import json, sys
+def walk(n):
+    if n.get("name") == sys.argv[1]:
+        sys.exit(0 if n.get("focused") else 1)
+    for c in n.get("nodes", []) + n.get("floating_nodes", []):
+        walk(c)
+walk(json.load(sys.stdin))
+sys.exit(1)' "$1"
+}
+
 e2e_sway_lost_output() {
   ! e2e_swaymsg -t get_outputs 2>/dev/null | grep -q "\"name\": \"$1\""
 }

@@ -26,6 +26,9 @@ find_clock() {
   Y=$(($(cut -d' ' -f2 <<<"$pos") * 32 / $2))
 }
 
+# Both outputs show a clock before the samples, a second apart, begin.
+e2e_wait_until_pass 10 find_clock HEADLESS-1 32
+e2e_wait_until_pass 10 find_clock HEADLESS-2 64
 declare -A first last
 apart=0
 for ((i = 0; i < 30 && apart == 0; i++)); do

@@ -16,24 +16,20 @@ e2e_linux_settings "$ini" 3 1 0 0 1
 e2e_start_saver live -fullscreen --settings "$ini"
 e2e_wait_log live "first tick"
 e2e_wait_log live "surface 1728x720 at scale 1 (buffer 1728x720)"
-sleep 0.5
-e2e_expect_sharp_clock scale1 HEADLESS-1 3 32
+e2e_wait_until_pass 10 e2e_expect_sharp_clock scale1 HEADLESS-1 3 32
 
 e2e_swaymsg output HEADLESS-1 scale 2 >/dev/null
 e2e_wait_log live "surface 864x360 at scale 2 (buffer 1728x720)"
-sleep 0.5
-e2e_expect_sharp_clock scale1to2 HEADLESS-1 3 64
+e2e_wait_until_pass 10 e2e_expect_sharp_clock scale1to2 HEADLESS-1 3 64
 
 e2e_swaymsg output HEADLESS-1 scale 1 >/dev/null
 e2e_wait_for 10 bash -c "[ \$(grep -c 'surface 1728x720 at scale 1 (buffer 1728x720)' '$E2E_TMP/live.log') -ge 2 ]" ||
   e2e_fail "no redraw at scale 1: $(cat "$E2E_TMP/live.log")"
-sleep 0.5
-e2e_expect_sharp_clock scale2to1 HEADLESS-1 3 32
+e2e_wait_until_pass 10 e2e_expect_sharp_clock scale2to1 HEADLESS-1 3 32
 
 e2e_swaymsg output HEADLESS-1 resolution 1664x640 >/dev/null
 e2e_wait_log live "surface 1664x640 at scale 1 (buffer 1664x640)"
-sleep 0.5
-e2e_expect_sharp_clock mode HEADLESS-1 3 32
+e2e_wait_until_pass 10 e2e_expect_sharp_clock mode HEADLESS-1 3 32
 e2e_alive "$SAVER_PID" || e2e_fail "the saver ended: $(tail -5 "$E2E_TMP/live.log")"
 kill -TERM "$SAVER_PID"
 e2e_saver_ends live
@@ -44,12 +40,10 @@ e2e_swaymsg focus output HEADLESS-1 >/dev/null
 e2e_start_saver window -window --settings "$ini"
 e2e_wait_log window "first tick"
 e2e_wait_log window "surface 1728x720 at scale 1 (buffer 1728x720)"
-sleep 0.5
-e2e_expect_sharp_clock window HEADLESS-1 3 32
+e2e_wait_until_pass 10 e2e_expect_sharp_clock window HEADLESS-1 3 32
 e2e_swaymsg '[app_id="io.github.poromeki.Poromeki"] move container to output HEADLESS-2' >/dev/null
 e2e_wait_log window "surface 864x360 at scale 2 (buffer 1728x720)"
-sleep 0.5
-e2e_expect_sharp_clock window-moved HEADLESS-2 3 64
+e2e_wait_until_pass 10 e2e_expect_sharp_clock window-moved HEADLESS-2 3 64
 kill -TERM "$SAVER_PID"
 e2e_saver_ends window
 
@@ -72,13 +66,11 @@ float_clock() {
   convert "$png" -crop "$((26 * $2))x$((10 * $2))+0+0" +repage "$png-window.png"
   e2e_check_sharp_clock "$1: the floating window" "$png-window.png" 3 "$2" "$t0" "$t1"
 }
-sleep 0.5
-float_clock float 32
+e2e_wait_until_pass 10 float_clock float 32
 sizes=$(e2e_log_count float "surface ")
 e2e_swaymsg output HEADLESS-1 resolution 3456x1440 scale 2 >/dev/null
 e2e_wait_log float "surface 832x320 at scale 2 (buffer 1664x640)"
-sleep 0.5
-float_clock float-rescaled 64
+e2e_wait_until_pass 10 float_clock float-rescaled 64
 echo "float: $(($(e2e_log_count float "surface ") - sizes)) new surface line(s) after the rescale"
 kill -TERM "$SAVER_PID"
 e2e_saver_ends float

@@ -28,9 +28,8 @@ e2e_wait_for 10 bash -c "[ \$(grep -c 'one full-screen toplevel (xdg-shell)' '$E
 [ "$(e2e_log_count top "an overlay")" -eq 0 ] || e2e_fail "--no-layer-shell made overlays"
 e2e_wait_log top "surface 1800x1000 at scale 1 (buffer 1800x1000), xdg-shell, full screen"
 e2e_wait_log top "surface 900x500 at scale 2 (buffer 1800x1000), xdg-shell, full screen"
-sleep 1
-e2e_expect_sharp_clock both WL-1 3 32
-e2e_expect_sharp_clock both WL-2 3 64
+e2e_wait_until_pass 10 e2e_expect_sharp_clock both WL-1 3 32
+e2e_wait_until_pass 10 e2e_expect_sharp_clock both WL-2 3 64
 e2e_pointer move 2 0 wait 200 move -2 0
 e2e_alive "$SAVER_PID" || e2e_fail "a 2-pixel drift ended the saver: $(cat "$E2E_TMP/top.log")"
 
@@ -39,17 +38,17 @@ SWAYSOCK=$E2E_OUTER_SWAYSOCK e2e_swaymsg '[title="WL-2"] kill' >/dev/null
 e2e_wait_log top "output at .* gone"
 e2e_wait_for 10 e2e_sway_lost_output WL-2 || e2e_fail "WL-2 is still there"
 e2e_pointer move 2 0 wait 200 move -2 0 wait 200 move 0 2 wait 200 move 0 -2
+# A second in which the saver must not end.
 sleep 1
 e2e_alive "$SAVER_PID" || e2e_fail "the output that went ended the saver: $(tail -8 "$E2E_TMP/top.log")"
 # WL-1 has the whole outer screen now.
-e2e_expect_sharp_clock one-left WL-1 3 32
+e2e_wait_until_pass 10 e2e_expect_sharp_clock one-left WL-1 3 32
 
 e2e_swaymsg create_output >/dev/null
 e2e_wait_for 10 bash -c "[ \$(grep -c 'one full-screen toplevel (xdg-shell)' '$E2E_TMP/top.log') -ge 3 ]" ||
   e2e_fail "a new output got no toplevel: $(cat "$E2E_TMP/top.log")"
-sleep 1.5
-e2e_expect_sharp_clock new WL-3 3 32
-e2e_expect_sharp_clock new WL-1 3 32
+e2e_wait_until_pass 10 e2e_expect_sharp_clock new WL-3 3 32
+e2e_wait_until_pass 10 e2e_expect_sharp_clock new WL-1 3 32
 
 e2e_pointer move 3 0 wait 200 move 3 0
 e2e_saver_ends top

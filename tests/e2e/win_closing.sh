@@ -17,15 +17,10 @@ start_saver() {
   xdotool mousemove 512 384
   win_start "$WIN_SCR" /s
   e2e_wait_for 30 win_running poromeki.scr || e2e_fail "$1: the saver did not start"
-  e2e_wait_for 30 clock_drawn || e2e_fail "$1: the clock did not appear"
+  e2e_wait_for 30 win_lit || e2e_fail "$1: the clock did not appear"
   # Well past Wine's synthetic move (about 50 ms after the window appears).
   sleep 1
   win_running poromeki.scr || e2e_fail "$1: the saver closed on its own at start-up"
-}
-
-clock_drawn() {
-  win_shot "$E2E_TMP/shot.png"
-  [ "$(win_lit_cells "$E2E_TMP/shot.png")" -gt 0 ]
 }
 
 expect_closed_by() {
@@ -41,6 +36,7 @@ expect_still_running_after() {
   local what=$1
   shift
   "$@"
+  # Two seconds in which the saver must stay.
   sleep 2
   win_running poromeki.scr || e2e_fail "$what closed the saver"
   echo "still running after $what"

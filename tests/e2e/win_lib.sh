@@ -64,6 +64,12 @@ win_lit_cells() {
   convert "$1" -scale 3.125% -threshold 0 -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null
 }
 
+# win_lit [GEOMETRY]: the screen (or its rectangle WxH+X+Y) has something other than black.
+win_lit() {
+  win_shot "$E2E_TMP/lit.png" "${1:-}"
+  [ "$(win_lit_cells "$E2E_TMP/lit.png")" -gt 0 ]
+}
+
 # win_clock_text MODE [EPOCH]: the text the clock shows for the local time EPOCH (default now).
 win_clock_text() {
   local at=@${2:-$(date +%s)}

@@ -18,7 +18,8 @@ message_box() { xdotool search --onlyvisible --name "$caption" 2>/dev/null | hea
 box_gone() { [ "$(message_box)" != "$1" ]; }
 
 # Answers the box with one Return (a sent key, as the box does not take the focus here) once it
-# has settled. Keys sent any earlier, or again, may reach the saver and rightly close it.
+# has settled. Keys sent any earlier, or again, may reach the saver and rightly close it. Wine's
+# box shows nothing of being ready (no focus, no X window for its button): hence the delay.
 answer() {
   sleep 1.5
   xdotool key --window "$1" Return

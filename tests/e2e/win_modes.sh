@@ -18,6 +18,8 @@ for args in "/c" "/C:0" ""; do
   if [ -n "$args" ]; then win_start "$WIN_SCR" "$args"; else win_start "$WIN_SCR"; fi
   e2e_wait_for 30 bash -c "[ -n \"\$(xdotool search --onlyvisible --name '^ポロメキ設定$' 2>/dev/null)\" ]" ||
     e2e_fail "'$args' did not open the configuration dialog"
+  # The dialog shows no sign of being ready for keys (with no window manager on Xvfb, the X
+  # focus stays on the pointer's window): a second for its message loop to start.
   sleep 1
   xdotool key --window "$(dialog)" Escape
   e2e_wait_for 15 launcher_ended || e2e_fail "the dialog of '$args' did not end with Escape"
@@ -34,7 +36,8 @@ done
 xdotool mousemove 900 700
 win_start "$WIN_SCR" /s
 e2e_wait_for 30 win_running poromeki.scr || e2e_fail "the saver did not start"
-sleep 2
+# Its window is up and active once it has drawn the clock.
+e2e_wait_for 30 win_lit || e2e_fail "the saver drew nothing"
 win_start "$WIN_BIN/preview-parent.exe" 'C:\parent.txt'
 e2e_wait_for 10 win_gone poromeki.scr || e2e_fail "losing the activation did not close the saver"
 echo "PASS: command-line modes and deactivation"

@@ -31,19 +31,13 @@ start_saver() {
   xdotool mousemove 10 10
   win_start "$WIN_SCR" /s
   e2e_wait_for 30 win_running poromeki.scr || e2e_fail "$1: the saver did not start"
-  e2e_wait_for 30 lit "${heads[0]}" || e2e_fail "$1: no clock appeared on the main monitor"
+  e2e_wait_for 30 win_lit "${heads[0]}" || e2e_fail "$1: no clock appeared on the main monitor"
   sleep 1
 }
 
 stop_saver() {
   wineserver -k
   e2e_wait_for 10 win_gone poromeki.scr || e2e_fail "$1: the saver did not end"
-}
-
-# lit GEOMETRY: the screen has something other than black inside the rectangle.
-lit() {
-  win_shot "$E2E_TMP/lit.png" "$1"
-  [ "$(win_lit_cells "$E2E_TMP/lit.png")" -gt 0 ]
 }
 
 # The clock at the top-left corner of a monitor, standing still (step 0).
@@ -59,7 +53,7 @@ still_clock_at() {
 black() {
   local name=$1 geometry=$2 shot
   for shot in 1 2 3; do
-    lit "$geometry" && e2e_fail "$name: $geometry is not black"
+    win_lit "$geometry" && e2e_fail "$name: $geometry is not black"
     sleep 0.5
   done
   echo "$name: $geometry stays black"
@@ -80,7 +74,7 @@ done
 settings 0 2
 start_saver each-still
 still_clock_at each-still-1 "${heads[0]}"
-e2e_wait_for 10 lit "${heads[1]}" || e2e_fail "each: the second monitor stays black"
+e2e_wait_for 10 win_lit "${heads[1]}" || e2e_fail "each: the second monitor stays black"
 still_clock_at each-still-2 "${heads[1]}"
 # One saver at a time: a second start brings the running one to the front and ends.
 win_start "$WIN_SCR" /s
@@ -116,7 +110,7 @@ stop_saver main
 settings 0 2
 for head in 0 1; do
   start_saver "key-$head"
-  e2e_wait_for 10 lit "${heads[1]}" || e2e_fail "key-$head: the second monitor stays black"
+  e2e_wait_for 10 win_lit "${heads[1]}" || e2e_fail "key-$head: the second monitor stays black"
   geometry=${heads[$head]}
   x=${geometry#*+}
   x=${x%+*}

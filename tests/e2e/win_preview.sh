@@ -25,6 +25,7 @@ parent=$(tr -d '\r\n' <"$handle_file")
 WIN_DEBUG=+mci WIN_DEBUG_LOG=$E2E_TMP/preview-mci.log win_start "$WIN_SCR" /p "$parent"
 child_reported() { test -s "$handle_file.child"; }
 e2e_wait_for 30 child_reported || e2e_fail "the parent got no child window"
+# A second in which the preview must neither end nor start the music.
 sleep 1
 child=$(tr -d '\r\n' <"$handle_file.child")
 [ "$child" = "WindowsScreenSaverClass|Preview|1|0 0 152 112" ] ||

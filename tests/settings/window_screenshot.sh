@@ -5,7 +5,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 output=$(realpath -m "${1:-$here/../../docs/settings.png}")
-source "$here/../e2e/lib.sh"
+source "$here/../e2e/wayland_lib.sh"
 
 e2e_test_user
 runtime=$E2E_TMP/runtime
@@ -48,7 +48,9 @@ walk(json.load(sys.stdin))
 sys.exit(1)'
 }
 e2e_wait_for 60 rect >/dev/null || e2e_fail "no settings window"
-sleep 1.5
+e2e_wait_for 30 e2e_sway_focused "ポロメキ設定" || e2e_fail "the settings window has no focus"
+# Sway's tree does not say when the toolkit has drawn the focused window: a moment for that.
+sleep 1
 e2e_as_user grim -g "$(rect)" "$work/settings.png"
 cp "$work/settings.png" "$output"
 echo "wrote $output ($(identify -format '%wx%h' "$output"))"
