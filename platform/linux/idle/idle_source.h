@@ -50,7 +50,13 @@ std::unique_ptr<IdleSource> OpenMutterIdleSource(sd_bus* bus, uint64_t timeoutMs
                                                  IdleListener& listener, std::string* why);
 std::unique_ptr<IdleSource> OpenWaylandIdleSource(uint64_t timeoutMs, int signalFd,
                                                   IdleListener& listener, std::string* why);
-std::unique_ptr<IdleSource> OpenX11IdleSource(uint64_t timeoutMs, IdleListener& listener,
-                                              std::string* why);
+std::unique_ptr<IdleSource> OpenX11IdleSource(uint64_t timeoutMs, int signalFd,
+                                              IdleListener& listener, std::string* why);
+
+// The X display of $DISPLAY, opened within the time a compositor is given to answer (a server
+// that accepts the connection and never answers holds no one: Xlib's open then goes on, given
+// up, on a thread of its own); a signal readable on `signalFd` ends the wait too (it is left
+// there). Null when it did not open, `why` saying why.
+struct _XDisplay* OpenX11Display(int signalFd, std::string* why);
 
 }  // namespace poromeki

@@ -251,12 +251,13 @@ bool HasProperty(Display* display, Window window, Atom property) {
 // The XScreenSaver daemon names itself with _SCREENSAVER_VERSION on its window below the root.
 // Asked in X11 sessions only: in a Wayland session the X display may be an Xwayland that the
 // compositor starts on the first connection, and the daemon would see no Wayland input anyway.
-bool XScreenSaverDaemonRuns() {
+bool XScreenSaverDaemonRuns(int signalFd) {
   const char* name = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (name == nullptr || name[0] == '\0' || (wayland != nullptr && wayland[0] != '\0'))
     return false;
-  Display* display = XOpenDisplay(nullptr);
+  std::string why;  // (the idle source's open says it, if the display does not open for it either)
+  Display* display = OpenX11Display(signalFd, &why);
   if (display == nullptr)
     return false;
   bool found = false;
@@ -281,14 +282,14 @@ bool XScreenSaverDaemonRuns() {
 }
 
 // Which screen saver already manages the session, or null.
-const char* RunningScreenSaver(SessionBus& bus) {
+const char* RunningScreenSaver(SessionBus& bus, int signalFd) {
   if (bus.connected()) {
     if (bus.HasOwner("org.mate.ScreenSaver"))
       return Tr("MATE's screen saver (org.mate.ScreenSaver)");
     if (bus.HasOwner("org.xfce.ScreenSaver"))
       return Tr("Xfce's screen saver (org.xfce.ScreenSaver)");
   }
-  if (XScreenSaverDaemonRuns())
+  if (XScreenSaverDaemonRuns(signalFd))
     return Tr("the XScreenSaver daemon");
   return nullptr;
 }
@@ -298,7 +299,7 @@ const char* RunningScreenSaver(SessionBus& bus) {
 // Why the watcher cannot run in this session, in the user's language, or empty: no runtime
 // directory, a runtime directory that is not private, another screen saver that manages the
 // session. The checks --idle makes before it takes the lock.
-std::string WatcherRefusal(SessionBus& bus) {
+std::string WatcherRefusal(SessionBus& bus, int signalFd) {
   std::string error;
   if (LockPath(&error).empty())
     return error;
@@ -307,7 +308,7 @@ std::string WatcherRefusal(SessionBus& bus) {
     close(dir);
   else if (!error.empty())
     return error;
-  if (const char* other = RunningScreenSaver(bus))
+  if (const char* other = RunningScreenSaver(bus, signalFd))
     return Format(Tr("%s already manages this session's screen saver; choose poromeki in its "
                      "settings instead"),
                   other);
@@ -398,7 +399,7 @@ std::unique_ptr<IdleSource> IdleWatcher::Open(Kind kind, SessionBus& bus, std::s
     case Kind::kWayland:
       return OpenWaylandIdleSource(timeoutMs, signalFd_, policy_, why);
     case Kind::kX11:
-      return OpenX11IdleSource(timeoutMs, policy_, why);
+      return OpenX11IdleSource(timeoutMs, signalFd_, policy_, why);
   }
   return nullptr;
 }
@@ -426,8 +427,11 @@ bool IdleWatcher::OpenSource(SessionBus& bus) {
     kind_ = Kind::kX11;
     source_ = Open(kind_, bus, &why);
     if (!source_) {
-      Say(stderr, "--idle: %s",
-          Format(Tr("no idle source in this session: %s"), why.c_str()).c_str());
+      if (Signalled())
+        log_("%s", why.c_str());  // the run ends on it, as it would in its loop
+      else
+        Say(stderr, "--idle: %s",
+            Format(Tr("no idle source in this session: %s"), why.c_str()).c_str());
       return false;
     }
     if (bus.connected() && !command_.check) {  // (a check, ending at once, offers nothing)
@@ -617,7 +621,7 @@ int WatchCommand(const IdleCommand& command) {
     return 1;
   }
   SessionBus bus;
-  const std::string refusal = WatcherRefusal(bus);
+  const std::string refusal = WatcherRefusal(bus, signalFd);
   if (!refusal.empty()) {
     Say(stderr, "--idle: %s", refusal.c_str());
     return 1;

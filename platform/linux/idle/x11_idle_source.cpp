@@ -7,11 +7,18 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <memory>
+#include <thread>
 
 #include "idle_source.h"
 #include "translation.h"
+#include "wayland_answer.h"  // kAnswerMs: how long a display server may take to answer
 
 namespace poromeki {
 namespace {
@@ -108,15 +115,59 @@ int QuietIOError(Display*) {
   return 0;
 }
 
+// One open of the display, shared by the thread that makes it and the watcher that waits for it:
+// whichever of the two is left last frees it, and a display the watcher gave up on is closed.
+struct PendingOpen {
+  ~PendingOpen() {
+    if (doneFd >= 0)
+      close(doneFd);
+  }
+  int doneFd = -1;  // readable once the open has returned
+  std::atomic<Display*> display{nullptr};
+  std::atomic<bool> abandoned{false};
+};
+
 }  // namespace
 
-std::unique_ptr<IdleSource> OpenX11IdleSource(uint64_t timeoutMs, IdleListener& listener,
-                                              std::string* why) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
+Display* OpenX11Display(int signalFd, std::string* why) {
+  auto pending = std::make_shared<PendingOpen>();
+  pending->doneFd = eventfd(0, EFD_CLOEXEC);
+  if (pending->doneFd < 0) {
     *why = Tr("cannot open the X display");
     return nullptr;
   }
+  std::thread([pending] {
+    Display* display = XOpenDisplay(nullptr);
+    pending->display = display;
+    if (pending->abandoned.exchange(true)) {
+      if (display != nullptr)
+        XCloseDisplay(display);
+      return;
+    }
+    const uint64_t one = 1;
+    (void)!write(pending->doneFd, &one, sizeof one);
+  }).detach();
+  pollfd fds[2] = {{pending->doneFd, POLLIN, 0}, {signalFd, POLLIN, 0}};
+  int ready = 0;
+  do {
+    ready = poll(fds, signalFd >= 0 ? 2 : 1, kAnswerMs);
+  } while (ready < 0 && errno == EINTR);
+  if (fds[0].revents == 0 && pending->abandoned.exchange(true) == false) {
+    // Given up: the thread closes what it opens, if it ever does.
+    *why = ready == 0 ? Tr("the X server did not answer within 5 s") : "ended by a signal";
+    return nullptr;
+  }
+  Display* display = pending->display;
+  if (display == nullptr)
+    *why = Tr("cannot open the X display");
+  return display;
+}
+
+std::unique_ptr<IdleSource> OpenX11IdleSource(uint64_t timeoutMs, int signalFd,
+                                              IdleListener& listener, std::string* why) {
+  Display* display = OpenX11Display(signalFd, why);
+  if (display == nullptr)
+    return nullptr;
   int event = 0, error = 0;
   if (!XScreenSaverQueryExtension(display, &event, &error)) {
     XCloseDisplay(display);
