@@ -235,7 +235,7 @@ XDG_CACHE_HOME="$E2E_TMP/cache" timeout 30 poromeki -window --interval 5 --ticks
   2>"$E2E_TMP/alone.log" || e2e_fail "poromeki without its settings window: $(cat "$E2E_TMP/alone.log")"
 status=0
 timeout 30 poromeki --configure >"$E2E_TMP/configure.log" 2>&1 || status=$?
-[ "$status" -eq 1 ] && grep -q 'poromeki-settings' "$E2E_TMP/configure.log" ||
+[ "$status" -eq 1 ] && grep -qF 'apt install poromeki-settings' "$E2E_TMP/configure.log" ||
   e2e_fail "poromeki --configure without the settings window (status $status): $(cat "$E2E_TMP/configure.log")"
 echo "ok: without the settings window the saver runs, and --configure says what is missing"
 

@@ -58,6 +58,10 @@ int RunSettingsWindow(const poromeki::SaverOptions& options) {
                 poromeki::Tr("poromeki: cannot run the settings window poromeki-settings from %s"),
                 directory.c_str());
   std::perror(message);
+  if (error == ENOENT)  // the saver's package without its Recommends
+    std::fprintf(stderr, "%s\n",
+                 poromeki::Tr("poromeki: the settings window comes in the package "
+                              "poromeki-settings: install it (sudo apt install poromeki-settings)"));
   return 1;
 }
 
