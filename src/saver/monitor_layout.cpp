@@ -31,14 +31,13 @@ size_t PlanClockWindows(MonitorChoice choice, const MonitorDescription* monitors
   for (size_t i = 0; i < count && keptCount < kMaxSaverMonitors; ++i) {
     if (IsEmpty(monitors[i].rect))
       continue;
-    bool repeat = false;
-    for (size_t k = 0; k < keptCount; ++k)
-      repeat = repeat || monitors[kept[k]].rect == monitors[i].rect;
-    if (repeat)
-      continue;
+    size_t twin = keptCount;  // the kept monitor of the same rectangle, if any
+    for (size_t k = 0; k < keptCount && twin == keptCount; ++k)
+      twin = monitors[kept[k]].rect == monitors[i].rect ? k : keptCount;
     if (monitors[i].primary && main == count)
-      main = i;
-    kept[keptCount++] = i;
+      main = twin < keptCount ? kept[twin] : i;  // a mirrored main monitor: its twin's window
+    if (twin == keptCount)
+      kept[keptCount++] = i;
   }
   if (keptCount == 0)
     return 0;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "saver/monitor_layout.h"
+
 namespace poromeki {
 
 std::vector<ScreenArea> PickMonitors(const std::vector<ScreenArea>& randr,
@@ -52,21 +54,31 @@ std::vector<ScreenArea> ClockAreas(const std::vector<ScreenArea>& monitors, int3
 std::vector<ScreenArea> ChosenClockAreas(MonitorChoice choice,
                                          const std::vector<ScreenArea>& monitors, size_t main,
                                          int32_t width, int32_t height) {
-  switch (choice) {
-    case MonitorsOneAcross:
-      return ClockAreas({}, width, height);
-    case MonitorsMainOnly: {
-      // Where the window covers more than one monitor: the main one alone.
-      const std::vector<ScreenArea> areas = ClockAreas(monitors, width, height);
-      const std::optional<ScreenArea> alone =
-          main < monitors.size() ? CutToWindow(monitors[main], width, height) : std::nullopt;
-      if (areas.size() < 2 || !alone)
-        return ClockAreas({}, width, height);
-      return {*alone};
+  const std::vector<ScreenArea> whole = ClockAreas({}, width, height);
+  if (choice != MonitorsOneAcross && choice != MonitorsMainOnly)
+    choice = MonitorsEach;  // the Linux saver's own default
+  // The monitors' parts inside the window, laid out by the core's rule of the choice.
+  std::vector<MonitorDescription> parts;
+  bool mainInside = false;
+  for (size_t i = 0; i < monitors.size(); ++i) {
+    if (const std::optional<ScreenArea> a = CutToWindow(monitors[i], width, height)) {
+      parts.push_back({{a->x, a->y, a->x + a->width, a->y + a->height}, 96, i == main});
+      mainInside = mainInside || i == main;
     }
-    default:
-      return ClockAreas(monitors, width, height);
   }
+  if (choice == MonitorsMainOnly && !mainInside)
+    return whole;
+  ClockWindowPlan plans[kMaxSaverMonitors];
+  const size_t count = PlanClockWindows(choice, parts.data(), parts.size(), plans);
+  if (count < 2)
+    return whole;  // one clock: over the whole window
+  std::vector<ScreenArea> areas;
+  for (size_t k = 0; k < count; ++k) {
+    const ScreenRect& r = plans[k].rect;
+    if (plans[k].clock)
+      areas.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+  }
+  return areas;
 }
 
 }  // namespace poromeki
