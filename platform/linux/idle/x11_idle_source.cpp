@@ -154,6 +154,7 @@ Display* OpenX11Display(int signalFd, std::string* why) {
   } while (ready < 0 && errno == EINTR);
   if (fds[0].revents == 0 && pending->abandoned.exchange(true) == false) {
     // Given up: the thread closes what it opens, if it ever does.
+    static_assert(kAnswerMs == 5000, "the text names the time");
     *why = ready == 0 ? Tr("the X server did not answer within 5 s") : "ended by a signal";
     return nullptr;
   }
