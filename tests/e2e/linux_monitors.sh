@@ -91,36 +91,30 @@ xrandr --delmonitor right >/dev/null 2>&1 || true
 xrandr --setmonitor left 1280/339x1024/271+0+0 screen >/dev/null
 xrandr --setmonitor '*right' 1024/271x768/203+1280+128 none >/dev/null
 xrandr --listmonitors | grep -q '^ *[0-9]: +\?\*right ' || e2e_fail "no primary right: $(xrandr --listmonitors)"
+# shows_choice TARGET VALUE NAME SAID AREA: the saver on TARGET with the choice VALUE says SAID
+# ("monitors: ...") and has its one clock on AREA, read back from the screen.
+shows_choice() {
+  local target=$1 value=$2 name=$3 said=$4 area=$5 log="$E2E_TMP/$3$1.log" pid
+  with_choice "$value"
+  "$E2E_POROMEKI" "$target" --no-music --verbose 2>"$log" &
+  pid=$!
+  e2e_track $pid
+  e2e_wait_for 10 grep -q "first tick" "$log" || e2e_fail "$target: no tick"
+  grep -q "monitors: $said" "$log" &&
+    [ "$(grep "clock 1 of" "$log" | tail -1)" = "poromeki: clock 1 of 1: $area" ] ||
+    e2e_fail "$said, $target: $(grep -E "clock|monitors" "$log")"
+  sleep 1
+  e2e_clock_in_each "$name$target" "$area"
+  [ "$name" != main ] || black "$E2E_TMP/main$target.png" 1280x1024+0+0 ||
+    e2e_fail "main only, $target: the other monitor is not black"
+  kill -TERM "$pid"
+  wait "$pid" || e2e_fail "$said, $target: exit status $?"
+  reaped "$pid"
+}
 for target in -root -fullscreen; do
-  with_choice 1
-  "$E2E_POROMEKI" "$target" --no-music --verbose 2>"$E2E_TMP/across$target.log" &
-  pid=$!
-  e2e_track $pid
-  e2e_wait_for 10 grep -q "first tick" "$E2E_TMP/across$target.log" || e2e_fail "$target: no tick"
-  grep -q "monitors: one across" "$E2E_TMP/across$target.log" &&
-    [ "$(grep "clock 1 of" "$E2E_TMP/across$target.log" | tail -1)" = "poromeki: clock 1 of 1: 2304x1024+0+0" ] ||
-    e2e_fail "one across, $target: $(grep -E "clock|monitors" "$E2E_TMP/across$target.log")"
-  sleep 1
-  e2e_clock_in_each "across$target" 2304x1024+0+0
-  kill -TERM "$pid"
-  wait "$pid" || e2e_fail "one across, $target: exit status $?"
-  reaped "$pid"
+  shows_choice "$target" 1 across "one across" 2304x1024+0+0
   echo "ok: one across, $target: one clock over the whole root window"
-
-  with_choice 3
-  "$E2E_POROMEKI" "$target" --no-music --verbose 2>"$E2E_TMP/main$target.log" &
-  pid=$!
-  e2e_track $pid
-  e2e_wait_for 10 grep -q "first tick" "$E2E_TMP/main$target.log" || e2e_fail "$target: no tick"
-  grep -q "monitors: main only" "$E2E_TMP/main$target.log" &&
-    [ "$(grep "clock 1 of" "$E2E_TMP/main$target.log" | tail -1)" = "poromeki: clock 1 of 1: 1024x768+1280+128" ] ||
-    e2e_fail "main only, $target: $(grep -E "clock|monitors" "$E2E_TMP/main$target.log")"
-  sleep 1
-  e2e_clock_in_each "main$target" 1024x768+1280+128
-  black "$E2E_TMP/main$target.png" 1280x1024+0+0 || e2e_fail "main only, $target: the other monitor is not black"
-  kill -TERM "$pid"
-  wait "$pid" || e2e_fail "main only, $target: exit status $?"
-  reaped "$pid"
+  shows_choice "$target" 3 main "main only" 1024x768+1280+128
   echo "ok: main only, $target: a clock on the primary monitor, the other black"
 done
 
