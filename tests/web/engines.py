@@ -60,8 +60,7 @@ class Firefox:
                                 ("layout.css.devPixelsPerPx", json.dumps(str(float(ratio))))):
                 prefs.write(f"user_pref({json.dumps(name)}, {value});\n")
         self.log = open(os.path.join(self.profile, "firefox.log"), "w+")
-        env = dict(os.environ, TZ="UTC", MOZ_HEADLESS="1", LANG=lang.replace("-", "_") + ".UTF-8")
-        env.pop("DISPLAY", None)
+        env = w.own_environment(self.profile, lang, MOZ_HEADLESS="1")
         self.process = subprocess.Popen(
             ["firefox-esr", "--headless", "--no-remote", "--remote-debugging-port=0",
              "--profile", self.profile, "about:blank"],
@@ -172,12 +171,9 @@ class WebKit:
                 if self.xvfb.poll() is not None or time.time() > deadline:
                     w.fail("Xvfb did not start")
                 time.sleep(0.1)
-            runtime = os.path.join(self.home, "runtime")
-            os.makedirs(runtime, mode=0o700)
-            env = {"DISPLAY": f":{display}", "HOME": self.home, "XDG_RUNTIME_DIR": runtime, "TZ": "UTC",
-                   "GDK_SCALE": str(ratio), "LANG": lang.replace("-", "_") + ".UTF-8", "LANGUAGE": lang.split("-")[0],
-                   "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
-                   "GTK_A11Y": "none", "NO_AT_BRIDGE": "1"}
+            env = w.own_environment(self.home, lang, DISPLAY=f":{display}", GDK_SCALE=str(ratio),
+                                    WEBKIT_DISABLE_COMPOSITING_MODE="1", GTK_A11Y="none",
+                                    NO_AT_BRIDGE="1")
             options = webdriver.WebKitGTKOptions()
             options.binary_location = self._minibrowser()
             options.add_argument("--automation")

@@ -94,6 +94,22 @@ CLOCK_SCRIPT = """
 """
 
 
+def own_environment(directory, lang, **extra):
+    """The environment of a browser the test starts: a home, runtime directory (0700) and no
+    session bus or display of the session that runs the test, all under `directory`."""
+    home = os.path.join(directory, "home")
+    runtime = os.path.join(directory, "runtime")
+    os.makedirs(home, exist_ok=True)
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = {name: value for name, value in os.environ.items()
+           if name not in ("DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "XDG_CONFIG_HOME",
+                           "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME")}
+    env.update(HOME=home, XDG_RUNTIME_DIR=runtime, TZ="UTC",
+               DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(runtime, "no-bus"),
+               LANG=lang.replace("-", "_") + ".UTF-8", LANGUAGE=lang.split("-")[0], **extra)
+    return env
+
+
 def wait_in(browser, expression, timeout, what=None):
     """Evaluates expression in the browser's page until it is true (its value) or timeout seconds
     have gone (a failure naming what was waited for, with the page's console)."""
@@ -128,11 +144,7 @@ class Browser:
         if scale is not None:
             args.append(f"--force-device-scale-factor={scale}")
         args.append("about:blank")
-        # A runtime directory of the browser's own: nothing of the session that runs the test.
-        runtime = os.path.join(self.profile, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        env = dict(os.environ, TZ="UTC", LANGUAGE=lang.split("-")[0], LANG=lang.replace("-", "_") + ".UTF-8",
-                   XDG_RUNTIME_DIR=runtime)
+        env = own_environment(self.profile, lang)
         self.log = open(os.path.join(self.profile, "chromium.log"), "w+")
         to_browser, self.commands = os.pipe()
         self.answers, from_browser = os.pipe()
