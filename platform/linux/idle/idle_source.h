@@ -58,5 +58,7 @@ std::unique_ptr<IdleSource> OpenX11IdleSource(uint64_t timeoutMs, int signalFd,
 // up, on a thread of its own); a signal readable on `signalFd` ends the wait too (it is left
 // there). Null when it did not open, `why` saying why.
 struct _XDisplay* OpenX11Display(int signalFd, std::string* why);
+// Whether an open was given up on and its thread may still be in Xlib.
+bool X11OpenAbandoned();
 
 }  // namespace poromeki

@@ -758,7 +758,14 @@ int RunIdleCommand(const std::vector<std::string>& args) {
   }
   if (command.stop)
     return StopCommand(command.verbose);
-  return WatchCommand(command);
+  const int status = WatchCommand(command);
+  if (X11OpenAbandoned()) {
+    // A thread still waits in Xlib's open of a server that never answered: the process ends
+    // without the exit-time teardown of the libraries under it.
+    std::fflush(nullptr);
+    _exit(status);
+  }
+  return status;
 }
 
 }  // namespace poromeki

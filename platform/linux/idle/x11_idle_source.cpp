@@ -127,7 +127,14 @@ struct PendingOpen {
   std::atomic<bool> abandoned{false};
 };
 
+// Opens given up on whose thread has not returned from Xlib (the process's own count).
+std::atomic<int> abandonedOpens{0};
+
 }  // namespace
+
+bool X11OpenAbandoned() {
+  return abandonedOpens.load() > 0;
+}
 
 Display* OpenX11Display(int signalFd, std::string* why) {
   auto pending = std::make_shared<PendingOpen>();
@@ -142,6 +149,7 @@ Display* OpenX11Display(int signalFd, std::string* why) {
     if (pending->abandoned.exchange(true)) {
       if (display != nullptr)
         XCloseDisplay(display);
+      --abandonedOpens;
       return;
     }
     const uint64_t one = 1;
@@ -152,11 +160,15 @@ Display* OpenX11Display(int signalFd, std::string* why) {
   do {
     ready = poll(fds, signalFd >= 0 ? 2 : 1, kAnswerMs);
   } while (ready < 0 && errno == EINTR);
-  if (fds[0].revents == 0 && pending->abandoned.exchange(true) == false) {
-    // Given up: the thread closes what it opens, if it ever does.
-    static_assert(kAnswerMs == 5000, "the text names the time");
-    *why = ready == 0 ? Tr("the X server did not answer within 5 s") : "ended by a signal";
-    return nullptr;
+  if (fds[0].revents == 0) {
+    ++abandonedOpens;  // counted before the thread can see the open given up
+    if (!pending->abandoned.exchange(true)) {
+      // Given up: the thread closes what it opens, if it ever does.
+      static_assert(kAnswerMs == 5000, "the text names the time");
+      *why = ready == 0 ? Tr("the X server did not answer within 5 s") : "ended by a signal";
+      return nullptr;
+    }
+    --abandonedOpens;  // it returned meanwhile
   }
   Display* display = pending->display;
   if (display == nullptr)
